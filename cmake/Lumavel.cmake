@@ -1,0 +1,40 @@
+# Shared build rules: warnings as errors in our own code, the sanitizer build,
+# programs at the top of the build folder, and the test helper.
+
+if(LUMAVEL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings are errors in our code (not in the libraries we build on).
+function(lumavel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# A library of ours: sources, warnings, the repository root as include path.
+function(lumavel_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  lumavel_warnings(${target})
+endfunction()
+
+# A program people run: it lands at the top of the build folder.
+function(lumavel_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  lumavel_warnings(${target})
+endfunction()
+
+# A GoogleTest program registered with CTest, one CTest test per case.
+function(lumavel_test target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  lumavel_warnings(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "LUMAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,132 @@
+// Core services of the handheld platform: the heap, the program's own
+// resources, the registry, the program file's path and the platform version.
+// Only the calls the reader makes are here, with the behaviour it relies on.
+#pragma once
+
+#include "platform/types.h"
+
+// ---------------------------------------------------------------------------
+// Heap. LocalAlloc is the allocation the reader's reporting allocator uses;
+// HeapAlloc on the process heap is the plain heap. A block from either is
+// released by the matching free call. Blocks are not cleared unless asked.
+#define LMEM_FIXED 0x0000u
+#define LMEM_ZEROINIT 0x0040u
+#define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define HEAP_ZERO_MEMORY 0x00000008u
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes); // none when the heap has no room
+HLOCAL LocalFree(HLOCAL block);              // none on success; none is accepted
+HANDLE GetProcessHeap();
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes); // none when there is no room
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);    // none is accepted
+
+// ---------------------------------------------------------------------------
+// Resources compiled into the program file (tools/rc writes the tables).
+#define RT_CURSOR MAKEINTRESOURCEW(1)
+#define RT_BITMAP MAKEINTRESOURCEW(2)
+#define RT_ICON MAKEINTRESOURCEW(3)
+#define RT_MENU MAKEINTRESOURCEW(4)
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_STRING MAKEINTRESOURCEW(6)
+#define RT_ACCELERATOR MAKEINTRESOURCEW(9)
+#define RT_RCDATA MAKEINTRESOURCEW(10)
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName); // none asks for the program itself
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+// The data stays valid for the life of the program and must not be written.
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL loaded);
+
+// ---------------------------------------------------------------------------
+// Registry, kept in a .reg text file. Every change reaches the disk
+// atomically before the call returns.
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_MORE_DATA 234L
+#define ERROR_WRITE_FAULT 29L
+
+#define REG_NONE 0u
+#define REG_SZ 1u
+#define REG_BINARY 3u
+#define REG_DWORD 4u
+
+#define KEY_QUERY_VALUE 0x0001u
+#define KEY_SET_VALUE 0x0002u
+#define KEY_READ 0x20019u
+#define KEY_WRITE 0x20006u
+#define KEY_ALL_ACCESS 0xF003Fu
+#define REG_OPTION_NON_VOLATILE 0u
+#define REG_CREATED_NEW_KEY 1u
+#define REG_OPENED_EXISTING_KEY 2u
+
+LONG RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, HKEY* result);
+// With data none: only type and size are reported. With a buffer smaller than
+// the value: ERROR_MORE_DATA and the size needed.
+LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD dataBytes);
+LONG RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                     REGSAM access, void* security, HKEY* result, LPDWORD disposition);
+LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD dataBytes);
+LONG RegCloseKey(HKEY key);
+
+// ---------------------------------------------------------------------------
+// The program file and the platform version.
+#define MAX_PATH 260
+
+struct OSVERSIONINFOW {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
+
+// Returns the number of units written, terminator not counted; 0 on failure.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);
+BOOL GetVersionExW(OSVERSIONINFOW* info); // checks dwOSVersionInfoSize
+
+// ---------------------------------------------------------------------------
+// Set-up by the host and by tests; not calls the reader makes.
+namespace platform {
+
+// One compiled resource; tools/rc writes arrays of these.
+struct ResourceItem {
+    WORD type;
+    WORD id;
+    WORD language;
+    const BYTE* data;
+    DWORD size;
+};
+// Adds a table of resources to a module (the program when module is none).
+// Later tables win over earlier ones for the same type and id.
+void RegisterResources(HMODULE module, const ResourceItem* items, std::size_t count);
+
+// Heap failure injection: the nth allocation (counted from 1 after this
+// call) fails; with fromThenOn, every allocation from the nth on fails.
+// nth 0 switches failures off.
+void FailAllocation(unsigned long nth, bool fromThenOn);
+unsigned long AllocationCount(); // allocations since the last FailAllocation
+
+// The registry file; returns false with a message on standard error when
+// the file exists but cannot be read. The default path is
+// $XDG_CONFIG_HOME/lumavel/registry.reg (or ~/.config/lumavel/registry.reg).
+bool UseRegistryFile(const char* path);
+const char* DefaultRegistryPath();
+
+// The version GetVersionExW reports (default 4.21).
+void SetPlatformVersion(DWORD major, DWORD minor);
+
+} // namespace platform

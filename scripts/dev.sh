@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The two ways into the project:
+#   scripts/dev.sh run    installs what is missing, builds and opens the reader
+#   scripts/dev.sh test   installs what is missing, builds with the sanitizers
+#                         and runs every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
+  fontconfig culmus fonts-dejavu-core
+  xvfb xdotool xclip x11-apps imagemagick
+  clang libclang-rt-14-dev
+)
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+case "${1:-}" in
+  run)
+    shift
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=OFF -DLUMAVEL_BENCH=OFF >/dev/null
+    cmake --build build -j"$(jobs)"
+    if [ -x build/lumavel ]; then
+      exec build/lumavel "$@"
+    fi
+    echo "Built build/bookc; the reader itself is not part of the build yet."
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DLUMAVEL_SANITIZE=ON >/dev/null
+    cmake --build build-test -j"$(jobs)"
+    ctest --test-dir build-test --output-on-failure -j"$(jobs)"
+    ;;
+  *)
+    echo "usage: scripts/dev.sh run [reader options] | test" >&2
+    exit 2
+    ;;
+esac
