@@ -1,0 +1,207 @@
+// Drawing: device contexts over the device screen or memory bitmaps, stock
+// and created objects (brushes, pens, fonts, bitmaps), rectangles, bitmap
+// copies and text. Text is drawn in logical order, left to right, one glyph
+// per UTF-16 unit, with no shaping and no reordering; measuring and drawing
+// always agree to the pixel.
+#pragma once
+
+#include "platform/types.h"
+
+// ---------------------------------------------------------------------------
+// Device contexts and objects.
+
+HDC CreateCompatibleDC(HDC dc); // none: compatible with the screen
+BOOL DeleteDC(HDC dc);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object); // returns the object displaced
+BOOL DeleteObject(HGDIOBJ object);            // stock objects are never deleted
+
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define SYSTEM_FONT 13
+HGDIOBJ GetStockObject(int index);
+
+HBRUSH CreateSolidBrush(COLORREF colour);
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_NULL 5
+HPEN CreatePen(int style, int width, COLORREF colour); // width 0 is one pixel
+
+int FillRect(HDC dc, const RECT* rectangle, HBRUSH brush);
+// Outline with the pen, inside with the brush; right and bottom edges excluded.
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+
+COLORREF SetTextColor(HDC dc, COLORREF colour); // returns the previous colour
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
+COLORREF GetBkColor(HDC dc);
+#define TRANSPARENT 1
+#define OPAQUE 2
+int SetBkMode(HDC dc, int mode); // returns the previous mode
+int GetBkMode(HDC dc);
+
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+int GetDeviceCaps(HDC dc, int index);
+
+// ---------------------------------------------------------------------------
+// Bitmaps.
+
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name); // BITMAP resource, 1, 4 or 24 bits
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+#define SRCCOPY 0x00CC0020u
+// A monochrome source takes the destination's text colour for its 0 bits
+// and background colour for its 1 bits.
+BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
+            int sourceY, DWORD rasterOperation);
+
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+int GetObjectW(HGDIOBJ object, int bytes, LPVOID buffer);
+
+// ---------------------------------------------------------------------------
+// Fonts and text.
+
+#define LF_FACESIZE 32
+#define FW_DONTCARE 0
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define HEBREW_CHARSET 177
+
+struct LOGFONTW {
+    LONG lfHeight; // > 0 cell height, < 0 character height, 0 the default
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+};
+
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+
+// The face name that selects the built-in test face: fixed metrics, solid
+// boxes for glyphs, no font file. Only tests use it (see font_test_face.cpp).
+#define LUMAVEL_TEST_FACE u"Lumavel Test Face"
+
+HFONT CreateFontIndirectW(const LOGFONTW* font);
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// fit (optional): how many units fit within maxExtent; extents (optional):
+// the width of the first 1, 2, ... units. size: the width of all count units.
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit,
+                           int* extents, SIZE* size);
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+
+#define DT_TOP 0x0000u
+#define DT_LEFT 0x0000u
+#define DT_CENTER 0x0001u
+#define DT_RIGHT 0x0002u
+#define DT_VCENTER 0x0004u
+#define DT_BOTTOM 0x0008u
+#define DT_WORDBREAK 0x0010u
+#define DT_SINGLELINE 0x0020u
+#define DT_EXPANDTABS 0x0040u
+#define DT_NOCLIP 0x0100u
+#define DT_CALCRECT 0x0400u
+#define DT_NOPREFIX 0x0800u
+// count -1: the text is NUL-ended. Returns the height of the text drawn.
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rectangle, UINT format);
+
+#define ETO_OPAQUE 0x0002u
+#define ETO_CLIPPED 0x0004u
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rectangle, LPCWSTR text,
+                 UINT count, const int* dx);
+
+// One call per family; returning 0 stops the enumeration.
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType,
+                              LPARAM data);
+#define TRUETYPE_FONTTYPE 0x0004u
+int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW callback, LPARAM data);
+
+// ---------------------------------------------------------------------------
+// The device screen, for the window system and the hosts.
+namespace platform {
+
+struct DeviceProfile {
+    int screenWidth = 240;
+    int screenHeight = 320;
+    int dpi = 96;
+    int taskBarHeight = 26;
+    int menuBarHeight = 26;
+    int scrollBarWidth = 13;
+    int edge = 2;
+    int dialogBaseX = 6;
+    int dialogBaseY = 13;
+};
+const DeviceProfile& Device();
+void SetDeviceScreen(int width, int height);
+
+// A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom).
+struct Surface;
+Surface* CreateSurface(int width, int height);
+void DestroySurface(Surface* surface);
+int SurfaceWidth(const Surface* surface);
+int SurfaceHeight(const Surface* surface);
+std::uint32_t* SurfacePixels(Surface* surface);
+const std::uint32_t* SurfacePixels(const Surface* surface);
+// A device context drawing into the surface, clipped to clip (in surface
+// coordinates) with its origin at (originX, originY).
+HDC CreateSurfaceDC(Surface* surface, int originX, int originY, const RECT* clip);
+// The device screen everything is composed on.
+Surface* ScreenSurface();
+bool WritePng(const Surface* surface, const char* path); // false with a message on failure
+
+// The --trace stream: one JSON object a line.
+bool OpenTrace(const char* path);
+void CloseTrace();
+bool TraceEnabled();
+void TraceLine(const char* json); // a whole JSON object, without the newline
+
+} // namespace platform

@@ -1,0 +1,174 @@
+// The text engine: the book's one-byte content code and its conversion to
+// display characters, per-style fonts with glyph width tables, the layout of
+// an article into lines, drawing, and the reading position.
+//
+// Ownership: a TextView owns its article text (a block from the plain heap,
+// released with HeapFree), its line table and its fonts. A string returned by
+// ConvertToDisplay through a ConversionBuffer lives in that buffer until the
+// next conversion through it; without a buffer the caller frees it.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+#include "platform/types.h"
+
+// ---------------------------------------------------------------------------
+// Content code and paragraph records.
+
+using ContentCode = BYTE;
+
+// ParagraphStyle bits of a record's style byte.
+constexpr BYTE StyleSmall = 0x02;
+constexpr BYTE StyleLarge = 0x04;
+constexpr BYTE StyleBold = 0x08;
+constexpr BYTE StyleRtl = 0x10;
+constexpr BYTE AlignRight = 0x20;
+constexpr BYTE AlignCenter = 0x40;
+constexpr BYTE AlignMask = 0x60;
+constexpr BYTE StyleBlankAfter = 0x80;
+constexpr BYTE FontKeyMask = 0x1F;
+constexpr BYTE TitleStyle = 0xDC;
+constexpr BYTE SubtitleStyle = 0xD1;
+// A record whose low three style bits are all set is a rule, not text.
+inline bool IsSeparatorRecord(BYTE style) { return (style & 0x07) == 0x07; }
+
+// The FontAsciiBase value that selects Unicode mode; any other selects the
+// 8-bit (code page 1255) mode. With 97 the Reverse step never runs.
+constexpr int UnicodeAsciiBase = 1488;
+constexpr int CodePageAsciiBase = 224;
+constexpr int NoReverseAsciiBase = 97;
+
+// Codes 16..123 have table entries.
+constexpr int FirstTableCode = 16;
+constexpr int LastTableCode = 123;
+constexpr int TableCodeCount = 108;
+
+// One pair of UTF-16 units per code 16..123; second is 0 for one unit.
+extern const WCHAR DisplayPairTable[TableCodeCount][2];
+// One byte per code 16..123: the code page 1255 letter, the ASCII value, or
+// 0 for a vowel point. Follows from DisplayPairTable.
+extern const BYTE CodePageTable[TableCodeCount];
+// Presentation form, base letter, first mark, second mark (or 0).
+extern const WCHAR PresentationDecomposition[27][4];
+
+// The shared conversion area of the program, counted in codes.
+struct ConversionBuffer {
+    WCHAR* units;
+    int capacity;
+};
+
+// Returns a NUL-ended UTF-16 string, or none when no memory is available.
+// extra (optional) receives the units added minus the codes dropped.
+WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra);
+// Reverses count units in place, mirroring brackets; 1 when no scratch memory.
+int ReverseDisplayRun(WCHAR* units, int count);
+// Encodes at most 33 typed units into the program's search string.
+void EncodeSearchText(const WCHAR* typed);
+
+// ---------------------------------------------------------------------------
+// Fonts and glyph widths.
+
+struct FontSpec {
+    WCHAR faceName[32];
+    LONG size;
+    LONG asciiBase;
+};
+
+constexpr WORD WidthUnmeasured0 = 0xFFFF; // first width value while unmeasured
+constexpr WORD WidthUnmeasured1 = 0xBAAD; // second width value while unmeasured
+constexpr int WidthTableSize = 112;       // codes 16..127
+
+struct FontEntry {
+    FontEntry* next;
+    HFONT font;
+    BYTE key;
+    WORD widths[WidthTableSize];
+};
+
+struct TextView;
+
+void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key);
+// style: a ParagraphStyle widened to 16 bits; 0x100 or 0x200 also sets the
+// text colour. Returns the font displaced from the device context.
+HFONT SelectStyleFont(TextView* view, WORD style);
+void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
+// width: room in, width used out; count: most codes in, codes taken out.
+void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count);
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count);
+void ReleaseViewFonts(TextView* view);
+
+// ---------------------------------------------------------------------------
+// Layout.
+
+struct LineEntry {
+    WORD offset;
+    WORD count;
+    WORD x;
+    WORD hangWidth;
+    WORD width;
+    WORD height;
+    BYTE style;
+};
+
+struct TextView {
+    LineEntry* lines;
+    HDC dc;
+    BYTE* text;
+    LONG rowsDrawn;
+    FontSpec font;
+    FontEntry* fonts;
+    WORD* widths;
+    LONG left;
+    LONG top;
+    LONG width;
+    LONG height;
+    WORD topRow;
+    WORD totalRows;
+    WORD lineCount;
+    WORD lineCapacity;
+    WORD maxTopRow;
+    WORD highlightStart;
+    WORD highlightEnd;
+};
+
+// Results of LayoutArticle.
+constexpr int LayoutDone = 0;
+constexpr int LayoutNoText = 2;
+constexpr int LayoutMalformed = 65532;
+constexpr int LayoutNoMemory = 65534;
+
+TextView* CreateTextView(HDC dc, const RECT* rectangle, const FontSpec* font, int capacity);
+int LayoutArticle(TextView* view, BYTE* text, int replace);
+int ResizeTextView(TextView* view, int width, int height);
+int ApplyViewFont(TextView* view, const FontSpec* font);
+int GrowLineTable(TextView* view, int index);
+int ComputeMaxTopRow(TextView* view);
+
+// ---------------------------------------------------------------------------
+// Rendering.
+
+struct Heading {
+    const BYTE* text;
+    int length;
+    int width;
+};
+
+int PaintTextView(TextView* view, int erase);
+void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height);
+void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rectangle);
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height);
+void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                    COLORREF textColour, COLORREF backColour);
+void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject);
+int PaintHighlight(TextView* view);
+void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,
+                       const LineEntry* line);
+void FindArticleHeadings(const BYTE* text, Heading* title, Heading* subtitle);
+void DrawNestedFrame(HDC dc, RECT* rectangle, COLORREF colour, int n);
+void DrawHeadingBanner(TextView* view);
+
+// ---------------------------------------------------------------------------
+// Position, paging and scrolling.
+
+int ScrollTextView(TextView* view, int delta, int redraw, int guardEnd);
+int ShowTextOffset(TextView* view, WORD offset);
+void DestroyTextView(TextView* view, int freeRecord);
