@@ -1,0 +1,71 @@
+// The settings store: every value the reader keeps between runs goes through
+// these operations, under HKEY_CURRENT_USER. Book settings live under the
+// book key and are read once at start (LoadSettings) and written once at the
+// end (SaveSettingsAndQuit); the shell options live under the maker key and
+// are only read. Registry keys are opened and closed around every value.
+//
+// Buffers handed out by ReadSettingText and ReadSettingBytes come from
+// AllocOrQuit and belong to the caller, who releases them with LocalFree.
+//
+// Released objects: SaveSettingsAndQuit can run in the middle of any step
+// that called AllocOrQuit. It releases the view, the tree bitmaps and the
+// bookmark list at once and sets appState.view, appState.treeGlyphs and
+// appState.bookmarks to none (bookmarkCount to 0). Whoever held one of them
+// across a call that may allocate must look at appState again afterwards
+// and abandon its step when it finds none; nobody keeps a private copy of
+// these pointers across such a call.
+#pragma once
+
+#include "platform/types.h"
+
+// Keys under HKEY_CURRENT_USER. The two spellings are the stored ones.
+inline constexpr LPCWSTR BookKey = u"Software\\Orvanet\\Lumavel";
+inline constexpr LPCWSTR MakerKey = u"software\\Orvanet";
+
+// Value names of the book key.
+inline constexpr LPCWSTR SettingProgramPath = u"Program Path";
+inline constexpr LPCWSTR SettingFontName = u"FontName";
+inline constexpr LPCWSTR SettingSearchString = u"SearchString";
+inline constexpr LPCWSTR SettingFontSize = u"FontSize";
+inline constexpr LPCWSTR SettingFontAsciiBase = u"FontAsciiBase";
+inline constexpr LPCWSTR SettingLastPosition = u"LastPosition";
+inline constexpr LPCWSTR SettingFlags = u"Flags";
+inline constexpr LPCWSTR SettingLesson = u"Lesson";
+inline constexpr LPCWSTR SettingBookmarks = u"Bookmarks";
+
+// Value names of the maker key (shell options, read once at start).
+inline constexpr LPCWSTR SettingIgnoreActivate = u"IgnoreActivate";
+inline constexpr LPCWSTR SettingFullScreen = u"FullScreen";
+inline constexpr LPCWSTR SettingAllowSipInHebrewSearch = u"AllowSipInHebrewSearch";
+inline constexpr LPCWSTR SettingMenuBarOnBottom = u"MenuBarOnBottom";
+inline constexpr LPCWSTR SettingSurroundingGutter = u"SurroundingGutter";
+
+// Defaults of values that are not 0 or empty when missing.
+inline constexpr LONG DefaultFontAsciiBase = 1488;
+inline constexpr LONG DefaultAllowSipInHebrewSearch = 1;
+
+// Resource numbers of the section tree's glyph bitmaps.
+inline constexpr unsigned TreeGlyphFirstBitmap = 201;
+
+// A REG_DWORD as stored, any other type read as a decimal string (each unit
+// minus '0', no digit test, no sign); default when missing or unreadable.
+LONG ReadSettingNumber(LPCWSTR keyPath, LPCWSTR name, LONG fallback);
+// Writes of the book key, creating it when missing; TRUE when stored.
+BOOL WriteSettingNumber(LPCWSTR name, DWORD value);
+BOOL WriteSettingText(LPCWSTR name, LPCWSTR text);
+BOOL WriteSettingBytes(LPCWSTR name, const BYTE* bytes, DWORD count);
+// The stored value as a 0-ended UTF-16 string, whatever its type, or none.
+WCHAR* ReadSettingText(LPCWSTR name);
+// The stored bytes and their number (into count, when given), or fallback.
+BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count);
+// Copies a stored byte string into destination (at most capacity - 1 bytes
+// and a 0); destination stays as it was when the value is missing or empty.
+void CopySettingString(LPCWSTR name, BYTE* destination, int capacity);
+
+// Loads every book setting, the tree bitmaps and the bookmarks into
+// appState, and writes "Program Path".
+void LoadSettings();
+// Saves every setting, releases the view, the tree bitmaps and the
+// bookmarks, and posts the quit message. Only the first call of a run
+// saves and releases; later ones only post the quit message.
+void SaveSettingsAndQuit();
