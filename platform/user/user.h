@@ -40,3 +40,38 @@ using MessageBoxResponder = int (*)(HWND owner, LPCWSTR text, LPCWSTR caption, U
 void SetMessageBoxResponder(MessageBoxResponder responder);
 
 } // namespace platform
+
+// ---------------------------------------------------------------------------
+// Hooks the host registers at start (platform/host); not calls the reader makes.
+namespace platform {
+
+// The host's turn on an empty queue. GetMessageW calls it each time the
+// thread's queue has nothing to return (posted, input, paint and timer
+// messages all absent), in every message loop, modal ones included, with the
+// milliseconds until the next timer is due (-1: no timer). The host then runs
+// its next script line, feeds input, serves other processes, or waits for an
+// event of its display for at most that long, and returns; GetMessageW looks
+// at the queue again. Without a hook, GetMessageW on an empty queue waits
+// only for timers.
+using HostIdle = void (*)(int timeoutMs);
+void SetHostIdle(HostIdle idle);
+
+// Windows of other running copies of the program (same user), reached by
+// the host over its socket. A remote window is named by a nonzero id that the
+// other copy gives out; the window system wraps it in a handle of its own.
+// FindWindowW asks find when no window of this process matches;
+// GetForegroundWindow asks foreground when this process has no active
+// window; GetParent, SendMessageW and SetForegroundWindow on a remote handle
+// go to parent, send and setForeground. Only WM_COMMAND (lParam 0) and
+// message 1023 are sent; send returns 0 when the other copy does not answer
+// in time.
+struct RemoteWindowHooks {
+    std::uint64_t (*find)(LPCWSTR className, LPCWSTR title); // 0: none
+    std::uint64_t (*foreground)();                           // 0: none
+    std::uint64_t (*parent)(std::uint64_t window);           // 0: none
+    LRESULT (*send)(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam);
+    BOOL (*setForeground)(std::uint64_t window);
+};
+void SetRemoteWindowHooks(const RemoteWindowHooks* hooks); // none: no other copies
+
+} // namespace platform
