@@ -111,7 +111,10 @@ struct ResourceItem {
     DWORD size;
 };
 // Adds a table of resources to a module (the program when module is none).
-// Later tables win over earlier ones for the same type and id.
+// Later tables win over earlier ones for the same type and id. The table and
+// its data are not copied: they must stay valid for the life of the program.
+// GetModuleHandleW(none) is the program's instance, a fixed handle that is
+// not none; FindResourceW with module none also means the program.
 void RegisterResources(HMODULE module, const ResourceItem* items, std::size_t count);
 
 // Heap failure injection: the nth allocation (counted from 1 after this

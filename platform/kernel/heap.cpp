@@ -1,0 +1,80 @@
+// The heap: LocalAlloc and the process heap share one allocator, so either
+// free call accepts a block of either kind. Every allocation attempt is
+// counted so that tests can make the Nth one (or every one from the Nth on)
+// fail, as a device running out of memory would.
+#include "platform/kernel/kernel.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<unsigned long> allocationsSoFar{0};
+std::atomic<unsigned long> failingAllocation{0};
+std::atomic<bool> failFromThenOn{false};
+
+// Counts the attempt and says whether it must fail.
+bool NextAllocationFails() {
+    const unsigned long n = ++allocationsSoFar;
+    const unsigned long nth = failingAllocation.load();
+    if (nth == 0) {
+        return false;
+    }
+    return n == nth || (failFromThenOn.load() && n > nth);
+}
+
+void* Allocate(SIZE_T bytes, bool zeroed) {
+    if (NextAllocationFails()) {
+        return nullptr;
+    }
+    // A zero-byte request still gets a distinct block that can be freed.
+    const SIZE_T size = bytes == 0 ? 1 : bytes;
+    return zeroed ? std::calloc(1, size) : std::malloc(size);
+}
+
+// A heap handle of its own, never dereferenced.
+int processHeapTag;
+
+} // namespace
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    return Allocate(bytes, (flags & LMEM_ZEROINIT) != 0);
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+    std::free(block);
+    return nullptr;
+}
+
+HANDLE GetProcessHeap() {
+    return &processHeapTag;
+}
+
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+    if (heap != GetProcessHeap()) {
+        return nullptr;
+    }
+    return Allocate(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+    if (heap != GetProcessHeap()) {
+        return FALSE;
+    }
+    std::free(block);
+    return TRUE;
+}
+
+namespace platform {
+
+void FailAllocation(unsigned long nth, bool fromThenOn) {
+    failingAllocation = nth;
+    failFromThenOn = fromThenOn;
+    allocationsSoFar = 0;
+}
+
+unsigned long AllocationCount() {
+    return allocationsSoFar.load();
+}
+
+} // namespace platform
