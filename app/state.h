@@ -24,6 +24,7 @@ struct AppState {
     WORD* bookmarks;
     WORD bookmarkPromptFlags;
     ConversionBuffer conversion;
+    BYTE settingsStage; // SettingsStage of the settings store (settings.h)
 };
 
 extern AppState appState;
@@ -45,7 +46,7 @@ constexpr DWORD FlagTapZonesVertical = 0x10000000;
 constexpr DWORD FlagTapPaging = 0x80000000;
 constexpr DWORD DefaultFlags = 0xD1140040;
 
-constexpr int ArticleCount = 4;       // articles 1..4 form a ring
+constexpr int ArticleCount = 4;           // articles 1..4 form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 
 // The reporting allocation: on exhaustion it tells the user, saves the

@@ -1,10 +1,145 @@
-// Settings load and the save-and-quit sequence; the registry operations are
-// in registry.cpp.
+// Loading every book setting at start and the save-and-quit sequence at the
+// end; the registry operations they use are in registry.cpp.
 #include "settings/settings.h"
 
 #include "app/state.h"
+#include "nav/nav.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int FaceNameLimit = 31; // units kept of "FontName", before its 0
+
+SettingsStage Stage() {
+    return static_cast<SettingsStage>(appState.settingsStage);
+}
+void SetStage(SettingsStage stage) {
+    appState.settingsStage = static_cast<BYTE>(stage);
+}
+
+void WriteProgramPath() {
+    WCHAR path[MAX_PATH];
+    path[0] = 0;
+    GetModuleFileNameW(appState.instance, path, MAX_PATH);
+    if (path[0] != 0) {
+        WriteSettingText(SettingProgramPath, path);
+    }
+}
+
+void LoadFaceName() {
+    WCHAR* name = ReadSettingText(SettingFontName);
+    if (name == nullptr) {
+        return;
+    }
+    if (name[0] != 0) {
+        int n = 0;
+        while (n < FaceNameLimit && name[n] != 0) {
+            appState.font.faceName[n] = name[n];
+            ++n;
+        }
+        appState.font.faceName[n] = 0;
+    }
+    LocalFree(name);
+}
+
+void LoadNumbers() {
+    appState.font.size = ReadSettingNumber(BookKey, SettingFontSize, 0);
+    appState.font.asciiBase =
+        ReadSettingNumber(BookKey, SettingFontAsciiBase, DefaultFontAsciiBase);
+    appState.lastPosition = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLastPosition, 0));
+    appState.flags = static_cast<DWORD>(
+        ReadSettingNumber(BookKey, SettingFlags, static_cast<LONG>(DefaultFlags)));
+    appState.currentArticle = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLesson, 0));
+}
+
+void LoadTreeGlyphs() {
+    for (unsigned i = 0; i < 3; ++i) {
+        appState.treeGlyphs[i] =
+            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
+    }
+}
+
+void DeleteTreeGlyphs() {
+    for (HBITMAP& glyph : appState.treeGlyphs) {
+        if (glyph != nullptr) {
+            DeleteObject(glyph);
+            glyph = nullptr;
+        }
+    }
+}
+
+void WriteSettings() {
+    const BYTE* search = appState.searchString;
+    if (search[0] != 0) {
+        DWORD length = 0;
+        while (length < sizeof appState.searchString - 1 && search[length] != 0) {
+            ++length;
+        }
+        WriteSettingBytes(SettingSearchString, search, length + 1);
+    }
+    if (appState.font.faceName[0] != 0) {
+        WriteSettingText(SettingFontName, appState.font.faceName);
+    }
+    if (appState.font.size != 0) {
+        WriteSettingNumber(SettingFontSize, static_cast<DWORD>(appState.font.size));
+    }
+    if (appState.font.asciiBase != 0) {
+        WriteSettingNumber(SettingFontAsciiBase, static_cast<DWORD>(appState.font.asciiBase));
+    }
+    if (appState.view != nullptr) {
+        WriteSettingNumber(SettingLastPosition, appState.view->topRow);
+    }
+    WriteSettingNumber(SettingFlags, appState.flags);
+    if (appState.currentArticle != 0) {
+        WriteSettingNumber(SettingLesson, appState.currentArticle);
+    }
+}
+
+} // namespace
+
+void LoadSettings() {
+    SetStage(SettingsLoading);
+    WriteProgramPath();
+    LoadFaceName();
+    CopySettingString(SettingSearchString, appState.searchString,
+                      static_cast<int>(sizeof appState.searchString));
+    LoadNumbers();
+    // Once an allocation failure has released everything, nothing loaded
+    // from here on would be released again: the program is ending anyway.
+    if (Stage() == SettingsReleased) {
+        return;
+    }
+    LoadTreeGlyphs();
+    LoadBookmarks();
+    if (Stage() == SettingsLoading) {
+        SetStage(SettingsLoaded);
+    }
+}
 
 void SaveSettingsAndQuit() {
+    if (Stage() == SettingsReleased) {
+        PostQuitMessage(0);
+        return;
+    }
+    // Settings are written only when all of them were loaded: a save in the
+    // middle of the load (an allocation failure there) would put defaults
+    // over the stored values, bookmarks included.
+    const bool loaded = Stage() == SettingsLoaded;
+    SetStage(SettingsReleased);
+    DeleteTreeGlyphs();
+    if (loaded) {
+        WriteSettings();
+    }
+    if (appState.view != nullptr) {
+        DestroyTextView(appState.view, 1);
+        appState.view = nullptr;
+    }
+    if (loaded) {
+        SaveBookmarks();
+    }
+    FreeBookmarks();
     PostQuitMessage(0);
 }

@@ -62,6 +62,17 @@ BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count);
 // and a 0); destination stays as it was when the value is missing or empty.
 void CopySettingString(LPCWSTR name, BYTE* destination, int capacity);
 
+// Where the settings of this run stand; kept in appState.settingsStage, so
+// that clearing appState at start begins a new run. A save before the load
+// has finished writes nothing (the values in appState are not the stored
+// ones yet) but still releases and quits.
+enum SettingsStage : BYTE {
+    SettingsNotLoaded = 0,
+    SettingsLoading = 1,
+    SettingsLoaded = 2,
+    SettingsReleased = 3, // saved (or abandoned) and released: only quit again
+};
+
 // Loads every book setting, the tree bitmaps and the bookmarks into
 // appState, and writes "Program Path".
 void LoadSettings();
