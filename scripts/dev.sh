@@ -10,7 +10,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
-  fontconfig culmus fonts-dejavu-core
+  fontconfig culmus fonts-dejavu-core unicode-data
   xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev
 )

@@ -1,0 +1,341 @@
+// The content code tables and the conversions built on them.
+#include "app/state.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const WCHAR* Pair(int code) {
+    return DisplayPairTable[code - FirstTableCode];
+}
+
+bool IsLetter(WCHAR u) {
+    return u >= 0x05D0 && u <= 0x05EA;
+}
+bool IsPoint(WCHAR u) {
+    return u >= 0x05B0 && u <= 0x05BB;
+}
+bool IsForm(WCHAR u) {
+    return u >= 0xFB2A && u <= 0xFB4B;
+}
+
+const WCHAR* FindDecomposition(WCHAR form) {
+    for (const auto& entry : PresentationDecomposition) {
+        if (entry[0] == form) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+// Canonical decompositions of U+FB2A..U+FB4B read from the Unicode data
+// file, fully decomposed; empty when the file is not installed.
+std::map<int, std::vector<int>> ReadUnicodeDecompositions() {
+    std::map<int, std::vector<int>> all;
+    std::ifstream file("/usr/share/unicode/UnicodeData.txt");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        std::string field;
+        while (std::getline(in, field, ';')) {
+            fields.push_back(field);
+        }
+        if (fields.size() < 6 || fields[5].empty() || fields[5][0] == '<') {
+            continue;
+        }
+        std::vector<int> parts;
+        std::stringstream units(fields[5]);
+        std::string hex;
+        while (units >> hex) {
+            parts.push_back(std::stoi(hex, nullptr, 16));
+        }
+        all[std::stoi(fields[0], nullptr, 16)] = parts;
+    }
+    std::map<int, std::vector<int>> forms;
+    for (int form = 0xFB2A; form <= 0xFB4B; ++form) {
+        auto it = all.find(form);
+        if (it == all.end()) {
+            continue;
+        }
+        std::vector<int> full = it->second;
+        while (all.count(full[0]) != 0) { // the first part decomposes further
+            std::vector<int> head = all[full[0]];
+            head.insert(head.end(), full.begin() + 1, full.end());
+            full = head;
+        }
+        forms[form] = full;
+    }
+    return forms;
+}
+
+// The same decompositions written out from the standard's Hebrew
+// presentation forms block, used when the data file is absent.
+const std::map<int, std::vector<int>> kStandardForms = {
+    {0xFB2A, {0x05E9, 0x05C1}},         {0xFB2B, {0x05E9, 0x05C2}},
+    {0xFB2C, {0x05E9, 0x05BC, 0x05C1}}, {0xFB2D, {0x05E9, 0x05BC, 0x05C2}},
+    {0xFB2E, {0x05D0, 0x05B7}},         {0xFB2F, {0x05D0, 0x05B8}},
+    {0xFB30, {0x05D0, 0x05BC}},         {0xFB31, {0x05D1, 0x05BC}},
+    {0xFB32, {0x05D2, 0x05BC}},         {0xFB33, {0x05D3, 0x05BC}},
+    {0xFB34, {0x05D4, 0x05BC}},         {0xFB35, {0x05D5, 0x05BC}},
+    {0xFB36, {0x05D6, 0x05BC}},         {0xFB38, {0x05D8, 0x05BC}},
+    {0xFB39, {0x05D9, 0x05BC}},         {0xFB3A, {0x05DA, 0x05BC}},
+    {0xFB3B, {0x05DB, 0x05BC}},         {0xFB3C, {0x05DC, 0x05BC}},
+    {0xFB3E, {0x05DE, 0x05BC}},         {0xFB40, {0x05E0, 0x05BC}},
+    {0xFB41, {0x05E1, 0x05BC}},         {0xFB43, {0x05E3, 0x05BC}},
+    {0xFB44, {0x05E4, 0x05BC}},         {0xFB46, {0x05E6, 0x05BC}},
+    {0xFB47, {0x05E7, 0x05BC}},         {0xFB48, {0x05E8, 0x05BC}},
+    {0xFB49, {0x05E9, 0x05BC}},         {0xFB4A, {0x05EA, 0x05BC}},
+    {0xFB4B, {0x05D5, 0x05B9}},
+};
+
+TEST(ContentCodeTables, DecompositionsAreUnicodes) {
+    std::map<int, std::vector<int>> forms = ReadUnicodeDecompositions();
+    if (forms.empty()) {
+        forms = kStandardForms; // no Unicode data file on this machine
+    }
+    forms.erase(0xFB2E);
+    forms.erase(0xFB2F);
+    ASSERT_EQ(forms.size(), 27u);
+    int i = 0;
+    for (const auto& [form, parts] : forms) {
+        SCOPED_TRACE(form);
+        const WCHAR* entry = PresentationDecomposition[i++];
+        EXPECT_EQ(entry[0], form);
+        ASSERT_LE(parts.size(), 3u);
+        EXPECT_EQ(entry[1], parts[0]);
+        EXPECT_EQ(entry[2], parts[1]);
+        EXPECT_EQ(entry[3], parts.size() == 3 ? parts[2] : 0);
+    }
+}
+
+TEST(ContentCodeTables, CodePageTableFollowsFromPairTable) {
+    for (int code = FirstTableCode; code <= LastTableCode; ++code) {
+        SCOPED_TRACE(code);
+        const WCHAR* pair = Pair(code);
+        const WCHAR unit = pair[1] != 0 ? pair[1] : pair[0];
+        int expected = unit;
+        if (IsLetter(unit)) {
+            expected = 0xE0 + (unit - 0x05D0);
+        } else if (IsForm(unit)) {
+            const WCHAR* entry = FindDecomposition(unit);
+            ASSERT_NE(entry, nullptr);
+            expected = 0xE0 + (entry[1] - 0x05D0);
+        } else if (IsPoint(unit)) {
+            expected = 0;
+        } else {
+            ASSERT_LT(unit, 128);
+        }
+        EXPECT_EQ(CodePageTable[code - FirstTableCode], expected);
+    }
+}
+
+TEST(ContentCodeTables, CategoriesHoldTheirKindsOfUnit) {
+    for (int code = FirstTableCode; code <= LastTableCode; ++code) {
+        SCOPED_TRACE(code);
+        const WCHAR* pair = Pair(code);
+        if (code <= 19) { // a point, then final kaf plain or with dagesh
+            EXPECT_TRUE(pair[0] == 0x05B8 || pair[0] == 0x05B0);
+            EXPECT_TRUE(pair[1] == 0x05DA || pair[1] == 0xFB3A);
+        } else if (code == 20 || (code >= 65 && code <= 88)) {
+            EXPECT_TRUE(IsForm(pair[0]));
+            EXPECT_NE(FindDecomposition(pair[0]), nullptr);
+            EXPECT_EQ(pair[1], 0);
+        } else if (code <= 31) {
+            EXPECT_TRUE(IsPoint(pair[0]));
+            EXPECT_EQ(pair[1], 0);
+        } else if (code <= 64 || (code >= 91 && code <= 96)) {
+            EXPECT_EQ(pair[0], code);
+            EXPECT_EQ(pair[1], 0);
+        } else if (code <= 90) {
+            EXPECT_EQ(pair[0], 0x05B9);
+            EXPECT_TRUE(IsForm(pair[1]));
+            EXPECT_NE(FindDecomposition(pair[1]), nullptr);
+        } else {
+            EXPECT_EQ(pair[0], 0x05D0 + (code - 97));
+            EXPECT_EQ(pair[1], 0);
+        }
+    }
+    EXPECT_EQ(Pair(31)[0], 0x05B9); // holam
+}
+
+TEST(ContentCodeTables, PointsAndFormsAreDistinctAndCoverPointedText) {
+    std::map<WCHAR, int> points;
+    std::map<WCHAR, int> forms;
+    for (int code = 21; code <= 31; ++code) {
+        points[Pair(code)[0]]++;
+    }
+    EXPECT_EQ(points.size(), 11u);
+    for (int code = 65; code <= 88; ++code) {
+        forms[Pair(code)[0]]++;
+    }
+    forms[Pair(20)[0]]++;
+    EXPECT_EQ(forms.size(), 25u);
+    // Every letter but alef with dagesh, and the four shin forms.
+    for (const auto& entry : PresentationDecomposition) {
+        const bool wanted = entry[0] != 0xFB30 && entry[0] != 0xFB4B;
+        EXPECT_EQ(forms.count(entry[0]) != 0, wanted) << std::hex << static_cast<int>(entry[0]);
+    }
+}
+
+class ConvertToDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        appState = AppState{};
+        appState.font.asciiBase = UnicodeAsciiBase;
+    }
+    void TearDown() override {
+        LocalFree(appState.conversion.units);
+        appState.conversion = ConversionBuffer{};
+    }
+    std::u16string Convert(const std::vector<BYTE>& codes, int length, int* extra) {
+        std::vector<BYTE> text = codes;
+        text.push_back(0);
+        WCHAR* out = ConvertToDisplay(text.data(), &appState.conversion, length, extra);
+        EXPECT_NE(out, nullptr);
+        return out == nullptr ? std::u16string() : std::u16string(out);
+    }
+};
+
+TEST_F(ConvertToDisplayTest, UnicodeModeAddsOneUnitPerPairCode) {
+    // bet-dagesh, qamats, final kaf with qamats, holam shin, 'a' range letter
+    const std::vector<BYTE> codes = {69, 29, 16, 89, 97, 5, 200};
+    int extra = -7;
+    const std::u16string out = Convert(codes, 7, &extra);
+    EXPECT_EQ(extra, 2);
+    EXPECT_EQ(out,
+              (std::u16string{0xFB31, 0x05B8, 0x05B8, 0x05DA, 0x05B9, 0xFB2A, 0x05D0, 5, 200}));
+}
+
+TEST_F(ConvertToDisplayTest, CodePageModeDropsPoints) {
+    appState.font.asciiBase = CodePageAsciiBase;
+    const std::vector<BYTE> codes = {98, 29, 21, 16, 89, 45, 123};
+    int extra = 0;
+    const std::u16string out = Convert(codes, 7, &extra);
+    EXPECT_EQ(extra, -2);
+    EXPECT_EQ(out, (std::u16string{0xE1, 0xEA, 0xF9, u'-', 0xFA}));
+}
+
+TEST_F(ConvertToDisplayTest, StopsAtZeroCode) {
+    const std::vector<BYTE> codes = {97, 98, 0, 99, 100};
+    int extra = 0;
+    EXPECT_EQ(Convert(codes, 5, &extra), (std::u16string{0x05D0, 0x05D1}));
+    EXPECT_EQ(extra, 0);
+}
+
+TEST_F(ConvertToDisplayTest, ReverseMirrorsBracketsUnlessBaseIs97) {
+    appState.flags = FlagReverse;
+    const std::vector<BYTE> codes = {'(', 97, 16, ']'};
+    int extra = 0;
+    EXPECT_EQ(Convert(codes, 4, &extra), (std::u16string{u'[', 0x05DA, 0x05B8, 0x05D0, u')'}));
+    EXPECT_EQ(extra, 1);
+
+    appState.font.asciiBase = NoReverseAsciiBase;
+    EXPECT_EQ(Convert(codes, 4, nullptr), (std::u16string{u'(', 0xE0, 0xEA, u']'}));
+
+    appState.font.asciiBase = CodePageAsciiBase;
+    EXPECT_EQ(Convert({'z', 29, 97}, 3, nullptr), (std::u16string{0xE0, 0xF9}));
+}
+
+TEST_F(ConvertToDisplayTest, ReverseOfAnEarlyStoppedRunKeepsItsUnits) {
+    appState.flags = FlagReverse;
+    EXPECT_EQ(Convert({'(', 97, 0, 98}, 4, nullptr), (std::u16string{0x05D0, u')'}));
+}
+
+TEST_F(ConvertToDisplayTest, LengthZeroGivesEmptyString) {
+    appState.flags = FlagReverse;
+    int extra = 5;
+    EXPECT_EQ(Convert({97, 98}, 0, &extra), u"");
+    EXPECT_EQ(extra, 0);
+    EXPECT_EQ(Convert({97, 98}, -3, &extra), u"");
+}
+
+TEST_F(ConvertToDisplayTest, BufferGrowsForLongerRunsAndIsReused) {
+    const std::vector<BYTE> longRun(40, 16);
+    Convert({97, 98, 99}, 3, nullptr);
+    WCHAR* first = appState.conversion.units;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(appState.conversion.capacity, 3);
+
+    Convert({97, 98}, 2, nullptr);
+    EXPECT_EQ(appState.conversion.units, first);
+    EXPECT_EQ(appState.conversion.capacity, 3);
+
+    int extra = 0;
+    const std::u16string out = Convert(longRun, 40, &extra);
+    EXPECT_EQ(appState.conversion.capacity, 40);
+    EXPECT_EQ(out.size(), 80u); // the worst case: two units for every code
+    EXPECT_EQ(extra, 40);
+    WCHAR* grown = appState.conversion.units;
+    Convert({97}, 1, nullptr);
+    EXPECT_EQ(appState.conversion.units, grown);
+}
+
+TEST_F(ConvertToDisplayTest, WithoutBufferResultIsCallers) {
+    const BYTE text[] = {97, 31, 0};
+    WCHAR* out = ConvertToDisplay(text, nullptr, 2, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::u16string(out), (std::u16string{0x05D0, 0x05B9}));
+    EXPECT_EQ(appState.conversion.units, nullptr);
+    LocalFree(out);
+}
+
+TEST(ReverseDisplayRun, ReversesAndMirrors) {
+    std::u16string run = u"a(b)[c]{d}";
+    EXPECT_EQ(ReverseDisplayRun(run.data(), static_cast<int>(run.size())), 0);
+    EXPECT_EQ(run, u"{d}[c](b)a");
+    std::u16string one = u"(";
+    EXPECT_EQ(ReverseDisplayRun(one.data(), 1), 0);
+    EXPECT_EQ(one, u")");
+}
+
+struct SearchCase {
+    int base;
+    std::u16string typed;
+    std::vector<BYTE> codes;
+};
+
+TEST(EncodeSearchText, Cases) {
+    const SearchCase cases[] = {
+        {UnicodeAsciiBase, u"\u05D0\u05EA\u05EB", {97, 123, 0xEB}},
+        {UnicodeAsciiBase, u"\u05D1   \u05D2", {98, ' ', 99}},
+        {UnicodeAsciiBase, u"?*a", {'?', '*', 'a'}},
+        {CodePageAsciiBase, u"\u00E0\u00FA\u00FB\u05D0", {97, 123, 0xFB, 0xD0}},
+        {NoReverseAsciiBase, u"a{|", {97, 123, '|'}},
+        {UnicodeAsciiBase, u"", {}},
+    };
+    for (const SearchCase& c : cases) {
+        appState = AppState{};
+        appState.font.asciiBase = c.base;
+        std::memset(appState.searchString, 0x55, sizeof appState.searchString);
+        EncodeSearchText(c.typed.c_str());
+        std::vector<BYTE> expected = c.codes;
+        expected.push_back(0);
+        EXPECT_EQ(std::vector<BYTE>(appState.searchString, appState.searchString + expected.size()),
+                  expected);
+    }
+}
+
+TEST(EncodeSearchText, NeverWritesPastTheSearchString) {
+    appState = AppState{};
+    appState.font.asciiBase = UnicodeAsciiBase;
+    const std::u16string typed(60, u'\u05D3');
+    EncodeSearchText(typed.c_str());
+    for (int i = 0; i < 33; ++i) {
+        EXPECT_EQ(appState.searchString[i], 100);
+    }
+    EXPECT_EQ(appState.searchString[33], 0);
+    EXPECT_EQ(appState.view, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+// The book's content code: its tables, the conversion of runs to display
+// characters, the Reverse step and the encoding of typed search text.
+//
+// The code choices, made once here (every other table follows from them):
+//   16  qamats + final kaf          U+05B8 U+05DA
+//   17  sheva + final kaf           U+05B0 U+05DA
+//   18  qamats + final kaf, dagesh  U+05B8 U+FB3A
+//   19  sheva + final kaf, dagesh   U+05B0 U+FB3A
+//   20  tav with dagesh             U+FB4A
+//   21..29  sheva, hataf segol, hataf patah, hataf qamats, hiriq, tsere,
+//           segol, patah, qamats    U+05B0..U+05B8
+//   30  qubuts                      U+05BB
+//   31  holam                       U+05B9 (drawn at the letter's left edge)
+//   32..64  ASCII (space, punctuation, digits; 45 is the hyphen)
+//   65..68  shin with shin dot, with sin dot, with dagesh and shin dot,
+//           with dagesh and sin dot U+FB2A..U+FB2D
+//   69..88  bet .. shin with dagesh U+FB31..U+FB49 (the assigned forms
+//           without alef, FB37, FB3D, FB3F, FB42, FB45)
+//   89  holam + shin with shin dot  U+05B9 U+FB2A
+//   90  holam + sin (sin dot)       U+05B9 U+FB2B
+//   91..96  ASCII
+//   97..123 the letters U+05D0..U+05EA in Unicode order (finals included)
+// Dagesh, the shin and sin dots and alef with a mark exist only inside the
+// presentation forms above; U+05BA, meteg and the other marks have no code.
+#include "app/state.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+
+const WCHAR DisplayPairTable[TableCodeCount][2] = {
+    // 16..20: a point with final kaf, then tav with dagesh.
+    {0x05B8, 0x05DA},
+    {0x05B0, 0x05DA},
+    {0x05B8, 0xFB3A},
+    {0x05B0, 0xFB3A},
+    {0xFB4A, 0},
+    // 21..31: vowel points.
+    {0x05B0, 0},
+    {0x05B1, 0},
+    {0x05B2, 0},
+    {0x05B3, 0},
+    {0x05B4, 0},
+    {0x05B5, 0},
+    {0x05B6, 0},
+    {0x05B7, 0},
+    {0x05B8, 0},
+    {0x05BB, 0},
+    {0x05B9, 0},
+    // 32..64: ASCII.
+    {32, 0},
+    {33, 0},
+    {34, 0},
+    {35, 0},
+    {36, 0},
+    {37, 0},
+    {38, 0},
+    {39, 0},
+    {40, 0},
+    {41, 0},
+    {42, 0},
+    {43, 0},
+    {44, 0},
+    {45, 0},
+    {46, 0},
+    {47, 0},
+    {48, 0},
+    {49, 0},
+    {50, 0},
+    {51, 0},
+    {52, 0},
+    {53, 0},
+    {54, 0},
+    {55, 0},
+    {56, 0},
+    {57, 0},
+    {58, 0},
+    {59, 0},
+    {60, 0},
+    {61, 0},
+    {62, 0},
+    {63, 0},
+    {64, 0},
+    // 65..88: shin and sin dots, letters with dagesh.
+    {0xFB2A, 0},
+    {0xFB2B, 0},
+    {0xFB2C, 0},
+    {0xFB2D, 0},
+    {0xFB31, 0},
+    {0xFB32, 0},
+    {0xFB33, 0},
+    {0xFB34, 0},
+    {0xFB35, 0},
+    {0xFB36, 0},
+    {0xFB38, 0},
+    {0xFB39, 0},
+    {0xFB3A, 0},
+    {0xFB3B, 0},
+    {0xFB3C, 0},
+    {0xFB3E, 0},
+    {0xFB40, 0},
+    {0xFB41, 0},
+    {0xFB43, 0},
+    {0xFB44, 0},
+    {0xFB46, 0},
+    {0xFB47, 0},
+    {0xFB48, 0},
+    {0xFB49, 0},
+    // 89..90: holam with shin and with sin.
+    {0x05B9, 0xFB2A},
+    {0x05B9, 0xFB2B},
+    // 91..96: ASCII.
+    {91, 0},
+    {92, 0},
+    {93, 0},
+    {94, 0},
+    {95, 0},
+    {96, 0},
+    // 97..123: the letters.
+    {0x05D0, 0},
+    {0x05D1, 0},
+    {0x05D2, 0},
+    {0x05D3, 0},
+    {0x05D4, 0},
+    {0x05D5, 0},
+    {0x05D6, 0},
+    {0x05D7, 0},
+    {0x05D8, 0},
+    {0x05D9, 0},
+    {0x05DA, 0},
+    {0x05DB, 0},
+    {0x05DC, 0},
+    {0x05DD, 0},
+    {0x05DE, 0},
+    {0x05DF, 0},
+    {0x05E0, 0},
+    {0x05E1, 0},
+    {0x05E2, 0},
+    {0x05E3, 0},
+    {0x05E4, 0},
+    {0x05E5, 0},
+    {0x05E6, 0},
+    {0x05E7, 0},
+    {0x05E8, 0},
+    {0x05E9, 0},
+    {0x05EA, 0},
+};
+
+// Letter unit of each entry: 0xE0 + place in the alphabet; a presentation
+// form counts as its base letter; points are 0; ASCII stays itself.
+const BYTE CodePageTable[TableCodeCount] = {
+    // 16..20
+    0xEA,
+    0xEA,
+    0xEA,
+    0xEA,
+    0xFA,
+    // 21..31
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    // 32..64
+    32,
+    33,
+    34,
+    35,
+    36,
+    37,
+    38,
+    39,
+    40,
+    41,
+    42,
+    43,
+    44,
+    45,
+    46,
+    47,
+    48,
+    49,
+    50,
+    51,
+    52,
+    53,
+    54,
+    55,
+    56,
+    57,
+    58,
+    59,
+    60,
+    61,
+    62,
+    63,
+    64,
+    // 65..88: shin x4, bet, gimel, dalet, he, vav, zayin, tet, yod, final kaf,
+    // kaf, lamed, mem, nun, samekh, final pe, pe, tsadi, qof, resh, shin
+    0xF9,
+    0xF9,
+    0xF9,
+    0xF9,
+    0xE1,
+    0xE2,
+    0xE3,
+    0xE4,
+    0xE5,
+    0xE6,
+    0xE8,
+    0xE9,
+    0xEA,
+    0xEB,
+    0xEC,
+    0xEE,
+    0xF0,
+    0xF1,
+    0xF3,
+    0xF4,
+    0xF6,
+    0xF7,
+    0xF8,
+    0xF9,
+    // 89..90
+    0xF9,
+    0xF9,
+    // 91..96
+    91,
+    92,
+    93,
+    94,
+    95,
+    96,
+    // 97..123
+    0xE0,
+    0xE1,
+    0xE2,
+    0xE3,
+    0xE4,
+    0xE5,
+    0xE6,
+    0xE7,
+    0xE8,
+    0xE9,
+    0xEA,
+    0xEB,
+    0xEC,
+    0xED,
+    0xEE,
+    0xEF,
+    0xF0,
+    0xF1,
+    0xF2,
+    0xF3,
+    0xF4,
+    0xF5,
+    0xF6,
+    0xF7,
+    0xF8,
+    0xF9,
+    0xFA,
+};
+
+// The canonical decompositions of the Hebrew presentation forms, fully
+// decomposed, ascending by form.
+const WCHAR PresentationDecomposition[27][4] = {
+    {0xFB2A, 0x05E9, 0x05C1, 0},      {0xFB2B, 0x05E9, 0x05C2, 0}, {0xFB2C, 0x05E9, 0x05BC, 0x05C1},
+    {0xFB2D, 0x05E9, 0x05BC, 0x05C2}, {0xFB30, 0x05D0, 0x05BC, 0}, {0xFB31, 0x05D1, 0x05BC, 0},
+    {0xFB32, 0x05D2, 0x05BC, 0},      {0xFB33, 0x05D3, 0x05BC, 0}, {0xFB34, 0x05D4, 0x05BC, 0},
+    {0xFB35, 0x05D5, 0x05BC, 0},      {0xFB36, 0x05D6, 0x05BC, 0}, {0xFB38, 0x05D8, 0x05BC, 0},
+    {0xFB39, 0x05D9, 0x05BC, 0},      {0xFB3A, 0x05DA, 0x05BC, 0}, {0xFB3B, 0x05DB, 0x05BC, 0},
+    {0xFB3C, 0x05DC, 0x05BC, 0},      {0xFB3E, 0x05DE, 0x05BC, 0}, {0xFB40, 0x05E0, 0x05BC, 0},
+    {0xFB41, 0x05E1, 0x05BC, 0},      {0xFB43, 0x05E3, 0x05BC, 0}, {0xFB44, 0x05E4, 0x05BC, 0},
+    {0xFB46, 0x05E6, 0x05BC, 0},      {0xFB47, 0x05E7, 0x05BC, 0}, {0xFB48, 0x05E8, 0x05BC, 0},
+    {0xFB49, 0x05E9, 0x05BC, 0},      {0xFB4A, 0x05EA, 0x05BC, 0}, {0xFB4B, 0x05D5, 0x05B9, 0},
+};
+
+namespace {
+
+constexpr int FirstLetterCode = 97;
+constexpr int LetterCount = 27;
+constexpr int SearchStringCodes = 33;
+
+bool UnicodeMode() {
+    return appState.font.asciiBase == UnicodeAsciiBase;
+}
+
+bool ReverseApplies(int length) {
+    return length > 0 && appState.font.asciiBase != NoReverseAsciiBase &&
+           (appState.flags & FlagReverse) != 0;
+}
+
+// The output area for a run of length codes: the shared area when it is big
+// enough, otherwise a new one (which replaces the shared area).
+WCHAR* OutputArea(ConversionBuffer* buffer, int length) {
+    if (buffer != nullptr && buffer->units != nullptr && buffer->capacity >= length) {
+        return buffer->units;
+    }
+    auto* units = static_cast<WCHAR*>(AllocOrQuit(sizeof(WCHAR) * 2 * (length + 1)));
+    if (units == nullptr) {
+        return nullptr;
+    }
+    if (buffer != nullptr) {
+        LocalFree(buffer->units);
+        buffer->units = units;
+        buffer->capacity = length;
+    }
+    return units;
+}
+
+WCHAR MirrorBracket(WCHAR unit) {
+    switch (unit) {
+    case u'(':
+        return u')';
+    case u')':
+        return u'(';
+    case u'[':
+        return u']';
+    case u']':
+        return u'[';
+    case u'{':
+        return u'}';
+    case u'}':
+        return u'{';
+    default:
+        return unit;
+    }
+}
+
+} // namespace
+
+// Without a buffer the result is a block of the reporting allocation, which
+// the caller releases with LocalFree.
+WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra) {
+    if (extra != nullptr) {
+        *extra = 0;
+    }
+    if (length < 0) {
+        length = 0;
+    }
+    WCHAR* out = OutputArea(buffer, length);
+    if (out == nullptr) {
+        return nullptr;
+    }
+    const bool unicode = UnicodeMode();
+    int added = 0;
+    int written = 0;
+    for (int i = 0; i < length && text[i] != 0; ++i) {
+        const int c = text[i];
+        if (c < FirstTableCode || c > LastTableCode) {
+            out[written++] = static_cast<WCHAR>(c);
+        } else if (unicode) {
+            const WCHAR* pair = DisplayPairTable[c - FirstTableCode];
+            out[written++] = pair[0];
+            if (pair[1] != 0) {
+                out[written++] = pair[1];
+                ++added;
+            }
+        } else if (CodePageTable[c - FirstTableCode] != 0) {
+            out[written++] = CodePageTable[c - FirstTableCode];
+        } else {
+            --added;
+        }
+    }
+    out[written] = 0;
+    if (extra != nullptr) {
+        *extra = added;
+    }
+    // Only the units actually written are reversed: a run that stops early at
+    // a 0 code has fewer than length + extra of them.
+    if (ReverseApplies(length)) {
+        ReverseDisplayRun(out, written);
+    }
+    return out;
+}
+
+int ReverseDisplayRun(WCHAR* units, int count) {
+    if (count <= 0) {
+        return 0;
+    }
+    auto* scratch = static_cast<WCHAR*>(AllocOrQuit(sizeof(WCHAR) * count));
+    if (scratch == nullptr) {
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        scratch[count - 1 - i] = MirrorBracket(units[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        units[i] = scratch[i];
+    }
+    LocalFree(scratch);
+    return 0;
+}
+
+void EncodeSearchText(const WCHAR* typed) {
+    const int base = appState.font.asciiBase;
+    int n = 0;
+    for (int i = 0; typed != nullptr && typed[i] != 0 && n < SearchStringCodes; ++i) {
+        const int u = typed[i];
+        if (u == u' ' && typed[i + 1] == u' ') {
+            continue;
+        }
+        BYTE code = static_cast<BYTE>(u & 0xFF);
+        if (u >= base && u < base + LetterCount) {
+            code = static_cast<BYTE>(FirstLetterCode + (u - base));
+        }
+        appState.searchString[n++] = code;
+    }
+    appState.searchString[n] = 0;
+}
