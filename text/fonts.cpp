@@ -1,0 +1,230 @@
+// Per-style fonts of a view, their glyph width tables, and the two ways a
+// run of content code is measured: from the width table (right-to-left text,
+// highlight placement) and by the platform on the converted run.
+//
+// A FontEntry comes from AllocOrQuit and belongs to its view; its font is
+// deleted by ReleaseViewFonts or ApplyViewFont, the entry itself only when
+// the view record is freed (DestroyTextView).
+
+#include "app/state.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr BYTE FirstPointCode = 21;
+constexpr BYTE LastPointCode = 31;
+constexpr int FirstWidthCode = 16;
+constexpr int LastWidthCode = 127;
+constexpr COLORREF BlueText = 0x00FF0000;
+constexpr COLORREF BlackText = 0x00000000;
+
+bool UnicodeMode() {
+    return appState.font.asciiBase == UnicodeAsciiBase;
+}
+
+bool ReverseApplies() {
+    return appState.font.asciiBase != NoReverseAsciiBase && (appState.flags & FlagReverse) != 0;
+}
+
+// The one character a code is measured by in the width table.
+WCHAR WidthCharacter(int c) {
+    if (c > LastTableCode) {
+        return static_cast<WCHAR>(c);
+    }
+    const int i = c - FirstTableCode;
+    if (UnicodeMode()) {
+        return DisplayPairTable[i][1] != 0 ? DisplayPairTable[i][1] : DisplayPairTable[i][0];
+    }
+    return CodePageTable[i];
+}
+
+// How many display units the conversion writes for one code.
+int UnitsOfCode(BYTE c) {
+    if (c < FirstTableCode || c > LastTableCode) {
+        return 1;
+    }
+    const int i = c - FirstTableCode;
+    if (UnicodeMode()) {
+        return DisplayPairTable[i][1] != 0 ? 2 : 1;
+    }
+    return CodePageTable[i] != 0 ? 1 : 0;
+}
+
+// The font selected when no entry can be made for a style: the newest entry
+// that still has a font (its width table becomes the current one), else the
+// system font, so that the caller always gets a font selected and a font
+// displaced back.
+HFONT FallbackFont(const TextView* view) {
+    for (const FontEntry* e = view->fonts; e != nullptr; e = e->next) {
+        if (e->font != nullptr) {
+            return e->font;
+        }
+    }
+    return static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+} // namespace
+
+void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key) {
+    LOGFONTW lf = {};
+    LONG size = view->font.size;
+    if (key & StyleLarge) {
+        size = size != 0 ? size * 5 / 4 : 20;
+    } else if (key & StyleSmall) {
+        size = size != 0 ? size * 6 / 8 : 14;
+    }
+    lf.lfHeight = size;
+    lf.lfWeight = (key & StyleBold) ? FW_BOLD : FW_NORMAL;
+    for (int i = 0; i < LF_FACESIZE; ++i) {
+        lf.lfFaceName[i] = view->font.faceName[i];
+    }
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    entry->font = CreateFontIndirectW(&lf);
+    entry->widths[0] = WidthUnmeasured0;
+    entry->widths[1] = WidthUnmeasured1;
+}
+
+HFONT SelectStyleFont(TextView* view, WORD style) {
+    const BYTE key = static_cast<BYTE>(style & FontKeyMask);
+    FontEntry* entry = view->fonts;
+    while (entry != nullptr && entry->key != key) {
+        entry = entry->next;
+    }
+    bool isNew = false;
+    if (entry == nullptr || entry->font == nullptr) {
+        entry = static_cast<FontEntry*>(AllocOrQuit(sizeof(FontEntry)));
+        if (entry != nullptr) {
+            entry->next = view->fonts;
+            entry->key = key;
+            view->fonts = entry;
+            CreateStyleFont(view, entry, key);
+            isNew = true;
+        }
+    }
+    if (style & 0x300) {
+        SetTextColor(view->dc, (key & 0x0C) == 0x0C ? BlueText : BlackText);
+    }
+    // A font that could not be made (no entry, or the platform refused it)
+    // is replaced by one that exists; see FallbackFont.
+    HFONT font = entry != nullptr && entry->font != nullptr ? entry->font : FallbackFont(view);
+    HFONT displaced = static_cast<HFONT>(SelectObject(view->dc, font));
+    MeasureGlyphWidths(view, font, isNew);
+    return displaced;
+}
+
+void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
+    FontEntry* entry = view->fonts;
+    while (entry != nullptr && entry->font != font) {
+        entry = entry->next;
+    }
+    if (entry == nullptr) {
+        return;
+    }
+    view->widths = entry->widths;
+    const bool unmeasured =
+        entry->widths[0] == WidthUnmeasured0 || entry->widths[1] == WidthUnmeasured1;
+    if (!isNew && !unmeasured) {
+        return;
+    }
+    for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
+        const WCHAR ch = WidthCharacter(c);
+        SIZE size = {};
+        GetTextExtentExPointW(view->dc, &ch, 1, 0, nullptr, nullptr, &size);
+        entry->widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
+    }
+    for (int c = FirstPointCode; c <= LastPointCode; ++c) {
+        entry->widths[c - FirstWidthCode] = 0;
+    }
+}
+
+void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count) {
+    if (widths == nullptr) {
+        *width = 0;
+        return;
+    }
+    const unsigned room = static_cast<unsigned>(*width);
+    int n = *count;
+    unsigned used = 0;
+    int taken = 0;
+    for (const BYTE* p = text; *p != 0 && n > 0; ++p) {
+        const BYTE c = *p;
+        if (c >= FirstWidthCode && c <= LastWidthCode &&
+            (c < FirstPointCode || c > LastPointCode)) {
+            const unsigned sum = used + widths[c - FirstWidthCode];
+            if (sum > room) {
+                break;
+            }
+            used = sum;
+        }
+        ++taken;
+        --n;
+    }
+    *width = static_cast<int>(used);
+    *count = taken;
+}
+
+// When every code is one display unit and the run is not reversed, the
+// platform's fit count is the code count, and the run is measured with the
+// two calls below. Otherwise (two-unit codes, codes dropped in 8-bit mode, or
+// the Reverse step mirroring the units) the platform's unit counts do not
+// map onto codes: the run is measured code by code, each code by the units
+// the conversion wrote for it, so that the count returned is a number of
+// codes and the width is the width of exactly those codes, and a letter is
+// never split from its points. Codes that add no width after the last one
+// that fits are taken, as with the width table.
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
+    const int room = *width < 0 ? 0 : *width;
+    int codes = 0;
+    while (codes < *count && text[codes] != 0) {
+        ++codes;
+    }
+    *width = 0;
+    *count = 0;
+    if (codes == 0) {
+        return;
+    }
+    int extra = 0;
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra);
+    if (units == nullptr) {
+        return;
+    }
+    const int unitCount = codes + extra;
+    const bool reversed = ReverseApplies();
+    if (extra == 0 && !reversed) {
+        int fit = 0;
+        SIZE size = {};
+        GetTextExtentExPointW(dc, units, codes, room, &fit, nullptr, &size);
+        GetTextExtentExPointW(dc, units, fit, room, &fit, nullptr, &size);
+        *count = fit;
+        *width = size.cx;
+        return;
+    }
+    int used = 0;
+    int position = 0; // units written for the codes before this one
+    int taken = 0;
+    for (; taken < codes; ++taken) {
+        const int k = UnitsOfCode(text[taken]);
+        if (k > 0) {
+            const int start = reversed ? unitCount - position - k : position;
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, units + start, k, &size);
+            if (used + size.cx > room) {
+                break;
+            }
+            used += size.cx;
+            position += k;
+        }
+    }
+    *count = taken;
+    *width = used;
+}
+
+void ReleaseViewFonts(TextView* view) {
+    for (FontEntry* e = view->fonts; e != nullptr; e = e->next) {
+        if (e->font != nullptr) {
+            DeleteObject(e->font);
+            e->font = nullptr;
+        }
+    }
+}

@@ -1,0 +1,425 @@
+// Drawing a laid-out view: the visible lines, rules, hanging words, the
+// search highlight and the heading banner, and the run-drawing operations
+// shared with the section tree. Steady painting allocates nothing: Unicode
+// mode draws straight from the pair table, 8-bit mode converts through the
+// shared conversion buffer.
+
+#include "app/state.h"
+#include "text/text.h"
+
+#include <initializer_list>
+
+namespace {
+
+constexpr UINT RunFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX; // 0x825
+constexpr COLORREF Blue = 0x00FF0000;
+constexpr COLORREF Yellow = 0x0000FFFF;
+constexpr COLORREF Red = 0x000000FF;
+constexpr COLORREF White = 0x00FFFFFF;
+constexpr WCHAR Holam = 0x05B9;
+constexpr BYTE Space = 32;
+constexpr int WideRoom = 0x7FFF;
+
+int RowsOf(const LineEntry& line) {
+    return (line.style & StyleBlankAfter) ? 2 : 1;
+}
+
+// The first line shown from topRow, where drawing starts and how much room
+// the view has below that point.
+struct VisibleStart {
+    const LineEntry* line;
+    int y;
+    int room;
+};
+
+VisibleStart FindFirstVisibleLine(TextView* view) {
+    if (view->topRow > view->totalRows) {
+        view->topRow = view->maxTopRow;
+    }
+    const LineEntry* line = view->lines;
+    const LineEntry* previous = nullptr;
+    int rowsBefore = 0;
+    while (line->style != 0 && rowsBefore < view->topRow) {
+        rowsBefore += RowsOf(*line);
+        previous = line;
+        ++line;
+    }
+    VisibleStart start = {line, view->top, view->height};
+    if (rowsBefore > view->topRow && previous != nullptr) {
+        // The top row is the blank row after the previous line.
+        start.y += previous->height;
+        start.room -= previous->height;
+    }
+    return start;
+}
+
+// The style whose font starts a paint: a rule or the terminator has none.
+WORD StartStyle(const LineEntry& line) {
+    return (line.style == 0 || IsSeparatorRecord(line.style)) ? 1 : line.style;
+}
+
+// The hanging word of a right-to-left line: after the body in stored order,
+// past the codes up to a space and the spaces, to the end of the text.
+const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
+    const BYTE* p = text + line.offset + line.count;
+    while (*p != 0 && *p != Space) {
+        ++p;
+    }
+    while (*p == Space) {
+        ++p;
+    }
+    return p;
+}
+
+int WordLength(const BYTE* p) {
+    int n = 0;
+    while (p[n] != 0 && p[n] != Space) {
+        ++n;
+    }
+    return n;
+}
+
+// The body of a left-to-right first line: past the hanging word and its spaces.
+const BYTE* PastHangingWord(const BYTE* p) {
+    p += WordLength(p);
+    while (*p == Space) {
+        ++p;
+    }
+    return p;
+}
+
+void DrawRule(HDC dc, const LineEntry& line, int y) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    const int middle = y + line.height / 2;
+    Rectangle(dc, line.x, middle, line.x + line.width, middle + 1);
+    SelectObject(dc, old);
+}
+
+void DrawTextLine(TextView* view, const LineEntry& line, int y) {
+    const BYTE* text = view->text;
+    if (line.hangWidth != 0 && (line.style & StyleRtl)) {
+        const BYTE* word = RtlHangingWord(text, line);
+        int width = line.hangWidth;
+        int count = WideRoom;
+        MeasureByWidths(view->widths, word, &width, &count);
+        DrawRun(view, word, count, line.x + line.width + line.hangWidth - width, y, width,
+                line.height);
+        DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
+    } else if (line.hangWidth != 0) {
+        const BYTE* word = text + line.offset;
+        int width = line.hangWidth;
+        int count = WordLength(word);
+        MeasureRun(view->dc, word, &width, &count);
+        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height);
+        DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
+    } else {
+        DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
+    }
+}
+
+void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (brush != nullptr) {
+        FillRect(dc, rectangle, brush);
+        DeleteObject(brush);
+    }
+}
+
+void HighlightLine(TextView* view, const LineEntry& line, int y) {
+    const BYTE* text = view->text;
+    if (line.hangWidth != 0 && (line.style & StyleRtl)) {
+        const BYTE* word = RtlHangingWord(text, line);
+        int width = line.hangWidth;
+        int count = WideRoom;
+        MeasureByWidths(view->widths, word, &width, &count);
+        DrawRunColored(view->dc, word, count, line.x + line.width + line.hangWidth - width, y,
+                       width, line.height, Blue, Yellow);
+        DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
+    } else if (line.hangWidth != 0) {
+        const BYTE* word = text + line.offset;
+        DrawHighlightPart(view, text, word, WordLength(word), line.x - line.hangWidth, y, &line);
+        DrawHighlightPart(view, text, PastHangingWord(word), line.count, line.x, y, &line);
+    } else {
+        DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
+    }
+}
+
+} // namespace
+
+int PaintTextView(TextView* view, int erase) {
+    if (view == nullptr || view->text == nullptr || view->lines == nullptr) {
+        return -1;
+    }
+    view->rowsDrawn = 0;
+    VisibleStart start = FindFirstVisibleLine(view);
+    HDC dc = view->dc;
+    const COLORREF keptColour = GetTextColor(dc);
+    WORD curStyle = StartStyle(*start.line);
+    HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | 0x100));
+    if (erase) {
+        FillViewRect(dc, view->left, view->top, view->width, view->height, WHITE_BRUSH);
+    }
+    int y = start.y;
+    int room = start.room;
+    for (const LineEntry* line = start.line; line->style != 0; ++line) {
+        if (room < line->height) {
+            break;
+        }
+        if (IsSeparatorRecord(line->style)) {
+            DrawRule(dc, *line, y);
+        } else {
+            if (((line->style ^ curStyle) & FontKeyMask) != 0) {
+                SelectStyleFont(view, static_cast<WORD>(line->style | 0x100));
+            }
+            curStyle = line->style;
+            DrawTextLine(view, *line, y);
+        }
+        for (int row = 0; row < RowsOf(*line); ++row) {
+            y += line->height;
+            room -= line->height;
+            view->rowsDrawn += 1;
+        }
+    }
+    SelectObject(dc, displaced);
+    SetTextColor(dc, keptColour);
+    if (view->highlightStart != 0 || view->highlightEnd != 0) {
+        return PaintHighlight(view);
+    }
+    return 0;
+}
+
+void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height) {
+    if (appState.font.asciiBase == UnicodeAsciiBase) {
+        const RECT box = {x, y, x + width, y + height};
+        DrawRunPointed(view, run, count, &box);
+    } else {
+        DrawRunPlain(view->dc, run, count, x, y, width, height);
+    }
+}
+
+void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rectangle) {
+    HDC dc = view->dc;
+    SetBkMode(dc, TRANSPARENT);
+    int adv = 0;
+    int edge = rectangle->right; // the left edge of the letter drawn last
+    for (int k = count - 1; k >= 0; --k) {
+        const BYTE c = run[k];
+        RECT cell = {edge, rectangle->top, edge, rectangle->bottom};
+        if (c >= 21 && c <= 31) {
+            if (c == 31) {
+                adv = 3;
+            }
+            cell.right = cell.left + adv;
+        } else {
+            adv = (c >= 16 && c <= 127 && view->widths != nullptr) ? view->widths[c - 16] : 0;
+            cell.left = edge - adv;
+        }
+        WCHAR main = c;
+        WCHAR extra = 0;
+        if (c >= FirstTableCode && c <= LastTableCode) {
+            const WCHAR* pair = DisplayPairTable[c - FirstTableCode];
+            main = pair[0];
+            extra = pair[1];
+            if (extra != 0 && main == Holam) {
+                main = pair[1];
+                extra = Holam;
+            }
+        }
+        DrawTextW(dc, &main, 1, &cell, RunFormat);
+        if (extra != 0) {
+            RECT extraCell = cell;
+            if (extra == Holam) {
+                extraCell.right = cell.left + 1;
+                extraCell.left = cell.left - 2;
+                adv = 3;
+            }
+            DrawTextW(dc, &extra, 1, &extraCell, RunFormat);
+        }
+        edge = cell.left;
+    }
+}
+
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height) {
+    int extra = 0;
+    const WCHAR* units = ConvertToDisplay(run, &appState.conversion, count, &extra);
+    if (units == nullptr) {
+        return;
+    }
+    // The conversion stops at a 0 code; never draw past what it wrote.
+    int length = 0;
+    while (length < count + extra && units[length] != 0) {
+        ++length;
+    }
+    RECT box = {x, y, x + width, y + height};
+    DrawTextW(dc, units, length, &box, RunFormat);
+}
+
+void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                    COLORREF textColour, COLORREF backColour) {
+    const COLORREF oldText = SetTextColor(dc, textColour);
+    const COLORREF oldBack = SetBkColor(dc, backColour);
+    DrawRunPlain(dc, run, count, x, y, width, height);
+    SetBkColor(dc, oldBack);
+    SetTextColor(dc, oldText);
+}
+
+void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject) {
+    const RECT box = {left, top, left + width, top + height};
+    FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(stockObject)));
+}
+
+int PaintHighlight(TextView* view) {
+    if (view == nullptr || view->text == nullptr || view->lines == nullptr) {
+        return -1;
+    }
+    VisibleStart start = FindFirstVisibleLine(view);
+    WORD curStyle = StartStyle(*start.line);
+    HFONT displaced = SelectStyleFont(view, curStyle);
+    int y = start.y;
+    int room = start.room;
+    for (const LineEntry* line = start.line; line->style != 0 && room >= line->height; ++line) {
+        const bool outside =
+            view->highlightEnd < line->offset || view->highlightStart > line->offset + line->count;
+        if (!IsSeparatorRecord(line->style) && !outside) {
+            if (((line->style ^ curStyle) & FontKeyMask) != 0) {
+                SelectStyleFont(view, line->style);
+            }
+            curStyle = line->style;
+            HighlightLine(view, *line, y);
+        }
+        y += line->height * RowsOf(*line);
+        room -= line->height * RowsOf(*line);
+    }
+    SelectObject(view->dc, displaced);
+    return 0;
+}
+
+void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,
+                       const LineEntry* line) {
+    const int d = view->highlightStart - static_cast<int>(run - text);
+    if (d >= 0) {
+        if (d > count) {
+            return;
+        }
+        int width = WideRoom;
+        int taken = d;
+        MeasureByWidths(view->widths, run, &width, &taken);
+        run += d;
+        x += width;
+        count -= d;
+    }
+    const int limit = view->highlightEnd - static_cast<int>(run - text);
+    if (count > limit) {
+        count = limit;
+    }
+    if (count <= 0) {
+        return;
+    }
+    int w = WideRoom;
+    int taken = count;
+    MeasureByWidths(view->widths, run, &w, &taken);
+    const RECT back = {x, y - 1, x + w, y + line->height + 1};
+    FillSolid(view->dc, &back, Yellow);
+    const COLORREF oldText = SetTextColor(view->dc, Blue);
+    const COLORREF oldBack = SetBkColor(view->dc, Yellow);
+    DrawRun(view, run, count, x, y, w, line->height);
+    SetBkColor(view->dc, oldBack);
+    SetTextColor(view->dc, oldText);
+}
+
+void FindArticleHeadings(const BYTE* text, Heading* title, Heading* subtitle) {
+    if (title != nullptr) {
+        *title = {};
+    }
+    if (subtitle != nullptr) {
+        *subtitle = {};
+    }
+    if (text == nullptr) {
+        return;
+    }
+    auto textLength = [](const BYTE* p) {
+        int n = 0;
+        while (p[n] != 0) {
+            ++n;
+        }
+        return n;
+    };
+    const BYTE* cursor = text;
+    if (cursor[0] == TitleStyle) {
+        const int n = textLength(cursor + 2);
+        if (title != nullptr) {
+            title->text = cursor + 2;
+            title->length = n;
+        }
+        cursor += 2 + n + 1;
+    }
+    if (cursor[0] == SubtitleStyle && subtitle != nullptr) {
+        subtitle->text = cursor + 2;
+        subtitle->length = textLength(cursor + 2);
+    }
+}
+
+void DrawNestedFrame(HDC dc, RECT* rectangle, COLORREF colour, int n) {
+    HPEN pen = CreatePen(PS_SOLID, 0, colour);
+    HGDIOBJ old = pen != nullptr ? SelectObject(dc, pen) : nullptr;
+    for (int k = 0; k < n; ++k) {
+        if (pen != nullptr) {
+            Rectangle(dc, rectangle->left, rectangle->top, rectangle->right, rectangle->bottom);
+        }
+        rectangle->left += 1;
+        rectangle->top += 1;
+        rectangle->right -= 1;
+        rectangle->bottom -= 1;
+    }
+    if (pen != nullptr) {
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+}
+
+void DrawHeadingBanner(TextView* view) {
+    if (view == nullptr) {
+        return;
+    }
+    Heading title;
+    Heading subtitle;
+    FindArticleHeadings(view->text, &title, &subtitle);
+    if (title.text == nullptr && subtitle.text == nullptr) {
+        return;
+    }
+    HDC dc = view->dc;
+    HFONT displaced = SelectStyleFont(view, 0x302);
+    const int rows = (title.text != nullptr && subtitle.text != nullptr) ? 2 : 1;
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    const int th = metrics.tmHeight;
+    for (Heading* h : {&title, &subtitle}) {
+        if (h->text != nullptr) {
+            h->width = view->width;
+            MeasureRun(dc, h->text, &h->width, &h->length);
+        }
+    }
+    int boxWidth = (title.width > subtitle.width ? title.width : subtitle.width) + 2 * (th + 4);
+    if (boxWidth > view->width) {
+        boxWidth = view->width;
+    }
+    RECT box;
+    box.left = view->left + (view->width - boxWidth) / 2;
+    box.right = box.left + boxWidth;
+    box.top = view->top + view->height - rows * th - 12;
+    box.bottom = view->top + view->height - 2;
+    DrawNestedFrame(dc, &box, Red, 2);
+    DrawNestedFrame(dc, &box, White, 1);
+    DrawNestedFrame(dc, &box, Blue, 2);
+    FillSolid(dc, &box, Yellow);
+    int y = box.top;
+    const int innerWidth = box.right - box.left;
+    for (const Heading* h : {&title, &subtitle}) {
+        if (h->text != nullptr) {
+            DrawRunColored(dc, h->text, h->length, box.left + (innerWidth - h->width) / 2, y,
+                           h->width, th, Red, Yellow);
+            y += th;
+        }
+    }
+    SelectObject(dc, displaced);
+}
