@@ -124,8 +124,14 @@ void FailAllocation(unsigned long nth, bool fromThenOn);
 unsigned long AllocationCount(); // allocations since the last FailAllocation
 
 // The registry file; returns false with a message on standard error when
-// the file exists but cannot be read. The default path is
-// $XDG_CONFIG_HOME/lumavel/registry.reg (or ~/.config/lumavel/registry.reg).
+// the file exists but cannot be read. A file that cannot be parsed is renamed
+// to FILE.broken-YYYYMMDD-HHMMSS (never over another file) and the registry
+// starts empty; a file that cannot be read at all is left alone, and changes
+// are refused (ERROR_ACCESS_DENIED) so that it is never replaced. Changes
+// lock FILE.lock beside it. None or "" means the default path,
+// $XDG_CONFIG_HOME/lumavel/registry.reg (or ~/.config/lumavel/registry.reg);
+// the folder is made (mode 0700) on the first change. Without a call the
+// default path is used. DefaultRegistryPath's text lasts until its next call.
 bool UseRegistryFile(const char* path);
 const char* DefaultRegistryPath();
 

@@ -1,0 +1,95 @@
+#include "platform/kernel/utf8.h"
+
+namespace platform {
+
+namespace {
+
+// Length of the sequence a lead byte starts, and the smallest code point it
+// may encode (to refuse overlong forms); 0 for a byte that cannot lead.
+int SequenceLength(unsigned char lead, char32_t& least) {
+    if (lead < 0x80) {
+        least = 0;
+        return 1;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        least = 0x80;
+        return 2;
+    }
+    if ((lead & 0xF0) == 0xE0) {
+        least = 0x800;
+        return 3;
+    }
+    if ((lead & 0xF8) == 0xF0) {
+        least = 0x10000;
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        const auto lead = static_cast<unsigned char>(in[i]);
+        char32_t least = 0;
+        const int length = SequenceLength(lead, least);
+        if (length == 0 || i + length > in.size()) {
+            return false;
+        }
+        char32_t cp = length == 1 ? lead : (lead & (0x7F >> length));
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(in[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = in[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+            in[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            return false;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return true;
+}
+
+} // namespace platform

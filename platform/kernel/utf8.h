@@ -1,0 +1,16 @@
+// UTF-8 <-> UTF-16 conversion for the platform's own files and paths.
+// Inside the platform layer only; the reader never sees it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// False for bytes that are not well-formed UTF-8 (overlong forms, surrogates,
+// values above U+10FFFF); the output is then incomplete.
+bool Utf8ToUtf16(std::string_view in, std::u16string& out);
+// False for a lone surrogate; the output is then incomplete.
+bool Utf16ToUtf8(std::u16string_view in, std::string& out);
+
+} // namespace platform

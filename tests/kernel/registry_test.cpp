@@ -1,0 +1,403 @@
+#include "platform/kernel/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const WCHAR BookKey[] = u"Software\\Orvanet\\Lumavel";
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') {
+                names.push_back(entry->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each test gets a fresh folder; the registry file is inside a subfolder
+// that does not exist yet.
+struct RegistryTest : ::testing::Test {
+    std::string root;
+    std::string folder;
+    std::string file;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/lumavel-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        folder = root + "/lumavel";
+        file = folder + "/registry.reg";
+        ASSERT_TRUE(platform::UseRegistryFile(file.c_str()));
+    }
+    void TearDown() override {
+        platform::UseRegistryFile(nullptr);
+        std::system(("rm -rf '" + root + "'").c_str());
+    }
+
+    // Forgets what this process holds, so that the next call reads the disk.
+    void Reload() { platform::UseRegistryFile(file.c_str()); }
+
+    LONG Set(LPCWSTR key, LPCWSTR name, DWORD type, const void* data, DWORD bytes) {
+        HKEY k = nullptr;
+        LONG status = RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &k, nullptr);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        status = RegSetValueExW(k, name, 0, type, static_cast<const BYTE*>(data), bytes);
+        RegCloseKey(k);
+        return status;
+    }
+    LONG SetNumber(LPCWSTR name, DWORD value) { return Set(BookKey, name, REG_DWORD, &value, 4); }
+
+    // The value's type and bytes, read the way the reader does: size first.
+    LONG Get(LPCWSTR key, LPCWSTR name, DWORD& type, std::vector<BYTE>& data) {
+        HKEY k = nullptr;
+        LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &k);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        DWORD size = 0;
+        status = RegQueryValueExW(k, name, nullptr, &type, nullptr, &size);
+        if (status == ERROR_SUCCESS) {
+            data.assign(size, 0xEE);
+            status = RegQueryValueExW(k, name, nullptr, &type, data.data(), &size);
+        }
+        RegCloseKey(k);
+        return status;
+    }
+};
+
+std::vector<BYTE> Bytes(const std::u16string& text) {
+    const auto* p = reinterpret_cast<const BYTE*>(text.c_str());
+    return std::vector<BYTE>(p, p + (text.size() + 1) * 2);
+}
+
+TEST_F(RegistryTest, AllThreeTypesRoundTripThroughTheFile) {
+    const BYTE bookmarks[] = {3, 0, 0, 0};
+    const std::u16string face = u"David CLM";
+    ASSERT_EQ(SetNumber(u"Flags", 0xD1140040), ERROR_SUCCESS);
+    ASSERT_EQ(Set(BookKey, u"Bookmarks", REG_BINARY, bookmarks, 4), ERROR_SUCCESS);
+    ASSERT_EQ(Set(BookKey, u"FontName", REG_SZ, face.c_str(), (face.size() + 1) * 2),
+              ERROR_SUCCESS);
+    ASSERT_EQ(Set(BookKey, u"Empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+    EXPECT_EQ(ReadText(file), "Windows Registry Editor Version 5.00\n"
+                              "\n"
+                              "[HKEY_CURRENT_USER\\Software]\n"
+                              "\n"
+                              "[HKEY_CURRENT_USER\\Software\\Orvanet]\n"
+                              "\n"
+                              "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+                              "\"Flags\"=dword:d1140040\n"
+                              "\"Bookmarks\"=hex:03,00,00,00\n"
+                              "\"FontName\"=\"David CLM\"\n"
+                              "\"Empty\"=hex:\n");
+    Reload();
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(data, (std::vector<BYTE>{0x40, 0x00, 0x14, 0xD1}));
+    ASSERT_EQ(Get(BookKey, u"Bookmarks", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(data, (std::vector<BYTE>{3, 0, 0, 0}));
+    ASSERT_EQ(Get(BookKey, u"FontName", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(data, Bytes(face)); // the size counts the terminator, in bytes
+    ASSERT_EQ(Get(BookKey, u"Empty", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_TRUE(data.empty());
+}
+
+TEST_F(RegistryTest, TextWithQuotesBackslashesAndNonAsciiRoundTrips) {
+    // Hebrew with points, a character beyond the BMP, quotes and backslashes.
+    const std::u16string text = u"a \"quoted\" C:\\path\\ \u05E9\u05C1\u05B8\u05DC \U0001F600\t!";
+    ASSERT_EQ(Set(BookKey, u"Name \"with\" \\", REG_SZ, text.c_str(), (text.size() + 1) * 2),
+              ERROR_SUCCESS);
+    const std::string stored = ReadText(file);
+    EXPECT_NE(stored.find("\"Name \\\"with\\\" \\\\\"=\"a \\\"quoted\\\" C:\\\\path\\\\ "
+                          "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C \xF0\x9F\x98\x80\t!\"\n"),
+              std::string::npos)
+        << stored;
+    Reload();
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(BookKey, u"name \"WITH\" \\", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(data, Bytes(text));
+}
+
+TEST_F(RegistryTest, ValuesThePlainFormsCannotCarryKeepTypeAndBytes) {
+    // Each row: type, bytes. None of them fits dword:, "text" or hex: exactly.
+    const std::vector<std::pair<DWORD, std::vector<BYTE>>> cases = {
+        {7, {0x61, 0, 0, 0, 0, 0}},         // another type
+        {REG_DWORD, {1, 2}},                // a DWORD of two bytes
+        {REG_SZ, {0x61, 0}},                // text without its terminator
+        {REG_SZ, {0x61, 0, 0x0A, 0, 0, 0}}, // a line break inside
+        {REG_SZ, {0x00, 0xD8, 0, 0}},       // a lone surrogate
+        {REG_SZ, {0x61}},                   // an odd number of bytes
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::u16string name = u"v" + std::u16string(1, u'a' + i);
+        ASSERT_EQ(Set(BookKey, name.c_str(), cases[i].first, cases[i].second.data(),
+                      cases[i].second.size()),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_NE(ReadText(file).find("\"va\"=hex(7):61,00,00,00,00,00\n"), std::string::npos);
+    Reload();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::u16string name = u"v" + std::u16string(1, u'a' + i);
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_EQ(Get(BookKey, name.c_str(), type, data), ERROR_SUCCESS) << i;
+        EXPECT_EQ(type, cases[i].first) << i;
+        EXPECT_EQ(data, cases[i].second) << i;
+    }
+}
+
+TEST_F(RegistryTest, AValueOfAnUnexpectedTypeIsReturnedWithItsType) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteText(file, "Windows Registry Editor Version 5.00\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\r\n"
+                    "\"Flags\"=\"192\"\r\n"
+                    "\"FontName\"=dword:00000007\r\n"
+                    "\"Bookmarks\"=hex:01,02,\\\r\n  03,04\r\n");
+    Reload();
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(data, Bytes(u"192"));
+    ASSERT_EQ(Get(BookKey, u"FontName", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(data, (std::vector<BYTE>{7, 0, 0, 0}));
+    // A backslash continues hex data on the next line, as exports do.
+    ASSERT_EQ(Get(BookKey, u"Bookmarks", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, (std::vector<BYTE>{1, 2, 3, 4}));
+}
+
+TEST_F(RegistryTest, KeysAndNamesCompareWithoutCase) {
+    ASSERT_EQ(SetNumber(u"FontSize", 12), ERROR_SUCCESS);
+    ASSERT_EQ(Set(u"SOFTWARE\\orvanet\\LUMAVEL", u"FONTSIZE", REG_DWORD, "\x0e\0\0\0", 4),
+              ERROR_SUCCESS);
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(u"software\\ORVANET\\lumavel", u"fontsize", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, (std::vector<BYTE>{14, 0, 0, 0}));
+    // One key, one value, spelled as first written.
+    const std::string stored = ReadText(file);
+    EXPECT_EQ(stored.find("SOFTWARE"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"FontSize\"=dword:0000000e\n"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("FONTSIZE"), std::string::npos) << stored;
+}
+
+TEST_F(RegistryTest, SizeQueryAndBufferTooSmall) {
+    const std::u16string face = u"Frank Ruehl CLM";
+    ASSERT_EQ(Set(BookKey, u"FontName", REG_SZ, face.c_str(), (face.size() + 1) * 2),
+              ERROR_SUCCESS);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, BookKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD type = 0;
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"FontName", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 32u);
+
+    BYTE small[10] = {};
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExW(key, u"FontName", nullptr, &type, small, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 32u);
+
+    BYTE exact[32] = {};
+    size = sizeof exact;
+    EXPECT_EQ(RegQueryValueExW(key, u"FontName", nullptr, nullptr, exact, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 32u);
+    EXPECT_EQ(std::memcmp(exact, face.c_str(), 32), 0);
+    EXPECT_EQ(RegQueryValueExW(key, u"FontName", nullptr, nullptr, exact, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, MissingKeyAndMissingValue) {
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, BookKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_TRUE(FilesIn(root + "").size() == 0); // reading creates nothing
+
+    ASSERT_EQ(SetNumber(u"Lesson", 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, BookKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"LastPosition", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    EXPECT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvanet\\Lumavel\\Deeper", 0, KEY_READ, &key),
+        ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, CreateMakesParentsAndTellsNewFromExisting) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, BookKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"software\\orvanet\\lumavel", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    RegCloseKey(key);
+    Reload();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Orvanet", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    // A key opened below an open key.
+    HKEY child = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(key, u"Lumavel", 0, KEY_READ, &child), ERROR_SUCCESS);
+    RegCloseKey(child);
+    RegCloseKey(key);
+
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(RegistryTest, EveryWriteLeavesAParsableFileAndNoTemporaryFile) {
+    for (DWORD i = 0; i < 20; ++i) {
+        ASSERT_EQ(SetNumber((u"N" + std::u16string(1, u'a' + i)).c_str(), i), ERROR_SUCCESS);
+        EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(platform::UseRegistryFile(file.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_EQ(Get(BookKey, u"Na", type, data), ERROR_SUCCESS);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmpty) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const char* broken[] = {
+        "not a registry file\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\n",
+        "Windows Registry Editor Version 5.00\n\"Flags\"=dword:1\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"Flags\"=dword:123456789\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"F\"=hex:1,2\n",
+        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"F\"=\"\xff\"\n",
+    };
+    std::vector<std::string> kept;
+    for (const char* text : broken) {
+        WriteText(file, text);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(platform::UseRegistryFile(file.c_str())) << text;
+        const std::string message = testing::internal::GetCapturedStderr();
+        // One line naming both files.
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find(file + " "), std::string::npos) << message;
+        const std::size_t at = message.find(file + ".broken-");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::string aside = message.substr(at, message.find(' ', at) - at);
+        EXPECT_EQ(ReadText(aside), text); // nothing lost
+        kept.push_back(aside);
+
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"S", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    }
+    // Files kept in the same second got names of their own.
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(std::unique(kept.begin(), kept.end()), kept.end());
+    // The registry works again from empty.
+    ASSERT_EQ(SetNumber(u"Flags", 5), ERROR_SUCCESS);
+    Reload();
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    EXPECT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, EmptyFileAndCommentsAreAnEmptyRegistry) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteText(file, "");
+    EXPECT_TRUE(platform::UseRegistryFile(file.c_str()));
+    WriteText(file, "\xEF\xBB\xBFWindows Registry Editor Version 5.00\n; a note\n\n");
+    EXPECT_TRUE(platform::UseRegistryFile(file.c_str()));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int PerProcess = 40;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char16_t prefix = child == 0 ? u'c' : u'p';
+    bool ok = true;
+    for (int i = 0; i < PerProcess; ++i) {
+        const std::u16string name = std::u16string(1, prefix) + char16_t(u'0' + i);
+        ok = ok && SetNumber(name.c_str(), static_cast<DWORD>(i)) == ERROR_SUCCESS;
+    }
+    if (child == 0) {
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(ok);
+    for (char16_t p : {u'c', u'p'}) {
+        for (int i = 0; i < PerProcess; ++i) {
+            const std::u16string name = std::u16string(1, p) + char16_t(u'0' + i);
+            DWORD type = 0;
+            std::vector<BYTE> data;
+            ASSERT_EQ(Get(BookKey, name.c_str(), type, data), ERROR_SUCCESS);
+            EXPECT_EQ(data[0], i);
+        }
+    }
+}
+
+TEST(RegistryPath, DefaultFollowsXdgConfigHomeThenHome) {
+    const char* savedXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string xdg = savedXdg ? savedXdg : "";
+    setenv("XDG_CONFIG_HOME", "/x/config", 1);
+    EXPECT_STREQ(platform::DefaultRegistryPath(), "/x/config/lumavel/registry.reg");
+    unsetenv("XDG_CONFIG_HOME");
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!home.empty()) {
+        EXPECT_EQ(std::string(platform::DefaultRegistryPath()),
+                  home + "/.config/lumavel/registry.reg");
+    }
+    if (savedXdg) {
+        setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    }
+}
+
+} // namespace
