@@ -1,0 +1,217 @@
+// Parsing of the device options: each option takes its value from the next
+// argument or after "=", and every value is checked against its range.
+#include "platform/host/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace host {
+namespace {
+
+// A whole decimal number within [low, high]; nothing else accepted.
+bool ParseNumber(std::string_view text, unsigned long low, unsigned long high,
+                 unsigned long* value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return false;
+    }
+    unsigned long n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < low || n > high) {
+        return false;
+    }
+    *value = n;
+    return true;
+}
+
+bool ParseScreen(std::string_view text, HostOptions* options) {
+    std::size_t x = text.find('x');
+    unsigned long width = 0;
+    unsigned long height = 0;
+    if (x == std::string_view::npos || !ParseNumber(text.substr(0, x), 64, 4096, &width) ||
+        !ParseNumber(text.substr(x + 1), 64, 4096, &height)) {
+        return false;
+    }
+    options->screenWidth = static_cast<int>(width);
+    options->screenHeight = static_cast<int>(height);
+    return true;
+}
+
+bool ParseVersion(std::string_view text, HostOptions* options) {
+    std::size_t dot = text.find('.');
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    if (dot == std::string_view::npos || !ParseNumber(text.substr(0, dot), 0, 999, &major) ||
+        !ParseNumber(text.substr(dot + 1), 0, 999, &minor)) {
+        return false;
+    }
+    options->versionGiven = true;
+    options->versionMajor = static_cast<unsigned>(major);
+    options->versionMinor = static_cast<unsigned>(minor);
+    return true;
+}
+
+bool ParseFailAlloc(std::string_view text, HostOptions* options) {
+    bool fromThenOn = !text.empty() && text.back() == '+';
+    if (fromThenOn) {
+        text.remove_suffix(1);
+    }
+    unsigned long nth = 0;
+    if (!ParseNumber(text, 1, 1000000000ul, &nth)) {
+        return false;
+    }
+    options->failAlloc = nth;
+    options->failAllocFromThenOn = fromThenOn;
+    return true;
+}
+
+bool SetSend(SendKind kind, std::string_view text, HostOptions* options) {
+    unsigned long value = 0;
+    bool ok = kind == SendKind::Message
+                  ? ParseNumber(text, CloseReaderMessage, CloseReaderMessage, &value)
+                  : ParseNumber(text, 1, 0xFFFF, &value);
+    if (!ok || options->send != SendKind::None) {
+        return false;
+    }
+    options->send = kind;
+    options->sendValue = static_cast<unsigned>(value);
+    return true;
+}
+
+// What an option's value must look like, for the error message.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view expects; // empty: the option takes no value
+};
+constexpr OptionSpec Specs[] = {
+    {"--help", ""},
+    {"--headless", ""},
+    {"--script", "a file or -"},
+    {"--screen", "WxH, each 64 to 4096"},
+    {"--zoom", "1 to 4"},
+    {"--registry", "a file"},
+    {"--platform-version", "X.Y"},
+    {"--trace", "a file"},
+    {"--send", "1023"},
+    {"--command", "a command id from 1 to 65535"},
+    {"--fail-alloc", "N or N+ with N at least 1"},
+};
+
+bool ApplyOption(std::string_view name, std::string_view value, HostOptions* options) {
+    unsigned long n = 0;
+    if (name == "--script") {
+        options->script = value;
+        return !value.empty();
+    }
+    if (name == "--screen") {
+        return ParseScreen(value, options);
+    }
+    if (name == "--zoom") {
+        if (!ParseNumber(value, 1, 4, &n)) {
+            return false;
+        }
+        options->zoom = static_cast<int>(n);
+        return true;
+    }
+    if (name == "--registry") {
+        options->registry = value;
+        return !value.empty();
+    }
+    if (name == "--platform-version") {
+        return ParseVersion(value, options);
+    }
+    if (name == "--trace") {
+        options->trace = value;
+        return !value.empty();
+    }
+    if (name == "--send") {
+        return SetSend(SendKind::Message, value, options);
+    }
+    if (name == "--command") {
+        return SetSend(SendKind::Command, value, options);
+    }
+    return ParseFailAlloc(value, options);
+}
+
+OptionsResult Fail(std::string error) {
+    OptionsResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+OptionsResult ParseHostOptions(int argc, const char* const* argv) {
+    OptionsResult result;
+    HostOptions& options = result.options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (optionsEnded || argument.size() < 2 || argument.substr(0, 2) != "--") {
+            if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+                return Fail("unknown option " + std::string(argument) + " (see --help)");
+            }
+            options.rest.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::size_t equals = argument.find('=');
+        std::string_view name = argument.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : Specs) {
+            if (candidate.name == name) {
+                spec = &candidate;
+            }
+        }
+        if (spec == nullptr) {
+            return Fail("unknown option " + std::string(name) + " (see --help)");
+        }
+        if (spec->expects.empty()) {
+            if (equals != std::string_view::npos) {
+                return Fail(std::string(name) + " takes no value");
+            }
+            (name == "--help" ? options.help : options.headless) = true;
+            continue;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return Fail(std::string(name) + " needs a value: " + std::string(spec->expects));
+        }
+        if (!ApplyOption(name, value, &options)) {
+            bool twice =
+                (name == "--send" || name == "--command") && options.send != SendKind::None;
+            return Fail(twice ? "give only one of --send and --command"
+                              : "bad value '" + std::string(value) + "' for " + std::string(name) +
+                                    ": expected " + std::string(spec->expects));
+        }
+    }
+    if (options.headless && options.script.empty() && options.send == SendKind::None &&
+        !options.help) {
+        return Fail("--headless needs --script FILE or --script -");
+    }
+    result.ok = true;
+    return result;
+}
+
+const char* HostOptionsHelp() {
+    return "usage: lumavel [options]\n"
+           "  --headless              no display; input from --script\n"
+           "  --script FILE|-         scripted input (- reads standard input)\n"
+           "  --screen WxH            device screen size (default 240x320)\n"
+           "  --zoom N                window scale, 1 to 4 (default 2)\n"
+           "  --registry FILE         the registry file\n"
+           "  --platform-version X.Y  the version the platform reports (default 4.21)\n"
+           "  --trace FILE            JSON lines of what the platform showed\n"
+           "  --send 1023             close the running reader, then exit\n"
+           "  --command ID            send command ID to the running reader, then exit\n"
+           "  --fail-alloc N|N+       make the Nth heap allocation fail (N+: every one on)\n"
+           "  --help                  this list\n";
+}
+
+} // namespace host

@@ -1,0 +1,46 @@
+// The device options main() understands, parsed by a pure function so that
+// every option and every wrong value can be tested without starting a host.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class SendKind { None, Message, Command };
+
+struct HostOptions {
+    bool help = false;
+    bool headless = false;
+    std::string script; // empty: none; "-": standard input
+    int screenWidth = 240;
+    int screenHeight = 320;
+    int zoom = 2;
+    std::string registry; // empty: the default registry path
+    bool versionGiven = false;
+    unsigned versionMajor = 4;
+    unsigned versionMinor = 21;
+    std::string trace; // empty: no trace
+    SendKind send = SendKind::None;
+    unsigned sendValue = 0;      // the message (Message) or the command id (Command)
+    unsigned long failAlloc = 0; // 0: no failure injected
+    bool failAllocFromThenOn = false;
+    std::vector<std::string> rest; // arguments that are not options: the command line
+};
+
+struct OptionsResult {
+    bool ok = false;
+    HostOptions options;
+    std::string error; // one line, when not ok
+};
+
+// argv[0] is the program name and is skipped.
+OptionsResult ParseHostOptions(int argc, const char* const* argv);
+
+// The --help text, one option a line.
+const char* HostOptionsHelp();
+
+// The only private message another process may send.
+constexpr unsigned CloseReaderMessage = 1023;
+
+} // namespace host

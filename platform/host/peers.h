@@ -1,0 +1,104 @@
+// Other running copies of the program of the same user: a per-user socket
+// directory (mode 0700, owned by us) holding one Unix socket per running
+// copy, a fixed-size request and reply, and the checks every connection
+// passes (the peer's user id, on both sides, and the request's form).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// $XDG_RUNTIME_DIR/lumavel when that is an absolute path, else /tmp/lumavel-UID.
+std::string SocketDirectoryPath(const char* runtimeDirectory, unsigned uid);
+
+// Empty when a directory with these properties (from lstat) may hold our
+// sockets: a real directory, owned by uid, with no access for anyone else.
+std::string CheckSocketDirectory(bool isDirectory, bool isSymbolicLink, unsigned mode,
+                                 unsigned owner, unsigned uid);
+
+// Creates the directory (mode 0700) when missing and checks it; false with
+// a one-line message when it cannot be used.
+bool PrepareSocketDirectory(const std::string& path, std::string* error);
+
+// A connection is served, and a reply believed, only from our own user id.
+bool PeerAllowed(unsigned peerUid, unsigned ourUid);
+
+// Copies that may see each other form a group: the same kind of host and the
+// same registry file (so that separate test runs never meet).
+std::string PeerGroup(bool headless, const std::string& registryPath);
+
+enum class PeerRequestKind : std::uint32_t {
+    Find = 1,          // className, title (either may be absent) -> window
+    Foreground = 2,    // -> window
+    Parent = 3,        // window -> window
+    Send = 4,          // window, message, wParam -> result
+    SetForeground = 5, // window -> result
+};
+
+constexpr std::uint32_t PeerMagic = 0x4C4D5631; // "LMV1"
+constexpr int PeerNameUnits = 64;
+constexpr std::uint32_t PeerHasClass = 1;
+constexpr std::uint32_t PeerHasTitle = 2;
+
+struct PeerRequest {
+    std::uint32_t magic;
+    std::uint32_t kind;
+    std::uint64_t window;
+    std::uint32_t message;
+    std::uint32_t names; // PeerHasClass | PeerHasTitle
+    std::uint64_t wParam;
+    std::int64_t lParam;
+    char16_t className[PeerNameUnits]; // NUL-ended
+    char16_t title[PeerNameUnits];     // NUL-ended
+};
+static_assert(sizeof(PeerRequest) == 296, "PeerRequest is 296 bytes");
+
+struct PeerReply {
+    std::uint32_t magic;
+    std::uint32_t ok;
+    std::uint64_t window;
+    std::int64_t result;
+};
+static_assert(sizeof(PeerReply) == 24, "PeerReply is 24 bytes");
+
+// Only these requests are accepted from outside: a known kind, NUL-ended
+// names, and for Send only WM_COMMAND with a command id (lParam 0) or
+// message 1023 (both parameters 0).
+bool PeerRequestAllowed(const PeerRequest& request);
+
+// The answers of this process's window system, for serving requests.
+struct LocalWindows {
+    std::uint64_t (*find)(const char16_t* className, const char16_t* title);
+    std::uint64_t (*foreground)();
+    std::uint64_t (*parent)(std::uint64_t window);
+    std::int64_t (*send)(std::uint64_t window, std::uint32_t message, std::uint64_t wParam);
+    std::int64_t (*setForeground)(std::uint64_t window);
+};
+
+// The reply to an allowed request (ok 0 for one that is not allowed).
+PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& local);
+
+// This copy's socket: directory/GROUP-PID.sock, listening, non-blocking.
+bool OpenPeerSocket(const std::string& directory, const std::string& group, std::string* error);
+int PeerListenFd(); // -1 when no socket is open
+// Serves every connection waiting now; a connection from another user id or
+// with a request not allowed is closed unanswered.
+void ServePeerRequests(const LocalWindows& local);
+void ClosePeerSocket(); // removes the socket file
+
+// The sockets of the other copies of the group, in name order.
+std::vector<std::string> ListPeerSockets(const std::string& directory, const std::string& group);
+
+enum class ExchangeResult { Answered, Stale, Failed };
+// One request to one copy; a socket nobody listens on is removed (Stale).
+ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest& request,
+                                PeerReply* reply, int timeoutMs);
+
+// A request of a kind, and its names (absent when none); false when a name
+// is too long to travel (no window of another copy can then match).
+PeerRequest MakePeerRequest(PeerRequestKind kind);
+bool SetPeerNames(PeerRequest* request, const char16_t* className, const char16_t* title);
+
+} // namespace host

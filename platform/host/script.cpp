@@ -1,0 +1,219 @@
+// Parsing of script lines: a verb and its arguments, checked so that a
+// mistake is reported with its line before anything runs.
+#include "platform/host/script.h"
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace host {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+bool ParseInt(std::string_view text, long low, long high, long* value) {
+    long n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < low ||
+        n > high) {
+        return false;
+    }
+    *value = n;
+    return true;
+}
+
+struct NamedKey {
+    std::string_view name;
+    unsigned vk;
+};
+constexpr NamedKey NamedKeys[] = {
+    {"BACK", 0x08},  {"TAB", 0x09},   {"RETURN", 0x0D}, {"ESCAPE", 0x1B}, {"SPACE", 0x20},
+    {"PRIOR", 0x21}, {"NEXT", 0x22},  {"END", 0x23},    {"HOME", 0x24},   {"LEFT", 0x25},
+    {"UP", 0x26},    {"RIGHT", 0x27}, {"DOWN", 0x28},   {"DELETE", 0x2E},
+};
+
+ScriptParse Error(std::string message) {
+    ScriptParse parse;
+    parse.error = std::move(message);
+    return parse;
+}
+
+ScriptParse ParseTap(std::string_view args, ScriptLine line, int width, int height) {
+    std::size_t space = args.find_first_of(" \t");
+    long x = 0;
+    long y = 0;
+    if (space == std::string_view::npos ||
+        !ParseInt(Trim(args.substr(0, space)), 0, width - 1, &x) ||
+        !ParseInt(Trim(args.substr(space)), 0, height - 1, &y)) {
+        return Error("tap needs X Y on the screen (0..." + std::to_string(width - 1) + " 0..." +
+                     std::to_string(height - 1) + ")");
+    }
+    line.x = static_cast<int>(x);
+    line.y = static_cast<int>(y);
+    ScriptParse parse;
+    parse.ok = true;
+    parse.line = std::move(line);
+    return parse;
+}
+
+ScriptParse ParseKey(std::string_view args, ScriptLine line) {
+    std::string rest = Upper(args);
+    for (;;) {
+        if (rest.starts_with("CTRL+")) {
+            line.ctrl = true;
+        } else if (rest.starts_with("ALT+")) {
+            line.alt = true;
+        } else if (rest.starts_with("SHIFT+")) {
+            line.shift = true;
+        } else {
+            break;
+        }
+        rest.erase(0, rest.find('+') + 1);
+    }
+    line.vk = VirtualKeyByName(rest);
+    if (line.vk == 0) {
+        return Error("unknown key '" + std::string(args) + "'");
+    }
+    ScriptParse parse;
+    parse.ok = true;
+    parse.line = std::move(line);
+    return parse;
+}
+
+} // namespace
+
+unsigned VirtualKeyByName(const std::string& name) {
+    std::string upper = Upper(name);
+    if (upper.size() == 1 &&
+        ((upper[0] >= 'A' && upper[0] <= 'Z') || (upper[0] >= '0' && upper[0] <= '9'))) {
+        return static_cast<unsigned char>(upper[0]);
+    }
+    for (const NamedKey& key : NamedKeys) {
+        if (key.name == upper) {
+            return key.vk;
+        }
+    }
+    long n = 0;
+    if (upper.size() >= 2 && upper[0] == 'F' &&
+        ParseInt(std::string_view(upper).substr(1), 1, 12, &n)) {
+        return 0x70 + static_cast<unsigned>(n) - 1;
+    }
+    return 0;
+}
+
+bool Utf8ToUtf16(const std::string& text, std::u16string* units) {
+    units->clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80         ? 0
+                    : (lead >> 5) == 6  ? 1
+                    : (lead >> 4) == 14 ? 2
+                    : (lead >> 3) == 30 ? 3
+                                        : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
+            return false;
+        }
+        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < Least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            units->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            units->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            units->push_back(static_cast<char16_t>(code));
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth,
+                            int screenHeight) {
+    std::string_view whole = text;
+    if (!whole.empty() && whole.back() == '\r') {
+        whole.remove_suffix(1);
+    }
+    std::string_view trimmed = Trim(whole);
+    if (trimmed.empty() || trimmed.front() == '#') {
+        ScriptParse parse;
+        parse.ok = true;
+        parse.blank = true;
+        return parse;
+    }
+    std::size_t space = trimmed.find_first_of(" \t");
+    std::string_view verb = trimmed.substr(0, space);
+    std::string_view args =
+        space == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(space));
+    ScriptLine line;
+    line.number = number;
+    ScriptParse parse;
+    parse.ok = true;
+    if (verb == "tap") {
+        line.op = ScriptOp::Tap;
+        return ParseTap(args, std::move(line), screenWidth, screenHeight);
+    }
+    if (verb == "key") {
+        line.op = ScriptOp::Key;
+        return ParseKey(args, std::move(line));
+    }
+    if (verb == "type") {
+        // The text is everything after "type ", spaces included.
+        std::size_t start = whole.find("type") + 5;
+        std::string typed(start <= whole.size() ? whole.substr(start) : std::string_view());
+        line.op = ScriptOp::Type;
+        if (typed.empty() || !Utf8ToUtf16(typed, &line.text)) {
+            return Error(typed.empty() ? "type needs text" : "type text is not valid UTF-8");
+        }
+    } else if (verb == "command") {
+        long id = 0;
+        if (!ParseInt(args, 1, 0xFFFF, &id)) {
+            return Error("command needs an id from 1 to 65535");
+        }
+        line.op = ScriptOp::Command;
+        line.command = static_cast<unsigned>(id);
+    } else if (verb == "snap") {
+        if (args.size() < 5 || Upper(args.substr(args.size() - 4)) != ".PNG") {
+            return Error("snap needs a file name ending in .png");
+        }
+        line.op = ScriptOp::Snap;
+        line.file = args;
+    } else if (verb == "close") {
+        if (!args.empty()) {
+            return Error("close takes no arguments");
+        }
+        line.op = ScriptOp::Close;
+    } else {
+        return Error("unknown command '" + std::string(verb) + "'");
+    }
+    parse.line = std::move(line);
+    return parse;
+}
+
+} // namespace host

@@ -1,0 +1,43 @@
+// Scripts: the input lines both hosts run, one at a time, each when every
+// message queue is idle. Parsing is pure; running goes through the window
+// system's input entry points (script_runner.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class ScriptOp { Tap, Key, Type, Command, Snap, Close };
+
+struct ScriptLine {
+    int number = 0; // line number in the script, from 1
+    ScriptOp op = ScriptOp::Close;
+    int x = 0;            // Tap
+    int y = 0;            // Tap
+    unsigned vk = 0;      // Key: the virtual key
+    bool ctrl = false;    // Key
+    bool alt = false;     // Key
+    bool shift = false;   // Key
+    std::u16string text;  // Type: the UTF-16 units, one WM_CHAR each
+    unsigned command = 0; // Command
+    std::string file;     // Snap
+};
+
+struct ScriptParse {
+    bool ok = false;
+    ScriptLine line;    // when ok and not blank
+    bool blank = false; // a comment or an empty line
+    std::string error;  // when not ok, without the line number
+};
+
+// One line of a script (without its newline); taps must fall on the screen.
+ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth, int screenHeight);
+
+// The virtual key of a key name (LEFT, F3, A, 7...); 0 when unknown.
+unsigned VirtualKeyByName(const std::string& name);
+
+// UTF-8 to UTF-16; false on a malformed sequence.
+bool Utf8ToUtf16(const std::string& text, std::u16string* units);
+
+} // namespace host

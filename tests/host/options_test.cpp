@@ -1,0 +1,122 @@
+// The device options: every option with good and wrong values, as a table.
+#include "platform/host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+host::OptionsResult Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "lumavel");
+    return host::ParseHostOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(HostOptions, DefaultsWithoutArguments) {
+    host::OptionsResult r = Parse({});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_EQ(r.options.screenWidth, 240);
+    EXPECT_EQ(r.options.screenHeight, 320);
+    EXPECT_EQ(r.options.zoom, 2);
+    EXPECT_FALSE(r.options.versionGiven);
+    EXPECT_EQ(r.options.send, host::SendKind::None);
+    EXPECT_EQ(r.options.failAlloc, 0u);
+    EXPECT_TRUE(r.options.registry.empty());
+}
+
+TEST(HostOptions, EveryOptionTakesItsValue) {
+    host::OptionsResult r =
+        Parse({"--headless", "--script", "s.txt", "--screen", "320x240", "--zoom=3", "--registry",
+               "r.reg", "--platform-version", "3.0", "--trace", "t.jsonl", "--fail-alloc", "7+"});
+    ASSERT_TRUE(r.ok) << r.error;
+    const host::HostOptions& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.screenWidth, 320);
+    EXPECT_EQ(o.screenHeight, 240);
+    EXPECT_EQ(o.zoom, 3);
+    EXPECT_EQ(o.registry, "r.reg");
+    EXPECT_TRUE(o.versionGiven);
+    EXPECT_EQ(o.versionMajor, 3u);
+    EXPECT_EQ(o.versionMinor, 0u);
+    EXPECT_EQ(o.trace, "t.jsonl");
+    EXPECT_EQ(o.failAlloc, 7u);
+    EXPECT_TRUE(o.failAllocFromThenOn);
+}
+
+TEST(HostOptions, SendAndCommand) {
+    host::OptionsResult send = Parse({"--send", "1023"});
+    ASSERT_TRUE(send.ok) << send.error;
+    EXPECT_EQ(send.options.send, host::SendKind::Message);
+    EXPECT_EQ(send.options.sendValue, 1023u);
+    host::OptionsResult command = Parse({"--command", "119"});
+    ASSERT_TRUE(command.ok) << command.error;
+    EXPECT_EQ(command.options.send, host::SendKind::Command);
+    EXPECT_EQ(command.options.sendValue, 119u);
+    host::OptionsResult once = Parse({"--fail-alloc", "12"});
+    ASSERT_TRUE(once.ok);
+    EXPECT_EQ(once.options.failAlloc, 12u);
+    EXPECT_FALSE(once.options.failAllocFromThenOn);
+}
+
+TEST(HostOptions, ArgumentsThatAreNotOptionsBecomeTheCommandLine) {
+    host::OptionsResult r = Parse({"book", "--zoom", "1", "--", "--zoom"});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.zoom, 1);
+    ASSERT_EQ(r.options.rest.size(), 2u);
+    EXPECT_EQ(r.options.rest[0], "book");
+    EXPECT_EQ(r.options.rest[1], "--zoom");
+}
+
+struct WrongCase {
+    std::vector<const char*> args;
+    const char* mentions; // the error names this
+};
+
+TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
+    const WrongCase cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-x"}, "-x"},
+        {{"--zoom"}, "--zoom"},
+        {{"--zoom", "0"}, "--zoom"},
+        {{"--zoom", "5"}, "--zoom"},
+        {{"--zoom", "2x"}, "--zoom"},
+        {{"--zoom", "-1"}, "--zoom"},
+        {{"--screen", "240"}, "--screen"},
+        {{"--screen", "240x"}, "--screen"},
+        {{"--screen", "10x10"}, "--screen"},
+        {{"--screen", "240x99999"}, "--screen"},
+        {{"--platform-version", "4"}, "--platform-version"},
+        {{"--platform-version", "4.x"}, "--platform-version"},
+        {{"--send", "1022"}, "--send"},
+        {{"--send", "abc"}, "--send"},
+        {{"--command", "0"}, "--command"},
+        {{"--command", "65536"}, "--command"},
+        {{"--send", "1023", "--command", "5"}, "only one"},
+        {{"--fail-alloc", "0"}, "--fail-alloc"},
+        {{"--fail-alloc", "+"}, "--fail-alloc"},
+        {{"--fail-alloc", "3++"}, "--fail-alloc"},
+        {{"--headless=1"}, "--headless"},
+        {{"--script", ""}, "--script"},
+        {{"--headless"}, "--script"},
+    };
+    for (const WrongCase& c : cases) {
+        host::OptionsResult r = Parse(c.args);
+        EXPECT_FALSE(r.ok) << c.args[0];
+        EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+}
+
+TEST(HostOptions, HelpListsEveryOption) {
+    std::string help = host::HostOptionsHelp();
+    for (const char* name :
+         {"--headless", "--script", "--screen", "--zoom", "--registry", "--platform-version",
+          "--trace", "--send", "--command", "--fail-alloc", "--help"}) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+    EXPECT_TRUE(Parse({"--help"}).options.help);
+}
+
+} // namespace

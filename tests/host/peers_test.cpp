@@ -1,0 +1,220 @@
+// Other copies: the socket directory checks, the peer check, the requests
+// accepted from outside, and a real exchange over a socket, stale ones too.
+#include "platform/host/peers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TEST(PeerCheck, OnlyOurOwnUserIdIsServed) {
+    EXPECT_TRUE(host::PeerAllowed(1000, 1000));
+    EXPECT_FALSE(host::PeerAllowed(1001, 1000));
+    EXPECT_FALSE(host::PeerAllowed(0, 1000)); // not even root's copies
+    EXPECT_FALSE(host::PeerAllowed(1000, 0));
+}
+
+TEST(SocketDirectory, PathFromTheRuntimeDirectoryOrTmp) {
+    EXPECT_EQ(host::SocketDirectoryPath("/run/user/1000", 1000), "/run/user/1000/lumavel");
+    EXPECT_EQ(host::SocketDirectoryPath(nullptr, 1000), "/tmp/lumavel-1000");
+    EXPECT_EQ(host::SocketDirectoryPath("", 7), "/tmp/lumavel-7");
+    EXPECT_EQ(host::SocketDirectoryPath("relative", 7), "/tmp/lumavel-7");
+}
+
+TEST(SocketDirectory, OnlyAPrivateDirectoryOfOursIsUsed) {
+    struct Case {
+        bool directory, link;
+        unsigned mode, owner;
+        bool good;
+    };
+    const Case cases[] = {
+        {true, false, 0700, 1000, true},   {true, false, 0755, 1000, false},
+        {true, false, 0770, 1000, false},  {true, false, 0701, 1000, false},
+        {true, false, 0700, 1001, false},  {true, false, 0700, 0, false},
+        {false, false, 0700, 1000, false}, {true, true, 0700, 1000, false},
+        {true, false, 0500, 1000, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::CheckSocketDirectory(c.directory, c.link, c.mode, c.owner, 1000).empty(),
+                  c.good)
+            << std::oct << c.mode << " owner " << std::dec << c.owner;
+    }
+}
+
+struct TempDirectory {
+    std::filesystem::path path;
+    TempDirectory() {
+        char name[] = "/tmp/lumavel-peers-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~TempDirectory() { std::filesystem::remove_all(path); }
+};
+
+TEST(SocketDirectory, CreatedPrivateAndWiderOnesRefused) {
+    TempDirectory temp;
+    std::string dir = (temp.path / "lumavel").string();
+    std::string error;
+    ASSERT_TRUE(host::PrepareSocketDirectory(dir, &error)) << error;
+    struct stat info {};
+    ASSERT_EQ(stat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_TRUE(host::PrepareSocketDirectory(dir, &error)) << error; // again: fine
+    chmod(dir.c_str(), 0755);
+    EXPECT_FALSE(host::PrepareSocketDirectory(dir, &error));
+    EXPECT_NE(error.find("0700"), std::string::npos) << error;
+    std::string link = (temp.path / "link").string();
+    chmod(dir.c_str(), 0700);
+    ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(host::PrepareSocketDirectory(link, &error));
+}
+
+TEST(PeerRequests, OnlyCommandsAndTheCloseMessageMaySend) {
+    struct Case {
+        std::uint32_t message;
+        std::uint64_t wParam;
+        std::int64_t lParam;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {0x0111, 119, 0, true}, {0x0111, 1, 0, true},        {0x0111, 0xFFFF, 0, true},
+        {0x0111, 0, 0, false},  {0x0111, 0x10077, 0, false}, {0x0111, 119, 5, false},
+        {1023, 0, 0, true},     {1023, 1, 0, false},         {1023, 0, 1, false},
+        {0x0010, 0, 0, false},  {0x0002, 0, 0, false},       {1024, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        host::PeerRequest r = host::MakePeerRequest(host::PeerRequestKind::Send);
+        r.message = c.message;
+        r.wParam = c.wParam;
+        r.lParam = c.lParam;
+        EXPECT_EQ(host::PeerRequestAllowed(r), c.allowed) << c.message << " " << c.wParam;
+    }
+    host::PeerRequest unknown = host::MakePeerRequest(host::PeerRequestKind::Find);
+    unknown.kind = 9;
+    EXPECT_FALSE(host::PeerRequestAllowed(unknown));
+    host::PeerRequest badMagic = host::MakePeerRequest(host::PeerRequestKind::Find);
+    badMagic.magic = 0;
+    EXPECT_FALSE(host::PeerRequestAllowed(badMagic));
+    host::PeerRequest unended = host::MakePeerRequest(host::PeerRequestKind::Find);
+    for (char16_t& unit : unended.title) {
+        unit = u'x';
+    }
+    EXPECT_FALSE(host::PeerRequestAllowed(unended));
+    host::PeerRequest tooLong = host::MakePeerRequest(host::PeerRequestKind::Find);
+    std::u16string longName(host::PeerNameUnits, u'a');
+    EXPECT_FALSE(host::SetPeerNames(&tooLong, longName.c_str(), nullptr));
+}
+
+// A fake window system: one window, id 42, class "Lumavel".
+std::uint64_t sentMessage;
+std::uint64_t sentWParam;
+host::LocalWindows FakeWindows() {
+    host::LocalWindows local{};
+    local.find = [](const char16_t* cls, const char16_t* title) -> std::uint64_t {
+        bool classMatches = cls == nullptr || std::u16string(cls) == u"Lumavel";
+        bool titleMatches = title == nullptr || std::u16string(title) == u"Lumavel";
+        return classMatches && titleMatches ? 42 : 0;
+    };
+    local.foreground = []() -> std::uint64_t { return 42; };
+    local.parent = [](std::uint64_t) -> std::uint64_t { return 0; };
+    local.send = [](std::uint64_t window, std::uint32_t message, std::uint64_t wParam) {
+        sentMessage = message;
+        sentWParam = wParam;
+        return static_cast<std::int64_t>(window == 42 ? 77 : 0);
+    };
+    local.setForeground = [](std::uint64_t) -> std::int64_t { return 1; };
+    return local;
+}
+
+// Serves on this thread while another thread asks, as a second copy would.
+host::PeerReply AskWhileServing(const std::string& socket, const host::PeerRequest& request,
+                                host::ExchangeResult* result) {
+    host::PeerReply reply{};
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        *result = host::ExchangeWithPeer(socket, request, &reply, 2000);
+        done = true;
+    });
+    host::LocalWindows local = FakeWindows();
+    for (int turn = 0; turn < 200 && !done; ++turn) {
+        pollfd entry{host::PeerListenFd(), POLLIN, 0};
+        if (poll(&entry, 1, 10) > 0) {
+            host::ServePeerRequests(local);
+        }
+    }
+    client.join();
+    return reply;
+}
+
+TEST(PeerExchange, FindThenSendTheCloseMessage) {
+    TempDirectory temp;
+    std::string error;
+    ASSERT_TRUE(host::OpenPeerSocket(temp.path.string(), "group", &error)) << error;
+    // Our own socket is not a peer; a second copy would see it.
+    EXPECT_TRUE(host::ListPeerSockets(temp.path.string(), "group").empty());
+    std::string socket = temp.path.string() + "/group-" + std::to_string(getpid()) + ".sock";
+    ASSERT_TRUE(std::filesystem::exists(socket));
+
+    host::PeerRequest find = host::MakePeerRequest(host::PeerRequestKind::Find);
+    ASSERT_TRUE(host::SetPeerNames(&find, u"Lumavel", u"Lumavel"));
+    host::ExchangeResult result = host::ExchangeResult::Failed;
+    host::PeerReply found = AskWhileServing(socket, find, &result);
+    ASSERT_EQ(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(found.window, 42u);
+
+    ASSERT_TRUE(host::SetPeerNames(&find, u"Other", nullptr));
+    EXPECT_EQ(AskWhileServing(socket, find, &result).window, 0u);
+
+    host::PeerRequest send = host::MakePeerRequest(host::PeerRequestKind::Send);
+    send.window = 42;
+    send.message = 1023;
+    host::PeerReply sent = AskWhileServing(socket, send, &result);
+    ASSERT_EQ(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(sent.result, 77);
+    EXPECT_EQ(sentMessage, 1023u);
+
+    // A message not allowed from outside is never delivered.
+    sentMessage = 0;
+    send.message = 0x0010; // WM_CLOSE
+    AskWhileServing(socket, send, &result);
+    EXPECT_NE(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(sentMessage, 0u);
+
+    host::ClosePeerSocket();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+TEST(PeerExchange, AStaleSocketIsRemoved) {
+    TempDirectory temp;
+    // A socket whose process has gone: bound, then closed without unlinking.
+    std::string stale = temp.path.string() + "/group-999999.sock";
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_EQ(host::ListPeerSockets(temp.path.string(), "group").size(), 1u);
+    host::PeerReply reply{};
+    EXPECT_EQ(host::ExchangeWithPeer(
+                  stale, host::MakePeerRequest(host::PeerRequestKind::Foreground), &reply, 500),
+              host::ExchangeResult::Stale);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(host::ListPeerSockets(temp.path.string(), "group").empty());
+}
+
+TEST(PeerGroups, KindAndRegistrySeparateCopies) {
+    EXPECT_EQ(host::PeerGroup(false, "/a.reg"), host::PeerGroup(false, "/a.reg"));
+    EXPECT_NE(host::PeerGroup(false, "/a.reg"), host::PeerGroup(true, "/a.reg"));
+    EXPECT_NE(host::PeerGroup(true, "/a.reg"), host::PeerGroup(true, "/b.reg"));
+}
+
+} // namespace
