@@ -52,5 +52,8 @@ constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 // The reporting allocation: on exhaustion it tells the user, saves the
 // settings and ends the program at the next turn of the message loop, and
 // returns none. The block is not cleared; release it with LocalFree.
+// After a none, the view, the tree bitmaps and the bookmark list have been
+// released and appState holds none for them: a caller that held one of them
+// looks at appState again rather than using its own copy.
 void* AllocOrQuit(SIZE_T bytes);
 void SetCurrentArticle(WORD n);

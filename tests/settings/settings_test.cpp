@@ -1,0 +1,234 @@
+// Loading every setting at start and saving them once at the end: defaults,
+// stored forms and truncations, the round trip through the registry file,
+// what an exit leaves alone, and the once-only rule.
+#include <cstring>
+
+#include "tests/settings/settings_fixture.h"
+#include "text/text.h"
+
+namespace settings_test {
+namespace {
+
+using LoadSaveTest = SettingsTest;
+
+// A view record as the frame would own it, with nothing laid out yet.
+TextView* MakeView(WORD topRow) {
+    auto* view = static_cast<TextView*>(LocalAlloc(LPTR, sizeof(TextView)));
+    view->topRow = topRow;
+    return view;
+}
+
+std::u16string StoredText(LPCWSTR name) {
+    auto value = Stored(BookKey, name);
+    if (!value) {
+        return u"(missing)";
+    }
+    std::u16string text;
+    for (size_t i = 0; i + 1 < value->bytes.size(); i += 2) {
+        text.push_back(static_cast<char16_t>(value->bytes[i] | value->bytes[i + 1] << 8));
+    }
+    while (!text.empty() && text.back() == 0) {
+        text.pop_back();
+    }
+    return text;
+}
+
+TEST_F(LoadSaveTest, EmptyRegistryGivesEveryDefaultAndWritesTheProgramPath) {
+    LoadSettings();
+    EXPECT_EQ(appState.font.faceName[0], 0);
+    EXPECT_EQ(appState.font.size, 0);
+    EXPECT_EQ(appState.font.asciiBase, 1488);
+    EXPECT_EQ(appState.lastPosition, 0);
+    EXPECT_EQ(appState.flags, 0xD1140040u);
+    EXPECT_EQ(appState.currentArticle, 0);
+    EXPECT_EQ(appState.searchString[0], 0);
+    EXPECT_EQ(appState.bookmarks, nullptr);
+    EXPECT_EQ(appState.bookmarkCount, 0);
+    EXPECT_TRUE(ShownMessages().empty());
+
+    WCHAR path[MAX_PATH] = {0};
+    ASSERT_GT(GetModuleFileNameW(appState.instance, path, MAX_PATH), 0u);
+    auto programPath = Stored(BookKey, SettingProgramPath);
+    ASSERT_TRUE(programPath.has_value()) << "the book key is created at start";
+    EXPECT_EQ(programPath->type, REG_SZ);
+    EXPECT_EQ(programPath->bytes, Bytes(path));
+    // Nothing else is written while loading.
+    EXPECT_FALSE(Stored(BookKey, SettingFlags).has_value());
+    EXPECT_FALSE(Stored(BookKey, SettingBookmarks).has_value());
+}
+
+TEST_F(LoadSaveTest, StoredFormsAndTruncations) {
+    Store(BookKey, SettingFlags, REG_SZ, Bytes(u"192"));
+    Store(BookKey, SettingFontName, REG_SZ,
+          Bytes(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn")); // 40
+    Store(BookKey, SettingSearchString, REG_BINARY, std::vector<BYTE>(50, 0x21));
+    StoreDword(BookKey, SettingLastPosition, 70000);
+    StoreDword(BookKey, SettingLesson, 0x10003);
+    Store(BookKey, SettingFontSize, REG_SZ, Bytes(u"12"));
+    StoreDword(BookKey, SettingFontAsciiBase, 0);
+
+    LoadSettings();
+    EXPECT_EQ(appState.flags, 192u);
+    EXPECT_EQ(std::u16string(appState.font.faceName), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcde");
+    EXPECT_EQ(std::strlen(reinterpret_cast<char*>(appState.searchString)), 33u);
+    EXPECT_EQ(appState.searchString[32], 0x21);
+    EXPECT_EQ(appState.lastPosition, 4464);
+    EXPECT_EQ(appState.currentArticle, 3);
+    EXPECT_EQ(appState.font.size, 12);
+    EXPECT_EQ(appState.font.asciiBase, 0) << "a stored 0 is kept, not replaced by the default";
+}
+
+TEST_F(LoadSaveTest, EmptyStoredFaceNameAndSearchStringLeaveTheDefaults) {
+    Store(BookKey, SettingFontName, REG_SZ, Bytes(u""));
+    Store(BookKey, SettingSearchString, REG_BINARY, {0, 0x22});
+    LoadSettings();
+    EXPECT_EQ(appState.font.faceName[0], 0);
+    EXPECT_EQ(appState.searchString[0], 0);
+    EXPECT_EQ(appState.searchString[1], 0);
+}
+
+TEST_F(LoadSaveTest, SaveThenLoadRoundTripsEverySetting) {
+    LoadSettings();
+    std::memcpy(appState.font.faceName, u"David CLM", sizeof(u"David CLM"));
+    appState.font.size = 14;
+    appState.font.asciiBase = 0x5C0;
+    appState.flags = 0x80000840;
+    appState.currentArticle = 3;
+    appState.lastPosition = 99; // replaced by the view's topRow
+    const BYTE search[] = {0x41, 0x42, 0x43, 0};
+    std::memcpy(appState.searchString, search, sizeof search);
+    appState.view = MakeView(27);
+    appState.currentArticle = 4;
+    AddBookmark();
+    appState.currentArticle = 3;
+    AddBookmark();
+
+    SaveSettingsAndQuit();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(appState.view, nullptr);
+    EXPECT_EQ(appState.bookmarks, nullptr);
+    EXPECT_EQ(appState.bookmarkCount, 0);
+    for (HBITMAP glyph : appState.treeGlyphs) {
+        EXPECT_EQ(glyph, nullptr);
+    }
+
+    EXPECT_EQ(StoredDword(SettingFontSize), 14u);
+    EXPECT_EQ(StoredDword(SettingLastPosition), 27u);
+    auto stored = Stored(BookKey, SettingSearchString);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->type, REG_BINARY);
+    EXPECT_EQ(stored->bytes, (std::vector<BYTE>{0x41, 0x42, 0x43, 0}));
+
+    appState = AppState{};
+    appState.instance = GetModuleHandleW(nullptr);
+    LoadSettings();
+    EXPECT_EQ(std::u16string(appState.font.faceName), u"David CLM");
+    EXPECT_EQ(appState.font.size, 14);
+    EXPECT_EQ(appState.font.asciiBase, 0x5C0);
+    EXPECT_EQ(appState.flags, 0x80000840u);
+    EXPECT_EQ(appState.currentArticle, 3);
+    EXPECT_EQ(appState.lastPosition, 27);
+    EXPECT_EQ(std::memcmp(appState.searchString, search, sizeof search), 0);
+    ASSERT_EQ(appState.bookmarkCount, 2);
+    EXPECT_EQ(appState.bookmarks[0], 4);
+    EXPECT_EQ(appState.bookmarks[1], 3);
+    EXPECT_EQ(appState.bookmarks[2], 0);
+    EXPECT_TRUE(ShownMessages().empty());
+}
+
+TEST_F(LoadSaveTest, ExitLeavesEmptyValuesAsStoredAndAlwaysWritesFlags) {
+    Store(BookKey, SettingFontName, REG_SZ, Bytes(u"Old Face"));
+    StoreDword(BookKey, SettingFontSize, 9);
+    StoreDword(BookKey, SettingLastPosition, 12);
+    Store(BookKey, SettingSearchString, REG_BINARY, {0x30, 0x31, 0});
+    LoadSettings();
+    appState.font.faceName[0] = 0;
+    appState.font.size = 0;
+    appState.font.asciiBase = 0;
+    appState.searchString[0] = 0;
+    appState.currentArticle = 0;
+
+    SaveSettingsAndQuit(); // no view: "LastPosition" stays too
+    EXPECT_EQ(StoredText(SettingFontName), u"Old Face");
+    EXPECT_EQ(StoredDword(SettingFontSize), 9u);
+    EXPECT_FALSE(Stored(BookKey, SettingFontAsciiBase).has_value());
+    EXPECT_EQ(StoredDword(SettingLastPosition), 12u);
+    EXPECT_EQ(Stored(BookKey, SettingSearchString)->bytes, (std::vector<BYTE>{0x30, 0x31, 0}));
+    EXPECT_FALSE(Stored(BookKey, SettingLesson).has_value());
+    EXPECT_EQ(StoredDword(SettingFlags), 0xD1140040u) << "written even when it is the default";
+    auto bookmarks = Stored(BookKey, SettingBookmarks);
+    ASSERT_TRUE(bookmarks.has_value());
+    EXPECT_EQ(bookmarks->bytes, Words({0}));
+}
+
+TEST_F(LoadSaveTest, SecondSaveOnlyPostsTheQuitMessage) {
+    LoadSettings();
+    appState.view = MakeView(5);
+    appState.currentArticle = 2;
+    AddBookmark();
+    SaveSettingsAndQuit();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(StoredDword(SettingLastPosition), 5u);
+
+    // Values changed after the first save are not written by a second one,
+    // and nothing is released twice.
+    StoreDword(BookKey, SettingFlags, 7);
+    appState.flags = 9;
+    appState.currentArticle = 4;
+    SaveSettingsAndQuit();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(StoredDword(SettingFlags), 7u);
+    EXPECT_EQ(StoredDword(SettingLesson), 2u);
+    EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({2, 0}));
+}
+
+TEST_F(LoadSaveTest, NoMemoryDuringTheLoadKeepsTheStoredSettings) {
+    // "Flags" as a string is the only value that needs a buffer.
+    Store(BookKey, SettingFlags, REG_SZ, Bytes(u"192"));
+    Store(BookKey, SettingBookmarks, REG_BINARY, Words({3, 1, 0}));
+    StoreDword(BookKey, SettingLesson, 3);
+    platform::FailAllocation(1, false);
+    LoadSettings();
+    platform::FailAllocation(0, false);
+
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, u"There is not enough memory, aborting");
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(appState.flags, 0xD1140040u) << "the value that could not be read takes its default";
+    EXPECT_EQ(appState.currentArticle, 3) << "later values are still read";
+    // A save in the middle of the load would put defaults over the stored
+    // values: nothing is written, and what was stored stays.
+    EXPECT_EQ(StoredText(SettingFlags), u"192");
+    EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({3, 1, 0}));
+    EXPECT_EQ(appState.bookmarks, nullptr);
+
+    // The window's destruction then only posts the quit message again.
+    SaveSettingsAndQuit();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(StoredText(SettingFlags), u"192");
+}
+
+// A 1 x 1 picture in 24 bits, as a BITMAP resource holds it (no file header).
+const BYTE OnePixel[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,    0,
+                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0xFF, 0};
+
+TEST_F(LoadSaveTest, TreeGlyphsAreLoadedWithTheSettingsAndDeletedAtExit) {
+    const platform::ResourceItem glyphs[] = {
+        {2, 201, 0, OnePixel, sizeof OnePixel},
+        {2, 202, 0, OnePixel, sizeof OnePixel},
+        {2, 203, 0, OnePixel, sizeof OnePixel},
+    };
+    platform::RegisterResources(nullptr, glyphs, 3);
+    LoadSettings();
+    for (HBITMAP glyph : appState.treeGlyphs) {
+        EXPECT_NE(glyph, nullptr);
+    }
+    SaveSettingsAndQuit();
+    for (HBITMAP glyph : appState.treeGlyphs) {
+        EXPECT_EQ(glyph, nullptr);
+    }
+}
+
+} // namespace
+} // namespace settings_test
