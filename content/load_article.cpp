@@ -1,0 +1,37 @@
+// Content number to decompressed bytes: resource n + 1000 of type RCDATA.
+#include "content/content.h"
+
+#include "app/state.h"
+#include "platform/kernel/kernel.h"
+
+BYTE* LoadArticle(int n, int* code) {
+    if (n < 1) {
+        return nullptr;
+    }
+    auto id = static_cast<WORD>(static_cast<unsigned>(n) + ContentResourceBase);
+    HRSRC resource = FindResourceW(appState.instance, MAKEINTRESOURCEW(id), RT_RCDATA);
+    if (resource == nullptr) {
+        if (code != nullptr) {
+            *code = ContentNoResource;
+        }
+        return nullptr;
+    }
+    DWORD size = SizeofResource(appState.instance, resource);
+    const auto* data =
+        size == 0 ? nullptr : static_cast<const BYTE*>(LoadResource(appState.instance, resource));
+    if (data == nullptr) {
+        if (code != nullptr) {
+            *code = ContentNoData;
+        }
+        return nullptr;
+    }
+    // The record is never taken to be longer than the resource holds.
+    DWORD length = 0;
+    if (size >= ContainerHeaderSize) {
+        length = (DWORD{data[0]} << 8) | data[1];
+        if (length > size - ContainerHeaderSize) {
+            length = size - ContainerHeaderSize;
+        }
+    }
+    return UnpackRecord(data + ContainerHeaderSize, length, code);
+}
