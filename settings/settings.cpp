@@ -101,7 +101,12 @@ void WriteSettings() {
 } // namespace
 
 void LoadSettings() {
-    SetStage(SettingsLoading);
+    // A run already ended by an allocation failure (while the shell options
+    // were read) stays ended: the values are still read for the few steps
+    // left, but nothing is kept that would need a release.
+    if (Stage() == SettingsNotLoaded) {
+        SetStage(SettingsLoading);
+    }
     WriteProgramPath();
     LoadFaceName();
     CopySettingString(SettingSearchString, appState.searchString,

@@ -209,6 +209,27 @@ TEST_F(LoadSaveTest, NoMemoryDuringTheLoadKeepsTheStoredSettings) {
     EXPECT_EQ(StoredText(SettingFlags), u"192");
 }
 
+TEST_F(LoadSaveTest, NoMemoryBeforeTheLoadEndsTheRunWithoutWriting) {
+    // The shell options are read before the settings; a failure there ends
+    // the run before anything was loaded.
+    Store(MakerKey, SettingFullScreen, REG_SZ, Bytes(u"1"));
+    Store(BookKey, SettingBookmarks, REG_BINARY, Words({2, 0}));
+    StoreDword(BookKey, SettingFlags, 0x40);
+    platform::FailAllocation(1, false);
+    EXPECT_EQ(ReadSettingNumber(MakerKey, SettingFullScreen, 0), 0);
+    platform::FailAllocation(0, false);
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    EXPECT_TRUE(QuitPosted());
+
+    LoadSettings();
+    EXPECT_EQ(appState.flags, 0x40u);
+    EXPECT_EQ(appState.bookmarks, nullptr) << "nothing left to be released later";
+    SaveSettingsAndQuit();
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(StoredDword(SettingFlags), 0x40u);
+    EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({2, 0}));
+}
+
 // A 1 x 1 picture in 24 bits, as a BITMAP resource holds it (no file header).
 const BYTE OnePixel[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,    0,
                          0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0xFF, 0};
