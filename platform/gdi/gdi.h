@@ -7,6 +7,8 @@
 
 #include "platform/types.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Device contexts and objects.
 
@@ -60,8 +62,18 @@ int GetDeviceCaps(HDC dc, int index);
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name); // BITMAP resource, 1, 4 or 24 bits
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 #define SRCCOPY 0x00CC0020u
-// A monochrome source takes the destination's text colour for its 0 bits
-// and background colour for its 1 bits.
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define SRCINVERT 0x00660046u
+#define NOTSRCCOPY 0x00330008u
+#define PATCOPY 0x00F00021u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+// A monochrome source takes the destination's text colour for its 0 (black)
+// bits and background colour for its 1 (white) bits. A colour source copied
+// into a monochrome bitmap gives 1 bits where it has the source DC's
+// background colour and 0 bits elsewhere. Also SRCAND, SRCPAINT, SRCINVERT,
+// NOTSRCCOPY, PATCOPY (the selected brush), BLACKNESS and WHITENESS.
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
             int sourceY, DWORD rasterOperation);
 
@@ -135,8 +147,8 @@ HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
-BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit,
-                           int* extents, SIZE* size);
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
+                           SIZE* size);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 
 #define DT_TOP 0x0000u
@@ -183,25 +195,53 @@ struct DeviceProfile {
 const DeviceProfile& Device();
 void SetDeviceScreen(int width, int height);
 
-// A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom).
+// A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom). The
+// creator owns it and destroys it after every DC drawing into it is deleted.
+// New surfaces are white.
 struct Surface;
 Surface* CreateSurface(int width, int height);
-void DestroySurface(Surface* surface);
+void DestroySurface(Surface* surface); // the screen surface is never destroyed
+void ResizeSurface(Surface* surface, int width, int height); // contents become white
 int SurfaceWidth(const Surface* surface);
 int SurfaceHeight(const Surface* surface);
 std::uint32_t* SurfacePixels(Surface* surface);
 const std::uint32_t* SurfacePixels(const Surface* surface);
+// Copies part (none: all) of source to (x, y) of destination, clipped to both.
+void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part);
+// Where a window's surface lies on the screen: text drawn into a surface
+// that is on the screen goes to the trace with screen coordinates. The
+// screen surface itself is always on the screen at (0, 0).
+void PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen);
+
 // A device context drawing into the surface, clipped to clip (in surface
-// coordinates) with its origin at (originX, originY).
+// coordinates; none: the whole surface) with its logical (0, 0) at
+// (originX, originY) of the surface. Deleted with DeleteDC. The window
+// system makes a window's DC with the client area's origin and clip, and
+// moves it with PlaceSurfaceDC when the window moves, resizes or gets a new
+// surface (the DC keeps its objects and colours).
 HDC CreateSurfaceDC(Surface* surface, int originX, int originY, const RECT* clip);
-// The device screen everything is composed on.
+bool PlaceSurfaceDC(HDC dc, Surface* surface, int originX, int originY, const RECT* clip);
+Surface* DCSurface(HDC dc); // where the DC draws (a memory DC: its bitmap's pixels)
+
+// The device screen everything is composed on (white at start).
 Surface* ScreenSurface();
 bool WritePng(const Surface* surface, const char* path); // false with a message on failure
 
-// The --trace stream: one JSON object a line.
-bool OpenTrace(const char* path);
+// Tests: the stock system font and fonts with an empty face name use the
+// built-in test face instead of the best Hebrew face.
+void UseTestFaceByDefault(bool on);
+
+// The --trace stream: one JSON object a line. Text drawn on the screen is
+// traced by the drawing calls themselves: {"ev":"text","s":...,"x":...,
+// "y":...,"w":...,"h":...,"fg":"#RRGGBB","bg":"#RRGGBB","opaque":true}, with
+// the rectangle given to DrawTextW (ExtTextOutW: its rectangle, or else the
+// text's cell) in screen coordinates.
+bool OpenTrace(const char* path); // truncates the file; false with a message
 void CloseTrace();
 bool TraceEnabled();
 void TraceLine(const char* json); // a whole JSON object, without the newline
+// Appends text (UTF-16) as a JSON string, quotes included, for other
+// modules' trace lines.
+void AppendJsonString(std::string& out, const WCHAR* text, int count);
 
 } // namespace platform

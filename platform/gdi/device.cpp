@@ -1,0 +1,126 @@
+// The device profile, pixel surfaces and the device screen.
+#include "platform/gdi/internal.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+DeviceProfile& Profile() {
+    static DeviceProfile profile;
+    return profile;
+}
+} // namespace
+
+const DeviceProfile& Device() {
+    return Profile();
+}
+
+Surface* ScreenSurface() {
+    static Surface* screen = [] {
+        auto* s = new Surface;
+        s->onScreen = true;
+        gdi::ResizeSurface(*s, Profile().screenWidth, Profile().screenHeight, 0xFFFFFFu);
+        return s;
+    }();
+    return screen;
+}
+
+void SetDeviceScreen(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    Profile().screenWidth = width;
+    Profile().screenHeight = height;
+    gdi::ResizeSurface(*ScreenSurface(), width, height, 0xFFFFFFu);
+}
+
+Surface* CreateSurface(int width, int height) {
+    if (width < 0 || height < 0)
+        return nullptr;
+    auto* s = new Surface;
+    gdi::ResizeSurface(*s, width, height, 0xFFFFFFu);
+    return s;
+}
+
+void DestroySurface(Surface* surface) {
+    if (surface != ScreenSurface())
+        delete surface;
+}
+
+int SurfaceWidth(const Surface* surface) {
+    return surface ? surface->width : 0;
+}
+int SurfaceHeight(const Surface* surface) {
+    return surface ? surface->height : 0;
+}
+std::uint32_t* SurfacePixels(Surface* surface) {
+    return surface ? surface->pixels.data() : nullptr;
+}
+const std::uint32_t* SurfacePixels(const Surface* surface) {
+    return surface ? surface->pixels.data() : nullptr;
+}
+
+void ResizeSurface(Surface* surface, int width, int height) {
+    if (surface && width >= 0 && height >= 0)
+        gdi::ResizeSurface(*surface, width, height, 0xFFFFFFu);
+}
+
+void PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen) {
+    if (!surface || surface == ScreenSurface())
+        return;
+    surface->screenX = x;
+    surface->screenY = y;
+    surface->onScreen = onScreen;
+}
+
+void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part) {
+    if (!destination || !source)
+        return;
+    RECT from = part ? *part : RECT{0, 0, source->width, source->height};
+    from = gdi::Intersect(from, RECT{0, 0, source->width, source->height});
+    int dx = x - from.left, dy = y - from.top;
+    RECT to = gdi::Intersect(RECT{from.left + dx, from.top + dy, from.right + dx, from.bottom + dy},
+                             RECT{0, 0, destination->width, destination->height});
+    if (gdi::IsEmpty(to))
+        return;
+    for (int row = to.top; row < to.bottom; ++row) {
+        const std::uint32_t* src =
+            source->pixels.data() + static_cast<std::size_t>(row - dy) * source->width;
+        std::uint32_t* dst =
+            destination->pixels.data() + static_cast<std::size_t>(row) * destination->width;
+        std::copy(src + (to.left - dx), src + (to.right - dx), dst + to.left);
+    }
+}
+
+} // namespace platform
+
+namespace gdi {
+
+void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill) {
+    s.width = width;
+    s.height = height;
+    s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                    SurfacePixel(s, fill));
+}
+
+bool IsEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (IsEmpty(r))
+        r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel) {
+    pixel = SurfacePixel(s, pixel);
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        std::fill(row + r.left, row + r.right, pixel);
+    }
+}
+
+} // namespace gdi

@@ -1,0 +1,122 @@
+// Font objects: creation from a LOGFONTW, realisation on first use (the
+// test face or a FreeType face), the glyph cache and GetTextMetricsW.
+#include "platform/gdi/internal.h"
+
+#include <cstring>
+
+namespace gdi {
+
+namespace {
+bool testFaceByDefault = false;
+}
+
+FontImpl::~FontImpl() {
+    for (Page* page : pages)
+        delete page;
+    for (std::uint8_t* block : blocks)
+        delete[] block;
+}
+
+std::uint8_t* FontImpl::Keep(std::size_t bytes) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (bytes == 0)
+        return nullptr;
+    if (blocks.empty() || blockSize - blockUsed < bytes) {
+        std::size_t size = bytes > kBlock ? bytes : kBlock;
+        blocks.push_back(new std::uint8_t[size]);
+        blockUsed = 0;
+        blockSize = size;
+    }
+    std::uint8_t* p = blocks.back() + blockUsed;
+    blockUsed += bytes;
+    return p;
+}
+
+const Glyph& FontImpl::LoadAndCache(WCHAR unit) {
+    Page*& page = pages[unit >> 8];
+    if (!page)
+        page = new Page;
+    Glyph& glyph = page->glyphs[unit & 0xFF];
+    glyph = Glyph{};
+    if (unit >= 0x20)
+        Load(unit, glyph); // control characters have no width and no ink
+    page->loaded[unit & 0xFF] = true;
+    return glyph;
+}
+
+bool IsZeroWidthMark(WCHAR u) {
+    if (u >= 0x0300 && u <= 0x036F)
+        return true;
+    if (u < 0x0591 || u > 0x05C7)
+        return false;
+    // Maqaf, paseq, sof pasuq and nun hafukha are spacing characters.
+    return u != 0x05BE && u != 0x05C0 && u != 0x05C3 && u != 0x05C6;
+}
+
+bool IsTestFaceName(const WCHAR* name) {
+    const WCHAR* want = LUMAVEL_TEST_FACE;
+    for (int i = 0;; ++i) {
+        WCHAR a = name[i], b = want[i];
+        if (a >= u'A' && a <= u'Z')
+            a = static_cast<WCHAR>(a - u'A' + u'a');
+        if (b >= u'A' && b <= u'Z')
+            b = static_cast<WCHAR>(b - u'A' + u'a');
+        if (a != b)
+            return false;
+        if (a == 0)
+            return true;
+    }
+}
+
+Font::~Font() {
+    delete impl;
+}
+
+FontImpl* Realise(Font* font) {
+    if (font->impl)
+        return font->impl;
+    const LOGFONTW& lf = font->logical;
+    bool test = IsTestFaceName(lf.lfFaceName) || (testFaceByDefault && lf.lfFaceName[0] == 0);
+    if (!test)
+        font->impl = CreateFreeTypeFont(lf);
+    if (!font->impl)
+        font->impl = CreateTestFace(lf); // no usable face at all: still draw something
+    return font->impl;
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+namespace {
+Font* SelectedFont(HDC handle) {
+    DC* dc = LiveDC(handle);
+    return dc && dc->font ? dc->font : nullptr;
+}
+} // namespace
+
+HFONT CreateFontIndirectW(const LOGFONTW* logical) {
+    if (!logical)
+        return nullptr;
+    auto* font = new Font;
+    font->logical = *logical;
+    font->logical.lfFaceName[LF_FACESIZE - 1] = 0;
+    // Realised now, so that a font that exists draws without delay later.
+    Realise(font);
+    RegisterObject(font);
+    return reinterpret_cast<HFONT>(static_cast<Object*>(font));
+}
+
+BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
+    Font* font = SelectedFont(handle);
+    if (!font || !metrics)
+        return FALSE;
+    *metrics = Realise(font)->metrics;
+    return TRUE;
+}
+
+namespace platform {
+void UseTestFaceByDefault(bool on) {
+    testFaceByDefault = on;
+}
+} // namespace platform

@@ -1,0 +1,180 @@
+// Inside the drawing layer: the records behind the handles, shared by the
+// files of platform/gdi. Nothing outside platform/gdi includes this.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    bool monochrome = false; // pixels are only 0x000000 (bit 0) or 0xFFFFFF (bit 1)
+    bool onScreen = false;   // text drawn here goes to the trace
+    int screenX = 0;         // where the surface's (0, 0) lies on the screen
+    int screenY = 0;
+    std::vector<std::uint32_t> pixels; // 0x00RRGGBB, rows top to bottom
+};
+
+} // namespace platform
+
+namespace gdi {
+
+using platform::Surface;
+
+enum class Kind : std::uint8_t { Brush, Pen, Font, Bitmap };
+
+// Every object behind an HGDIOBJ starts with this header.
+struct Object {
+    Kind kind;
+    bool stock = false;
+    bool doomed = false; // deleted while selected: freed when the last DC lets go
+    int selections = 0;  // how many DCs have it selected
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+};
+
+struct Brush : Object {
+    bool null = false;
+    COLORREF colour = 0;
+    Brush() : Object(Kind::Brush) {}
+};
+
+struct Pen : Object {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+    Pen() : Object(Kind::Pen) {}
+};
+
+struct Bitmap : Object {
+    Surface surface;
+    Bitmap() : Object(Kind::Bitmap) {}
+};
+
+struct FontImpl; // the realised face and its glyph cache (font.cpp)
+
+struct Font : Object {
+    LOGFONTW logical{};
+    FontImpl* impl = nullptr; // owned; realised on first use
+    Font() : Object(Kind::Font) {}
+    ~Font() override;
+};
+
+struct DC {
+    std::uint32_t magic = 0x44434443u;
+    Surface* surface = nullptr; // where drawing lands (a memory DC's: its bitmap's)
+    bool memory = false;
+    int originX = 0; // logical (0, 0) in surface coordinates
+    int originY = 0;
+    RECT clip{}; // in surface coordinates; intersected with the surface bounds
+    Brush* brush = nullptr;
+    Pen* pen = nullptr;
+    Font* font = nullptr;
+    Bitmap* bitmap = nullptr; // memory DCs only
+    COLORREF textColour = 0;
+    COLORREF bkColour = 0x00FFFFFFu;
+    int bkMode = OPAQUE;
+};
+
+// Handle checks: none for anything that is not a live object of that kind.
+Object* LiveObject(HGDIOBJ handle);
+DC* LiveDC(HDC handle);
+void RegisterObject(Object* object);
+void RegisterDC(DC* dc);
+void ForgetDC(DC* dc);
+void ReleaseSelection(Object* object); // one DC let go; frees a doomed object
+
+// Stock objects (objects.cpp).
+Brush* StockBrush(int index);
+Pen* StockPen(int index);
+Font* SystemFont();
+Bitmap* StockMonoBitmap(); // the 1 x 1 bitmap a new memory DC holds
+
+// Pixels.
+inline std::uint32_t ToPixel(COLORREF c) {
+    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+inline COLORREF ToColour(std::uint32_t p) {
+    return RGB(static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p));
+}
+// A monochrome surface keeps white for white and black for anything else.
+inline std::uint32_t SurfacePixel(const Surface& s, std::uint32_t p) {
+    return s.monochrome ? (p == 0xFFFFFFu ? 0xFFFFFFu : 0u) : p;
+}
+
+// The DC's clip, in surface coordinates, intersected with the surface and
+// with an optional logical rectangle. Empty when nothing can be drawn.
+RECT EffectiveClip(const DC& dc, const RECT* logical);
+bool IsEmpty(const RECT& r);
+RECT Intersect(const RECT& a, const RECT& b);
+void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clipped
+
+void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
+
+// Text (font.cpp): what drawing and measuring need of a font.
+struct Glyph {
+    int advance = 0;
+    int left = 0;  // ink box relative to the pen, x right
+    int top = 0;   // ink box top relative to the cell top (y down)
+    int width = 0; // ink box size; 0 for no ink
+    int height = 0;
+    bool solid = false;                     // the whole ink box is covered (no coverage array)
+    const std::uint8_t* coverage = nullptr; // width * height, 0..255, rows top down
+};
+// A realised font: metrics and a glyph cache filled on first use of each
+// unit, so that steady drawing and measuring neither rasterise nor allocate.
+struct FontImpl {
+    TEXTMETRICW metrics{};
+    bool underline = false;
+    int underlineTop = 0; // rows below the cell top
+    int underlineThickness = 1;
+
+    FontImpl() = default;
+    FontImpl(const FontImpl&) = delete;
+    FontImpl& operator=(const FontImpl&) = delete;
+    virtual ~FontImpl();
+    const Glyph& GlyphOf(WCHAR unit) {
+        Page* page = pages[unit >> 8];
+        if (page && page->loaded[unit & 0xFF])
+            return page->glyphs[unit & 0xFF];
+        return LoadAndCache(unit);
+    }
+    int Advance(WCHAR unit) { return GlyphOf(unit).advance; }
+
+  protected:
+    // Fills the glyph; coverage comes from Keep().
+    virtual void Load(WCHAR unit, Glyph& glyph) = 0;
+    std::uint8_t* Keep(std::size_t bytes); // lives as long as the font
+
+  private:
+    struct Page {
+        Glyph glyphs[256];
+        bool loaded[256] = {};
+    };
+    const Glyph& LoadAndCache(WCHAR unit);
+    Page* pages[256] = {};
+    std::vector<std::uint8_t*> blocks;
+    std::size_t blockUsed = 0;
+    std::size_t blockSize = 0;
+};
+
+FontImpl* Realise(Font* font); // never none: falls back to the test face
+FontImpl* CreateTestFace(const LOGFONTW& logical);
+FontImpl* CreateFreeTypeFont(const LOGFONTW& logical); // none when no face is found
+bool IsTestFaceName(const WCHAR* name);
+bool IsZeroWidthMark(WCHAR unit); // Hebrew points and combining diacritics
+
+// Trace (trace.cpp).
+bool TracingOn();
+void TraceText(const WCHAR* text, int count, const RECT& screen, COLORREF fg, COLORREF bg,
+               bool opaque);
+void AppendUtf8(std::string& out, const WCHAR* text, int count);
+void AppendJsonString(std::string& out, const WCHAR* text, int count);
+
+} // namespace gdi

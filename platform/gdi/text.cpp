@@ -1,0 +1,313 @@
+// Measuring and drawing text: one glyph per UTF-16 unit, left to right,
+// with integer advances from the font's glyph cache, so that measuring and
+// drawing agree to the pixel.
+//
+// Centring (DT_CENTER, DT_VCENTER) puts the text at left + (room - width) / 2
+// with the division rounded down (toward minus infinity): an odd remainder
+// leaves the extra pixel on the right (below), and a text wider than its
+// rectangle sticks out one pixel more on the left than on the right.
+#include "platform/gdi/internal.h"
+
+namespace gdi {
+
+namespace {
+
+int FloorHalf(int v) {
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
+    unsigned inv = 255 - a;
+    unsigned r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * inv + 127) / 255;
+    unsigned g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * inv + 127) / 255;
+    unsigned b = ((src & 0xFF) * a + (dst & 0xFF) * inv + 127) / 255;
+    return (r << 16) | (g << 8) | b;
+}
+
+// Draws one glyph with its pen at (penX, cellTop), surface coordinates.
+void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& clip,
+               std::uint32_t fg) {
+    if (g.width <= 0 || g.height <= 0)
+        return;
+    int x0 = penX + g.left, y0 = cellTop + g.top;
+    RECT box = Intersect(RECT{x0, y0, x0 + g.width, y0 + g.height}, clip);
+    if (IsEmpty(box))
+        return;
+    if (g.solid) {
+        FillSurfaceRect(s, box, fg);
+        return;
+    }
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* cov = g.coverage + static_cast<std::size_t>(y - y0) * g.width - x0;
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        for (int x = box.left; x < box.right; ++x) {
+            unsigned a = cov[x];
+            if (a == 0)
+                continue;
+            if (s.monochrome)
+                row[x] = a >= 128 ? SurfacePixel(s, fg) : row[x];
+            else
+                row[x] = a == 255 ? fg : Blend(row[x], fg, a);
+        }
+    }
+}
+
+int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {
+    int w = 0;
+    for (int i = 0; i < count; ++i)
+        w += dx ? dx[i] : font->Advance(text[i]);
+    return w;
+}
+
+// Draws count units with the cell's top-left at (x, y), surface
+// coordinates: background cell when opaque, glyphs, underline.
+void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int x, int y, const int* dx,
+              const RECT& clip, int underlineUnit) {
+    Surface& s = *dc.surface;
+    int width = Width(font, text, count, dx);
+    int h = font->metrics.tmHeight;
+    if (dc.bkMode == OPAQUE) {
+        RECT cell = Intersect(RECT{x, y, x + width, y + h}, clip);
+        if (!IsEmpty(cell))
+            FillSurfaceRect(s, cell, ToPixel(dc.bkColour));
+    }
+    std::uint32_t fg = SurfacePixel(s, ToPixel(dc.textColour));
+    int pen = x;
+    for (int i = 0; i < count; ++i) {
+        const Glyph& g = font->GlyphOf(text[i]);
+        DrawGlyph(s, g, pen, y, clip, fg);
+        int advance = dx ? dx[i] : g.advance;
+        if (i == underlineUnit) {
+            RECT line = Intersect(RECT{pen, y + font->underlineTop, pen + advance,
+                                       y + font->underlineTop + font->underlineThickness},
+                                  clip);
+            if (!IsEmpty(line))
+                FillSurfaceRect(s, line, fg);
+        }
+        pen += advance;
+    }
+    if (font->underline) {
+        RECT line = Intersect(RECT{x, y + font->underlineTop, x + width,
+                                   y + font->underlineTop + font->underlineThickness},
+                              clip);
+        if (!IsEmpty(line))
+            FillSurfaceRect(s, line, fg);
+    }
+}
+
+void Trace(const DC& dc, const WCHAR* text, int count, const RECT& logical) {
+    if (!TracingOn() || !dc.surface || !dc.surface->onScreen || count <= 0)
+        return;
+    int ox = dc.originX + dc.surface->screenX, oy = dc.originY + dc.surface->screenY;
+    RECT screen{logical.left + ox, logical.top + oy, logical.right + ox, logical.bottom + oy};
+    TraceText(text, count, screen, dc.textColour, dc.bkColour, dc.bkMode == OPAQUE);
+}
+
+// The text as shown: without DT_NOPREFIX, "&x" shows x underlined and "&&"
+// shows one "&". The buffer is kept between calls.
+struct Shown {
+    const WCHAR* text;
+    int count;
+    int underlined; // index of the unit to underline, or -1
+};
+
+Shown StripPrefixes(const WCHAR* text, int count) {
+    static std::u16string buffer;
+    Shown shown{text, count, -1};
+    int i = 0;
+    while (i < count && text[i] != u'&')
+        ++i;
+    if (i == count)
+        return shown;
+    buffer.assign(text, static_cast<std::size_t>(i));
+    for (; i < count; ++i) {
+        if (text[i] == u'&' && i + 1 < count) {
+            ++i;
+            if (text[i] != u'&')
+                shown.underlined = static_cast<int>(buffer.size());
+        } else if (text[i] == u'&') {
+            continue; // a lone '&' at the end shows nothing
+        }
+        buffer.push_back(text[i]);
+    }
+    shown.text = buffer.data();
+    shown.count = static_cast<int>(buffer.size());
+    return shown;
+}
+
+// The next line of a multi-line DrawTextW: up to a line break, and with
+// DT_WORDBREAK no wider than the room (breaking after a space when it can).
+int NextLine(FontImpl* font, const WCHAR* text, int count, int start, UINT format, int room,
+             int* lineEnd) {
+    int i = start, width = 0, lastSpace = -1;
+    while (i < count && text[i] != u'\n' && text[i] != u'\r') {
+        int advance = font->Advance(text[i]);
+        if ((format & DT_WORDBREAK) && width + advance > room && i > start) {
+            if (text[i] == u' ')
+                lastSpace = i;
+            int end = lastSpace >= start ? lastSpace : i;
+            *lineEnd = end;
+            int next = end;
+            while (next < count && text[next] == u' ')
+                ++next;
+            return next;
+        }
+        if (text[i] == u' ')
+            lastSpace = i;
+        width += advance;
+        ++i;
+    }
+    *lineEnd = i;
+    if (i < count && text[i] == u'\r')
+        ++i;
+    if (i < count && text[i] == u'\n')
+        ++i;
+    return i;
+}
+
+int Length(const WCHAR* text) {
+    int n = 0;
+    while (text[n])
+        ++n;
+    return n;
+}
+
+Font* SelectedFont(DC* dc) {
+    return dc && dc->font ? dc->font : nullptr;
+}
+
+} // namespace
+
+} // namespace gdi
+
+using namespace gdi;
+
+BOOL GetTextExtentExPointW(HDC handle, LPCWSTR text, int count, int maxExtent, int* fit,
+                           int* extents, SIZE* size) {
+    DC* dc = LiveDC(handle);
+    Font* font = SelectedFont(dc);
+    if (!font || count < 0 || (count > 0 && !text))
+        return FALSE;
+    FontImpl* impl = Realise(font);
+    int width = 0, fitted = 0;
+    bool fitting = true;
+    for (int i = 0; i < count; ++i) {
+        width += impl->Advance(text[i]);
+        if (fitting && width <= maxExtent)
+            fitted = i + 1;
+        else
+            fitting = false;
+        if (extents)
+            extents[i] = width;
+    }
+    if (fit)
+        *fit = fitted;
+    if (size) {
+        size->cx = width;
+        size->cy = impl->metrics.tmHeight;
+    }
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
+    return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
+}
+
+int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format) {
+    DC* dc = LiveDC(handle);
+    Font* font = SelectedFont(dc);
+    if (!font || !rectangle || (!text && count != 0))
+        return 0;
+    if (count < 0)
+        count = Length(text);
+    FontImpl* impl = Realise(font);
+    Shown shown = (format & DT_NOPREFIX) ? Shown{text, count, -1} : StripPrefixes(text, count);
+    const int h = impl->metrics.tmHeight;
+    const RECT r = *rectangle;
+    const int room = r.right - r.left;
+
+    // Lay the lines out: count them and find the widest.
+    int lines = 0, widest = 0;
+    if (format & DT_SINGLELINE) {
+        lines = 1;
+        widest = Width(impl, shown.text, shown.count, nullptr);
+    } else {
+        for (int start = 0; start < shown.count || lines == 0;) {
+            int end;
+            int next = NextLine(impl, shown.text, shown.count, start, format, room, &end);
+            int w = Width(impl, shown.text + start, end - start, nullptr);
+            widest = w > widest ? w : widest;
+            ++lines;
+            if (next == start)
+                break;
+            start = next;
+        }
+    }
+    int total = lines * h;
+    if (format & DT_CALCRECT) {
+        rectangle->right = r.left + widest;
+        rectangle->bottom = r.top + total;
+        return total;
+    }
+
+    int y = r.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = r.top + FloorHalf((r.bottom - r.top) - h);
+        else if (format & DT_BOTTOM)
+            y = r.bottom - h;
+    }
+    RECT clip = EffectiveClip(*dc, (format & DT_NOCLIP) ? nullptr : &r);
+    Trace(*dc, shown.text, shown.count, r);
+    if (!IsEmpty(clip)) {
+        int lineY = y;
+        for (int start = 0, drawn = 0; drawn < lines; ++drawn) {
+            int end = shown.count, next = shown.count;
+            if (!(format & DT_SINGLELINE))
+                next = NextLine(impl, shown.text, shown.count, start, format, room, &end);
+            const WCHAR* line = shown.text + start;
+            int n = end - start;
+            int w = Width(impl, line, n, nullptr);
+            int x = r.left;
+            if (format & DT_CENTER) {
+                const Glyph& g = impl->GlyphOf(line[0]);
+                if (n == 1 && g.advance == 0 && g.width > 0)
+                    x = r.left + FloorHalf(room - g.width) - g.left; // a lone mark: centre its ink
+                else
+                    x = r.left + FloorHalf(room - w);
+            } else if (format & DT_RIGHT) {
+                x = r.right - w;
+            }
+            int underlined =
+                shown.underlined >= start && shown.underlined < end ? shown.underlined - start : -1;
+            DrawLine(*dc, impl, line, n, x + dc->originX, lineY + dc->originY, nullptr, clip,
+                     underlined);
+            lineY += h;
+            start = next;
+        }
+    }
+    if (format & (DT_VCENTER | DT_BOTTOM))
+        return y + total - r.top;
+    return total;
+}
+
+BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, LPCWSTR text,
+                 UINT count, const int* dx) {
+    DC* dc = LiveDC(handle);
+    Font* font = SelectedFont(dc);
+    if (!font || (!text && count != 0) || count > 0x7FFFFFFFu)
+        return FALSE;
+    FontImpl* impl = Realise(font);
+    if (rectangle && (options & ETO_OPAQUE)) {
+        RECT fill = EffectiveClip(*dc, rectangle);
+        if (!IsEmpty(fill))
+            FillSurfaceRect(*dc->surface, fill, ToPixel(dc->bkColour));
+    }
+    int n = static_cast<int>(count);
+    RECT clip = EffectiveClip(*dc, rectangle && (options & ETO_CLIPPED) ? rectangle : nullptr);
+    RECT cell{x, y, x + Width(impl, text, n, dx), y + impl->metrics.tmHeight};
+    Trace(*dc, text, n, rectangle ? *rectangle : cell);
+    if (n > 0 && !IsEmpty(clip))
+        DrawLine(*dc, impl, text, n, x + dc->originX, y + dc->originY, dx, clip, -1);
+    return TRUE;
+}

@@ -1,0 +1,135 @@
+// The --trace stream: one JSON object a line, flushed as it is written so
+// that a reader of the file sees every line even if the program dies.
+#include "platform/gdi/internal.h"
+
+#include <cstdio>
+#include <string>
+
+namespace gdi {
+
+namespace {
+std::FILE* traceFile = nullptr;
+
+void AppendCodePoint(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendColour(std::string& out, const char* name, COLORREF c) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, ",\"%s\":\"#%02X%02X%02X\"", name, GetRValue(c),
+                  GetGValue(c), GetBValue(c));
+    out += buffer;
+}
+} // namespace
+
+void AppendUtf8(std::string& out, const WCHAR* text, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD; // a lone surrogate
+        }
+        AppendCodePoint(out, c);
+    }
+}
+
+void AppendJsonString(std::string& out, const WCHAR* text, int count) {
+    out += '"';
+    for (int i = 0; i < count; ++i) {
+        WCHAR c = text[i];
+        if (c == u'"' || c == u'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+            out += buffer;
+        } else {
+            int run = 1; // keep surrogate pairs together
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count)
+                run = 2;
+            AppendUtf8(out, text + i, run);
+            i += run - 1;
+        }
+    }
+    out += '"';
+}
+
+bool TracingOn() {
+    return traceFile != nullptr;
+}
+
+void TraceText(const WCHAR* text, int count, const RECT& screen, COLORREF fg, COLORREF bg,
+               bool opaque) {
+    static std::string line; // reused, so tracing allocates only while it grows
+    line.clear();
+    line += "{\"ev\":\"text\",\"s\":";
+    AppendJsonString(line, text, count);
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, ",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d",
+                  static_cast<int>(screen.left), static_cast<int>(screen.top),
+                  static_cast<int>(screen.right - screen.left),
+                  static_cast<int>(screen.bottom - screen.top));
+    line += buffer;
+    AppendColour(line, "fg", fg);
+    AppendColour(line, "bg", bg);
+    line += opaque ? ",\"opaque\":true}" : ",\"opaque\":false}";
+    platform::TraceLine(line.c_str());
+}
+
+} // namespace gdi
+
+namespace platform {
+
+bool OpenTrace(const char* path) {
+    CloseTrace();
+    if (!path)
+        return false;
+    gdi::traceFile = std::fopen(path, "w");
+    if (!gdi::traceFile) {
+        std::perror(path);
+        return false;
+    }
+    return true;
+}
+
+void CloseTrace() {
+    if (gdi::traceFile)
+        std::fclose(gdi::traceFile);
+    gdi::traceFile = nullptr;
+}
+
+bool TraceEnabled() {
+    return gdi::traceFile != nullptr;
+}
+
+void AppendJsonString(std::string& out, const WCHAR* text, int count) {
+    gdi::AppendJsonString(out, text, count);
+}
+
+void TraceLine(const char* json) {
+    if (!gdi::traceFile || !json)
+        return;
+    std::fputs(json, gdi::traceFile);
+    std::fputc('\n', gdi::traceFile);
+    std::fflush(gdi::traceFile);
+}
+
+} // namespace platform

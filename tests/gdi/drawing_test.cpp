@@ -1,0 +1,319 @@
+// Device contexts, objects, rectangles and bitmaps, pixel by pixel.
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "tests/gdi/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
+
+TEST(DeviceScreen, ProfileDefaultsAndScreenSize) {
+    const platform::DeviceProfile& d = platform::Device();
+    EXPECT_EQ(d.dpi, 96);
+    EXPECT_EQ(d.scrollBarWidth, 13);
+    platform::SetDeviceScreen(240, 320);
+    platform::Surface* screen = platform::ScreenSurface();
+    EXPECT_EQ(platform::SurfaceWidth(screen), 240);
+    EXPECT_EQ(platform::SurfaceHeight(screen), 320);
+    platform::SetDeviceScreen(320, 240);
+    EXPECT_EQ(platform::SurfaceWidth(screen), 320);
+    EXPECT_EQ(platform::Device().screenHeight, 240);
+    HDC dc = platform::CreateSurfaceDC(screen, 0, 0, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 320);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+    DeleteDC(dc);
+    platform::SetDeviceScreen(240, 320);
+}
+
+TEST(Objects, SelectReturnsWhatItDisplacedAndDefaultsAreStock) {
+    Canvas c(4, 4);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 255));
+    EXPECT_EQ(SelectObject(c.dc, red), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(c.dc, GetStockObject(BLACK_BRUSH)), static_cast<HGDIOBJ>(red));
+    EXPECT_EQ(SelectObject(c.dc, pen), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SelectObject(c.dc, GetStockObject(WHITE_PEN)), static_cast<HGDIOBJ>(pen));
+    EXPECT_EQ(SelectObject(c.dc, GetStockObject(SYSTEM_FONT)), GetStockObject(SYSTEM_FONT));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(red)); // gone: not a live handle any more
+    EXPECT_EQ(SelectObject(c.dc, red), nullptr);
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_BRUSH))); // harmless
+    EXPECT_NE(GetStockObject(BLACK_BRUSH), nullptr);
+    EXPECT_EQ(GetStockObject(99), nullptr);
+    EXPECT_EQ(SelectObject(nullptr, GetStockObject(BLACK_BRUSH)), nullptr);
+}
+
+TEST(Objects, DeletedWhileSelectedStaysUsableUntilDeselected) {
+    Canvas c(4, 1);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    SelectObject(c.dc, green);
+    EXPECT_TRUE(DeleteObject(green));
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    Rectangle(c.dc, 0, 0, 3, 2); // null pen: fills 2 x 1
+    EXPECT_EQ(c.At(0, 0), 0x00FF00u);
+    EXPECT_EQ(c.At(1, 0), 0x00FF00u);
+    EXPECT_EQ(c.At(2, 0), kWhite);
+    // Let go for the last time: freed, so nothing usable is handed back.
+    EXPECT_EQ(SelectObject(c.dc, GetStockObject(WHITE_BRUSH)), nullptr);
+}
+
+TEST(Colours, SettersReturnThePreviousValue) {
+    Canvas c(1, 1);
+    EXPECT_EQ(GetTextColor(c.dc), RGB(0, 0, 0));
+    EXPECT_EQ(SetTextColor(c.dc, RGB(1, 2, 3)), RGB(0, 0, 0));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(1, 2, 3));
+    EXPECT_EQ(SetBkColor(c.dc, RGB(4, 5, 6)), RGB(255, 255, 255));
+    EXPECT_EQ(GetBkColor(c.dc), RGB(4, 5, 6));
+    EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(GetBkMode(c.dc), TRANSPARENT);
+    EXPECT_EQ(SetBkMode(c.dc, 7), 0);
+    EXPECT_EQ(GetBkMode(c.dc), TRANSPARENT);
+}
+
+TEST(Rectangles, OutlineWithPenInsideWithBrushRightAndBottomExcluded) {
+    Canvas c(7, 6);
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SelectObject(c.dc, red);
+    Rectangle(c.dc, 1, 1, 6, 5);
+    EXPECT_EQ(c.Rows(0, 6), ".......\n"
+                            ".#####.\n"
+                            ".#ooo#.\n"
+                            ".#ooo#.\n"
+                            ".#####.\n"
+                            ".......\n");
+    EXPECT_EQ(c.At(2, 2), 0xFF0000u);
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
+TEST(Rectangles, OnePixelHighRectangleIsALine) {
+    // A rule of a row of height 14 at y = 40: Rectangle(x, 47, x + w, 48).
+    Canvas c(10, 60);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(c.dc, 2, 47, 8, 48);
+    EXPECT_EQ(c.Ink().top, 47);
+    EXPECT_EQ(c.Ink().bottom, 48);
+    EXPECT_EQ(c.Rows(46, 49), "..........\n..######..\n..........\n");
+}
+
+TEST(Rectangles, NestedFramesShrinkOnePixelEach) {
+    Canvas c(8, 8);
+    HPEN red = CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(c.dc, red);
+    SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(c.dc, 0, 0, 8, 8);
+    Rectangle(c.dc, 1, 1, 7, 7);
+    SelectObject(c.dc, old);
+    DeleteObject(red);
+    EXPECT_EQ(c.Rows(0, 8), "oooooooo\n"
+                            "oooooooo\n"
+                            "oo....oo\n"
+                            "oo....oo\n"
+                            "oo....oo\n"
+                            "oo....oo\n"
+                            "oooooooo\n"
+                            "oooooooo\n");
+}
+
+TEST(Rectangles, FillRectAndTheSurfaceDCsOriginAndClip) {
+    RECT clip{2, 1, 6, 4}; // surface coordinates
+    Canvas c(8, 5, 1, 1, &clip);
+    RECT r{0, 0, 10, 10}; // logical: from (1, 1) of the surface on
+    FillRect(c.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.Rows(0, 5), "........\n"
+                            "..####..\n"
+                            "..####..\n"
+                            "..####..\n"
+                            "........\n");
+    // Moved to another origin and clip, with its objects kept.
+    RECT wide{0, 0, 8, 5};
+    ASSERT_TRUE(platform::PlaceSurfaceDC(c.dc, c.surface, 0, 0, &wide));
+    RECT one{7, 4, 8, 5};
+    FillRect(c.dc, &one, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(c.At(7, 4), kBlack);
+}
+
+// A packed DIB (a BMP file without its 14-byte file header).
+std::vector<BYTE> Dib(int width, int height, int bits, std::vector<std::uint32_t> palette,
+                      const std::function<std::uint32_t(int, int)>& pixel) {
+    std::vector<BYTE> d;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    auto put16 = [&](std::uint32_t v) {
+        d.push_back(static_cast<BYTE>(v));
+        d.push_back(static_cast<BYTE>(v >> 8));
+    };
+    put32(40);
+    put32(static_cast<std::uint32_t>(width));
+    put32(static_cast<std::uint32_t>(height)); // bottom-up
+    put16(1);
+    put16(static_cast<std::uint32_t>(bits));
+    put32(0);
+    put32(0);
+    put32(2835);
+    put32(2835);
+    put32(static_cast<std::uint32_t>(palette.size()));
+    put32(0);
+    for (std::uint32_t c : palette) // 0x00RRGGBB as blue, green, red, 0
+        put32(c);
+    int stride = ((width * bits + 31) / 32) * 4;
+    for (int row = height - 1; row >= 0; --row) {
+        std::vector<BYTE> line(static_cast<std::size_t>(stride), 0);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t v = pixel(x, row);
+            if (bits == 24) {
+                line[x * 3] = static_cast<BYTE>(v);
+                line[x * 3 + 1] = static_cast<BYTE>(v >> 8);
+                line[x * 3 + 2] = static_cast<BYTE>(v >> 16);
+            } else {
+                int perByte = 8 / bits;
+                line[x / perByte] |= static_cast<BYTE>(v << (8 - bits * (1 + x % perByte)));
+            }
+        }
+        d.insert(d.end(), line.begin(), line.end());
+    }
+    return d;
+}
+
+class Bitmaps : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // A 3 x 2 picture: black diagonal on white (palette white, black:
+        // index 1 is black, so the bits must follow the colours).
+        mono = Dib(3, 2, 1, {0xFFFFFF, 0x000000}, [](int x, int y) { return x == y ? 1u : 0u; });
+        four = Dib(3, 2, 4, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF},
+                   [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 4); });
+        colour = Dib(2, 2, 24, {}, [](int x, int y) {
+            return x == 0 ? (y == 0 ? 0x112233u : 0x445566u) : 0xABCDEFu;
+        });
+        broken = Dib(2, 2, 24, {}, [](int, int) { return 0u; });
+        broken.resize(broken.size() - 4); // pixel data cut short
+        static const platform::ResourceItem items[] = {
+            {2, 901, 1033, mono.data(), static_cast<DWORD>(mono.size())},
+            {2, 902, 1033, four.data(), static_cast<DWORD>(four.size())},
+            {2, 903, 1033, colour.data(), static_cast<DWORD>(colour.size())},
+            {2, 904, 1033, broken.data(), static_cast<DWORD>(broken.size())},
+        };
+        platform::RegisterResources(nullptr, items, 4);
+    }
+    static HBITMAP Load(unsigned id) {
+        return LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+    }
+    static inline std::vector<BYTE> mono, four, colour, broken;
+};
+
+TEST_F(Bitmaps, LoadsOneFourAndTwentyFourBitResources) {
+    HBITMAP m = Load(901), f = Load(902), c = Load(903);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(c, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectW(m, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    GetObjectW(c, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, 24);
+    EXPECT_EQ(GetObjectW(c, 0, nullptr), static_cast<int>(sizeof info));
+
+    Canvas canvas(4, 2);
+    HDC memory = CreateCompatibleDC(canvas.dc);
+    SelectObject(memory, f);
+    BitBlt(canvas.dc, 0, 0, 3, 2, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.At(0, 0), 0x000000u);
+    EXPECT_EQ(canvas.At(1, 0), 0xFF0000u);
+    EXPECT_EQ(canvas.At(2, 0), 0x00FF00u);
+    EXPECT_EQ(canvas.At(2, 1), 0x0000FFu);
+    SelectObject(memory, c);
+    BitBlt(canvas.dc, 0, 0, 2, 2, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.At(0, 0), 0x112233u);
+    EXPECT_EQ(canvas.At(0, 1), 0x445566u);
+    EXPECT_EQ(canvas.At(1, 1), 0xABCDEFu);
+    DeleteDC(memory);
+    DeleteObject(m);
+    DeleteObject(f);
+    DeleteObject(c);
+}
+
+TEST_F(Bitmaps, BrokenOrMissingResourceGivesNone) {
+    EXPECT_EQ(Load(904), nullptr);
+    EXPECT_EQ(Load(905), nullptr);
+}
+
+TEST_F(Bitmaps, MonochromeSourceTakesTextColourForBlackAndBackgroundForWhite) {
+    HBITMAP m = Load(901);
+    Canvas canvas(3, 2);
+    HDC memory = CreateCompatibleDC(canvas.dc);
+    HGDIOBJ old = SelectObject(memory, m);
+    EXPECT_NE(old, nullptr); // the 1 x 1 bitmap a memory DC starts with
+    // Default colours copy it unchanged.
+    BitBlt(canvas.dc, 0, 0, 3, 2, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.Rows(0, 2), "#..\n.#.\n");
+    SetTextColor(canvas.dc, RGB(255, 0, 0));
+    SetBkColor(canvas.dc, RGB(0, 0, 255));
+    BitBlt(canvas.dc, 0, 0, 3, 2, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.At(0, 0), 0xFF0000u); // black bit: text colour
+    EXPECT_EQ(canvas.At(1, 0), 0x0000FFu); // white bit: background colour
+    EXPECT_EQ(canvas.At(1, 1), 0xFF0000u);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(m);
+}
+
+TEST_F(Bitmaps, CopiesAreClippedAndOffset) {
+    HBITMAP c = Load(903);
+    Canvas canvas(3, 3, 1, 1);
+    HDC memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, c);
+    // Source from (1, 0): one column; the destination's origin adds (1, 1).
+    BitBlt(canvas.dc, 0, 0, 5, 5, memory, 1, 0, SRCCOPY);
+    EXPECT_EQ(canvas.At(1, 1), 0xABCDEFu);
+    EXPECT_EQ(canvas.At(1, 2), 0xABCDEFu);
+    EXPECT_EQ(canvas.At(2, 1), kWhite);
+    EXPECT_EQ(canvas.At(0, 0), kWhite);
+    DeleteDC(memory);
+    DeleteObject(c);
+}
+
+TEST_F(Bitmaps, CompatibleBitmapsFollowTheirDC) {
+    Canvas canvas(2, 2);
+    HBITMAP colour = CreateCompatibleBitmap(canvas.dc, 5, 4);
+    HDC memory = CreateCompatibleDC(canvas.dc);
+    HBITMAP mono =
+        CreateCompatibleBitmap(memory, 5, 4); // a new memory DC holds a monochrome bitmap
+    BITMAP info{};
+    GetObjectW(colour, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, 24);
+    EXPECT_EQ(info.bmWidth, 5);
+    GetObjectW(mono, sizeof info, &info);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    // Drawn into through a memory DC and copied out.
+    SelectObject(memory, colour);
+    RECT all{0, 0, 5, 4};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(memory, &all, green);
+    BitBlt(canvas.dc, 0, 0, 2, 2, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.At(1, 1), 0x00FF00u);
+    // A bitmap is in one DC at a time.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, colour), nullptr);
+    DeleteDC(other);
+    DeleteDC(memory);
+    DeleteObject(green);
+    DeleteObject(colour);
+    DeleteObject(mono);
+}
+
+} // namespace
