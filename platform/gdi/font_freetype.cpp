@@ -1,12 +1,422 @@
-// Real faces: matched through fontconfig, rasterised by FreeType.
+// Real faces: matched by family name through fontconfig, rasterised by
+// FreeType into anti-aliased coverage that the glyph cache keeps.
+//
+// Heights: lfHeight > 0 is the cell height in pixels (ascent + descent, from
+// the face's Windows ascent and descent); lfHeight < 0 is the em height;
+// lfHeight 0 is a 16-pixel cell. Weights of 600 and more ask for a bold face;
+// where the family has none, the regular outlines are emboldened and their
+// advances widen with them, in measuring and drawing alike. Advances are the
+// hinted advances rounded once to whole pixels. An empty or unknown face name
+// gives the best Hebrew face: one that has every letter U+05D0..U+05EA,
+// Culmus faces first (David CLM, Frank Ruehl CLM, Miriam CLM, then any).
 #include "platform/gdi/internal.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
 namespace gdi {
-FontImpl* CreateFreeTypeFont(const LOGFONTW&) {
-    return nullptr;
+
+namespace {
+
+constexpr int kDefaultCellHeight = 16;
+constexpr int kLargestHeight = 1000;
+
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0) {
+            std::fprintf(stderr, "lumavel: FreeType could not start\n");
+            l = nullptr;
+        }
+        return l;
+    }();
+    return library;
 }
+
+FcConfig* Fonts() {
+    static FcConfig* config = [] {
+        if (!FcInit())
+            std::fprintf(stderr, "lumavel: fontconfig could not start\n");
+        return FcConfigGetCurrent();
+    }();
+    return config;
+}
+
+std::string Utf8(const WCHAR* text) {
+    std::string out;
+    int n = 0;
+    while (n < LF_FACESIZE && text[n])
+        ++n;
+    AppendUtf8(out, text, n);
+    return out;
+}
+
+bool SameName(const char* a, const std::string& b) {
+    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a),
+                              reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
+}
+
+bool CoversHebrewLetters(FcCharSet* set) {
+    if (!set)
+        return false;
+    for (FcChar32 c = 0x05D0; c <= 0x05EA; ++c)
+        if (!FcCharSetHasChar(set, c))
+            return false;
+    return true;
+}
+
+bool HasFamily(FcPattern* font, const std::string& family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (SameName(reinterpret_cast<const char*>(name), family))
+            return true;
+    return false;
+}
+
+// The family of the best Hebrew face, found once.
+const std::string& BestHebrewFamily() {
+    static const std::string best = [] {
+        static const char* preferred[] = {"David CLM", "Frank Ruehl CLM", "Miriam CLM",
+                                          "Nachlieli CLM"};
+        FcPattern* all = FcPatternCreate();
+        FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_CHARSET, nullptr);
+        FcFontSet* set = FcFontList(Fonts(), all, fields);
+        std::string found, culmus, any;
+        int rank = 99;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            FcCharSet* chars = nullptr;
+            FcChar8 *family = nullptr, *file = nullptr;
+            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !CoversHebrewLetters(chars) ||
+                FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+                continue;
+            std::string name = reinterpret_cast<const char*>(family);
+            for (int p = 0; p < 4; ++p)
+                if (p < rank && name == preferred[p]) {
+                    rank = p;
+                    found = name;
+                }
+            bool isCulmus = FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch &&
+                            std::strstr(reinterpret_cast<const char*>(file), "culmus");
+            if (isCulmus && (culmus.empty() || name < culmus))
+                culmus = name;
+            if (any.empty() || name < any)
+                any = name;
+        }
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(fields);
+        FcPatternDestroy(all);
+        return !found.empty() ? found : !culmus.empty() ? culmus : any;
+    }();
+    return best;
+}
+
+struct Match {
+    std::string file;
+    int index = 0;
+};
+
+// The face for a family and weight; false when fontconfig has no such family.
+bool MatchFamily(const std::string& family, bool bold, Match& match) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* font = FcFontMatch(Fonts(), pattern, &result);
+    FcPatternDestroy(pattern);
+    bool ok = false;
+    FcChar8* file = nullptr;
+    if (font && HasFamily(font, family) &&
+        FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+        match.file = reinterpret_cast<const char*>(file);
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        match.index = index;
+        ok = true;
+    }
+    if (font)
+        FcPatternDestroy(font);
+    return ok;
+}
+
+bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
+    static std::map<std::pair<std::string, bool>, Match> known;
+    std::string family = Utf8(lf.lfFaceName);
+    auto key = std::make_pair(family, bold);
+    auto it = known.find(key);
+    if (it != known.end()) {
+        match = it->second;
+        return true;
+    }
+    if (family.empty() || !MatchFamily(family, bold, match)) {
+        const std::string& best = BestHebrewFamily();
+        if (best.empty() || !MatchFamily(best, bold, match))
+            return false;
+    }
+    known[key] = match;
+    return true;
+}
+
+FT_Face OpenFace(const Match& match) {
+    static std::map<std::pair<std::string, int>, FT_Face> open;
+    auto key = std::make_pair(match.file, match.index);
+    auto it = open.find(key);
+    if (it != open.end())
+        return it->second;
+    FT_Face face = nullptr;
+    if (!Library() || FT_New_Face(Library(), match.file.c_str(), match.index, &face) != 0 ||
+        !FT_IS_SCALABLE(face)) {
+        if (face)
+            FT_Done_Face(face);
+        std::fprintf(stderr, "lumavel: cannot use the font file %s\n", match.file.c_str());
+        face = nullptr;
+    }
+    open[key] = face;
+    return face;
+}
+
+struct FreeTypeFont : FontImpl {
+    FT_Face face = nullptr;
+    FT_Size size = nullptr;
+    bool synthesiseBold = false;
+
+    ~FreeTypeFont() override {
+        if (size)
+            FT_Done_Size(size);
+    }
+
+    void Load(WCHAR unit, Glyph& g) override {
+        FT_Activate_Size(size);
+        FT_UInt index = FT_Get_Char_Index(face, unit);
+        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
+            return;
+        FT_GlyphSlot slot = face->glyph;
+        if (synthesiseBold)
+            FT_GlyphSlot_Embolden(slot);
+        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+            return;
+        const FT_Bitmap& b = slot->bitmap;
+        if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_GRAY)
+            return;
+        g.left = slot->bitmap_left;
+        g.top = metrics.tmAscent - slot->bitmap_top;
+        g.width = static_cast<int>(b.width);
+        g.height = static_cast<int>(b.rows);
+        std::uint8_t* coverage = Keep(static_cast<std::size_t>(g.width) * g.height);
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* src =
+                b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
+                             : b.buffer + static_cast<std::ptrdiff_t>(g.height - 1 - y) * -b.pitch;
+            std::memcpy(coverage + static_cast<std::size_t>(y) * g.width, src,
+                        static_cast<std::size_t>(g.width));
+        }
+        g.coverage = coverage;
+    }
+};
+
+bool FaceHasHebrewLetters(FT_Face face) {
+    for (FT_ULong c = 0x05D0; c <= 0x05EA; ++c)
+        if (FT_Get_Char_Index(face, c) == 0)
+            return false;
+    return true;
+}
+
+void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
+    FT_Face face = font.face;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double upem = face->units_per_EM ? face->units_per_EM : 1000;
+    double ascentUnits = face->ascender, descentUnits = -face->descender;
+    if (os2 && os2->version != 0xFFFFu && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascentUnits = os2->usWinAscent;
+        descentUnits = os2->usWinDescent;
+    }
+    if (ascentUnits + descentUnits <= 0) {
+        ascentUnits = upem * 0.8;
+        descentUnits = upem * 0.2;
+    }
+    int requested = lf.lfHeight == 0 ? kDefaultCellHeight
+                                     : static_cast<int>(std::abs(static_cast<long>(lf.lfHeight)));
+    if (requested > kLargestHeight)
+        requested = kLargestHeight;
+    double ppem;
+    int height;
+    if (lf.lfHeight >= 0) {
+        height = requested;
+        ppem = height * upem / (ascentUnits + descentUnits);
+    } else {
+        ppem = requested;
+        height = static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
+    }
+    double scale = ppem / upem;
+    FT_Activate_Size(font.size);
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
+
+    TEXTMETRICW& tm = font.metrics;
+    tm.tmHeight = height;
+    tm.tmAscent = static_cast<LONG>(std::lround(ascentUnits * scale));
+    if (tm.tmAscent > height)
+        tm.tmAscent = height;
+    tm.tmDescent = height - tm.tmAscent;
+    tm.tmInternalLeading = height - static_cast<LONG>(std::lround(ppem));
+    if (tm.tmInternalLeading < 0)
+        tm.tmInternalLeading = 0;
+    tm.tmExternalLeading = 0;
+    if (os2 && os2->version != 0xFFFFu) {
+        tm.tmExternalLeading = static_cast<LONG>(
+            std::lround(std::max(0.0, double(os2->sTypoLineGap) -
+                                          ((ascentUnits + descentUnits) -
+                                           (os2->sTypoAscender - os2->sTypoDescender))) *
+                        scale));
+    }
+    int weight = os2 && os2->version != 0xFFFFu
+                     ? os2->usWeightClass
+                     : ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400);
+    tm.tmWeight = font.synthesiseBold ? FW_BOLD : weight;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = platform::Device().dpi;
+    tm.tmDigitizedAspectY = platform::Device().dpi;
+    tm.tmFirstChar = os2 && os2->version != 0xFFFFu ? os2->usFirstCharIndex : 0x20;
+    tm.tmLastChar = os2 && os2->version != 0xFFFFu ? os2->usLastCharIndex : 0xFFFF;
+    tm.tmDefaultChar = 0x20;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = 0;
+    tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = 0;
+    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : 0x01) | 0x02 |
+                                            (FT_IS_SFNT(face) ? 0x04 : 0));
+    tm.tmCharSet = FaceHasHebrewLetters(face) ? HEBREW_CHARSET : ANSI_CHARSET;
+    // Widths from the glyphs themselves, so that they agree with drawing.
+    tm.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
+    int x = font.Advance(u'x');
+    tm.tmAveCharWidth = x > 0 ? x : static_cast<LONG>(std::lround(upem * 0.5 * scale));
+    if (os2 && os2->version != 0xFFFFu && os2->xAvgCharWidth > 0)
+        tm.tmAveCharWidth = static_cast<LONG>(std::lround(os2->xAvgCharWidth * scale));
+    if (font.synthesiseBold)
+        tm.tmMaxCharWidth += 1;
+
+    font.underline = lf.lfUnderline != 0;
+    int thickness = static_cast<int>(std::lround(face->underline_thickness * scale));
+    font.underlineThickness = thickness < 1 ? 1 : thickness;
+    int below = static_cast<int>(std::lround(-face->underline_position * scale));
+    int top = tm.tmAscent + (below > 0 ? below : 1) - font.underlineThickness / 2;
+    if (top + font.underlineThickness > height)
+        top = height - font.underlineThickness;
+    font.underlineTop = top < 0 ? 0 : top;
+}
+
+} // namespace
+
+FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
+    bool bold = lf.lfWeight >= 600;
+    Match match;
+    if (!Resolve(lf, bold, match))
+        return nullptr;
+    FT_Face face = OpenFace(match);
+    if (!face)
+        return nullptr;
+    auto* font = new FreeTypeFont;
+    font->face = face;
+    // The matched pattern reports the weight asked for, so the face itself
+    // says whether it is bold.
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) ||
+                    (os2 && os2->version != 0xFFFFu && os2->usWeightClass >= 600);
+    font->synthesiseBold = bold && !faceBold;
+    if (FT_New_Size(face, &font->size) != 0) {
+        font->size = nullptr;
+        delete font;
+        return nullptr;
+    }
+    FillMetrics(*font, lf);
+    return font;
+}
+
 } // namespace gdi
 
-int EnumFontFamiliesW(HDC, LPCWSTR, FONTENUMPROCW, LPARAM) {
-    return 0;
+using namespace gdi;
+
+// One call per family, in the order of their names; a family has charset
+// 177 when one of its faces has the Hebrew letters U+05D0..U+05EA. Names of
+// LF_FACESIZE units or more cannot be selected and are left out.
+int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
+    if (!callback)
+        return 0;
+    std::string only = family ? Utf8(family) : std::string();
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
+    FcFontSet* set = FcFontList(Fonts(), all, fields);
+    std::map<std::string, bool> families; // name, Hebrew
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcCharSet* chars = nullptr;
+        FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars);
+        bool hebrew = CoversHebrewLetters(chars);
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
+             ++n) {
+            std::string s = reinterpret_cast<const char*>(name);
+            if (!only.empty() && !SameName(s.c_str(), only))
+                continue;
+            families[s] = families[s] || hebrew;
+        }
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(all);
+
+    int result = 1;
+    for (const auto& [name, hebrew] : families) {
+        std::u16string wide;
+        for (std::size_t i = 0; i < name.size();) { // UTF-8 to UTF-16
+            unsigned char c = static_cast<unsigned char>(name[i]);
+            std::uint32_t cp = c;
+            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            cp = extra ? (c & (0x3F >> extra)) : c;
+            for (int k = 1; k <= extra && i + k < name.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+            i += 1 + extra;
+            if (cp >= 0x10000) {
+                wide.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                wide.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            } else {
+                wide.push_back(static_cast<char16_t>(cp));
+            }
+        }
+        if (wide.size() >= LF_FACESIZE)
+            continue;
+        LOGFONTW lf{};
+        wide.copy(lf.lfFaceName, wide.size());
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
+        TEXTMETRICW tm{};
+        if (FontImpl* impl = CreateFreeTypeFont(lf)) {
+            tm = impl->metrics;
+            delete impl;
+        }
+        tm.tmCharSet = lf.lfCharSet;
+        lf.lfHeight = tm.tmHeight;
+        result = callback(&lf, &tm, TRUETYPE_FONTTYPE, data);
+        if (result == 0)
+            break;
+    }
+    return result;
 }
