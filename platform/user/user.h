@@ -1,10 +1,134 @@
 // Windows and messages: window classes, windows, the message queue and loop,
 // painting, scroll bars, accelerators, menus, dialogs, controls, message
 // boxes and system metrics.
+//
+// One thread owns every window and the one message queue. Window handles are
+// checked on every call: a handle that was never made or whose window has
+// been destroyed is refused (the call fails or does nothing), never followed.
 #pragma once
 
 #include "platform/gdi/gdi.h"
 #include "platform/types.h"
+
+// ---------------------------------------------------------------------------
+// Messages.
+#define WM_NULL 0x0000u
+#define WM_CREATE 0x0001u
+#define WM_DESTROY 0x0002u
+#define WM_MOVE 0x0003u
+#define WM_SIZE 0x0005u
+#define WM_ACTIVATE 0x0006u
+#define WM_SETFOCUS 0x0007u
+#define WM_KILLFOCUS 0x0008u
+#define WM_ENABLE 0x000Au
+#define WM_SETTEXT 0x000Cu
+#define WM_GETTEXT 0x000Du
+#define WM_GETTEXTLENGTH 0x000Eu
+#define WM_PAINT 0x000Fu
+#define WM_CLOSE 0x0010u
+#define WM_QUIT 0x0012u
+#define WM_ERASEBKGND 0x0014u
+#define WM_SHOWWINDOW 0x0018u
+#define WM_SETTINGCHANGE 0x001Au
+#define WM_WINDOWPOSCHANGED 0x0047u
+#define WM_HELP 0x0053u
+#define WM_NCCREATE 0x0081u
+#define WM_NCDESTROY 0x0082u
+#define WM_NCMOUSEMOVE 0x00A0u
+#define WM_NCLBUTTONDOWN 0x00A1u
+#define WM_NCLBUTTONUP 0x00A2u
+#define WM_KEYDOWN 0x0100u
+#define WM_KEYUP 0x0101u
+#define WM_CHAR 0x0102u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
+#define WM_SYSCHAR 0x0106u
+#define WM_INITDIALOG 0x0110u
+#define WM_COMMAND 0x0111u
+#define WM_TIMER 0x0113u
+#define WM_VSCROLL 0x0115u
+#define WM_MOUSEMOVE 0x0200u
+#define WM_LBUTTONDOWN 0x0201u
+#define WM_LBUTTONUP 0x0202u
+#define WM_USER 0x0400u
+
+// WM_SIZE wParam.
+#define SIZE_RESTORED 0
+// WM_ACTIVATE low word of wParam.
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+// Mouse message wParam.
+#define MK_LBUTTON 0x0001u
+#define MK_SHIFT 0x0004u
+#define MK_CONTROL 0x0008u
+// WM_NCLBUTTONDOWN wParam: where the press fell.
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTVSCROLL 7
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+using LPMSG = MSG*;
+
+using WNDPROC = LRESULT (*)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// The message queue.
+
+// Waits for a message (filter 0, 0: any). Returns 0 for WM_QUIT, -1 when
+// there is nothing to wait for (no host input source), otherwise 1.
+BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last);
+#define PM_NOREMOVE 0x0000u
+#define PM_REMOVE 0x0001u
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove);
+// A key down whose key carries text posts WM_CHAR (WM_SYSCHAR with Alt).
+BOOL TranslateMessage(const MSG* message);
+LRESULT DispatchMessageW(const MSG* message);
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+DWORD GetMessageTime();
+// Virtual-key state as of the message last retrieved: high bit set when down.
+SHORT GetKeyState(int virtualKey);
+
+// Virtual keys.
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
 
 // ---------------------------------------------------------------------------
 // Message boxes.
@@ -17,6 +141,9 @@
 #define MB_ICONQUESTION 0x00000020u
 #define MB_ICONEXCLAMATION 0x00000030u
 #define MB_ICONASTERISK 0x00000040u
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
 #define IDOK 1
 #define IDCANCEL 2
 #define IDYES 6
@@ -26,8 +153,283 @@
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // ---------------------------------------------------------------------------
-// The message queue.
-void PostQuitMessage(int exitCode);
+// Window classes and windows.
+
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+#define CS_DBLCLKS 0x0008u
+
+struct WNDCLASSW {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground; // none: WM_ERASEBKGND leaves the background alone
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+};
+ATOM RegisterClassW(const WNDCLASSW* windowClass); // 0 when the class exists or is malformed
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
+BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass);
+
+#define WS_OVERLAPPED 0x00000000u
+#define WS_POPUP 0x80000000u
+#define WS_CHILD 0x40000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_DISABLED 0x08000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_VSCROLL 0x00200000u
+#define WS_SYSMENU 0x00080000u
+#define WS_GROUP 0x00020000u
+#define WS_TABSTOP 0x00010000u
+#define WS_EX_DLGMODALFRAME 0x00000001u
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_WINDOWEDGE 0x00000100u
+#define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_NOACTIVATE 0x08000000u
+
+#define CW_USEDEFAULT (static_cast<int>(0x80000000u))
+
+struct CREATESTRUCTW {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
+};
+
+// CW_USEDEFAULT for a top-level window fills the work area: the screen
+// below the task bar. WS_CHILD needs a parent; a pop-up's parent is its
+// owner. WM_NCCREATE, WM_CREATE (lParam a CREATESTRUCTW), WM_SIZE and WM_MOVE
+// arrive before the call returns; WM_CREATE returning -1 refuses the window.
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID createParam);
+// WM_DESTROY goes to the window, then to each of its children, then to the
+// pop-ups it owns (which are destroyed first); afterwards the handle is refused.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+BOOL ShowWindow(HWND window, int command);   // returns whether it was visible before
+BOOL UpdateWindow(HWND window);              // sends WM_PAINT now when anything is invalid
+BOOL IsWindowVisible(HWND window);           // the window and all its ancestors are visible
+BOOL EnableWindow(HWND window, BOOL enable); // returns whether it was disabled before
+BOOL IsWindowEnabled(HWND window);
+
+// Positions: top-level windows in screen coordinates, children in their
+// parent's client coordinates.
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+#define HWND_TOP (reinterpret_cast<HWND>(static_cast<std::intptr_t>(0)))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<std::intptr_t>(1)))
+#define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)))
+#define HWND_NOTOPMOST (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-2)))
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_NOREDRAW 0x0008u
+#define SWP_NOACTIVATE 0x0010u
+#define SWP_SHOWWINDOW 0x0040u
+#define SWP_HIDEWINDOW 0x0080u
+struct WINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL GetWindowRect(HWND window, RECT* rectangle); // screen coordinates
+BOOL GetClientRect(HWND window, RECT* rectangle); // left and top 0
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+
+// The parent of a child, the owner of an owned top-level window, else none.
+HWND GetParent(HWND window);
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+HWND GetWindow(HWND window, UINT relation); // siblings in z-order, top first
+HWND GetDesktopWindow();
+HWND WindowFromPoint(POINT point);
+
+// Class or title none matches any; an empty title matches only an empty
+// title. Looks at this program's top-level windows, then other copies'.
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+int GetClassNameW(HWND window, LPWSTR buffer, int capacity);
+
+// Both return the number of units copied, the terminator not counted.
+BOOL SetWindowTextW(HWND window, LPCWSTR text);
+int GetWindowTextW(HWND window, LPWSTR buffer, int capacity);
+int GetWindowTextLengthW(HWND window);
+
+#define GWL_WNDPROC (-4)
+#define GWL_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWL_USERDATA (-21)
+// Also a byte offset into the cbWndExtra bytes (a multiple of 4 that fits).
+LONG SetWindowLongW(HWND window, int index, LONG value); // returns the previous value
+LONG GetWindowLongW(HWND window, int index);
+LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrW(HWND window, int index);
+int GetDlgCtrlID(HWND window);
+HWND GetDlgItem(HWND dialog, int id);
+
+// Activation and focus. Activating a window brings it to the top of its
+// band, sends WM_ACTIVATE (WA_INACTIVE) to the window that loses it and
+// WM_ACTIVATE (WA_ACTIVE, or WA_CLICKACTIVE for a tap) to the new one, whose
+// default handling gives it the focus.
+HWND SetActiveWindow(HWND window); // returns the window active before
+HWND GetActiveWindow();
+HWND GetForegroundWindow();
+BOOL SetForegroundWindow(HWND window);
+HWND SetFocus(HWND window); // WM_KILLFOCUS, then WM_SETFOCUS; returns the former focus
+HWND GetFocus();
+HWND SetCapture(HWND window);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase; // the background still needs erasing (WM_ERASEBKGND returned 0)
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+// rectangle none: the whole client area.
+BOOL InvalidateRect(HWND window, const RECT* rectangle, BOOL erase);
+BOOL ValidateRect(HWND window, const RECT* rectangle);
+BOOL GetUpdateRect(HWND window, RECT* rectangle, BOOL erase);
+// Erases when asked (WM_ERASEBKGND), validates the window and returns a DC
+// clipped to the area that was invalid.
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A DC with its origin at the client area, clipped to it. It stays valid
+// until released or until the window is destroyed, and may be drawn through
+// at any time; the drawing shows on the next composition of the screen.
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+
+// ---------------------------------------------------------------------------
+// Scroll bars: the window's own vertical bar (WS_VSCROLL).
+
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
+#define SIF_RANGE 0x0001u
+#define SIF_PAGE 0x0002u
+#define SIF_POS 0x0004u
+#define SIF_DISABLENOSCROLL 0x0008u
+#define SIF_TRACKPOS 0x0010u
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO is 28 bytes");
+// Returns the new position. The position is kept within nMin and
+// nMax - max(nPage - 1, 0).
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
+int GetScrollPos(HWND window, int bar);
+
+// ---------------------------------------------------------------------------
+// The default window procedure: WM_CLOSE destroys the window, WM_PAINT
+// validates it, WM_ERASEBKGND fills with the class brush, WM_ACTIVATE gives
+// the focus, a press on the scroll bar becomes WM_VSCROLL requests.
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Accelerators: ACCELERATORS resources of 8-byte entries.
+#define FVIRTKEY 0x01u
+#define FNOINVERT 0x02u
+#define FSHIFT 0x04u
+#define FCONTROL 0x08u
+#define FALT 0x10u
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+// none for a missing or malformed table.
+HACCEL LoadAcceleratorsW(HINSTANCE instance, LPCWSTR name);
+HACCEL CreateAcceleratorTableW(const ACCEL* entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+// A key down (or character) matching an entry sends WM_COMMAND with the
+// command in the low word and 1 in the high word to window; returns 1 then.
+int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message);
+
+// ---------------------------------------------------------------------------
+// System metrics, from the device profile.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CYVTHUMB 9
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+int GetSystemMetrics(int index);
 
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
@@ -39,39 +441,93 @@ namespace platform {
 using MessageBoxResponder = int (*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 void SetMessageBoxResponder(MessageBoxResponder responder);
 
-} // namespace platform
+// Runs a nested message loop on the one queue until *done becomes true (set
+// by a window procedure) or the quit message arrives; the quit message is
+// then posted again so that the outer loop ends too. Returns false when it
+// ended because of the quit message or because there was nothing to wait
+// for. Message boxes and dialogs run their modal loops through it.
+bool RunModalLoop(const bool* done);
 
-// ---------------------------------------------------------------------------
-// Hooks the host registers at start (platform/host); not calls the reader makes.
-namespace platform {
+// The host's input source. GetMessageW calls it when no message and no
+// painting is pending (in every loop, nested ones included): it delivers
+// input through the calls below (or waits for it) and returns true, or
+// returns false when there will be no more input. Without one, GetMessageW
+// on an empty queue returns -1.
+using WaitForInput = bool (*)();
+void SetInputSource(WaitForInput wait);
 
-// The host's turn on an empty queue. GetMessageW calls it each time the
-// thread's queue has nothing to return (posted, input, paint and timer
-// messages all absent), in every message loop, modal ones included, with the
-// milliseconds until the next timer is due (-1: no timer). The host then runs
-// its next script line, feeds input, serves other processes, or waits for an
-// event of its display for at most that long, and returns; GetMessageW looks
-// at the queue again. Without a hook, GetMessageW on an empty queue waits
-// only for timers.
-using HostIdle = void (*)(int timeoutMs);
-void SetHostIdle(HostIdle idle);
+// Input in screen coordinates, queued as the messages a person causes.
+constexpr unsigned KeyShift = 0x1;
+constexpr unsigned KeyCtrl = 0x2;
+constexpr unsigned KeyAlt = 0x4;
+// The key's text arrives separately through InputChar: TranslateMessage
+// makes no WM_CHAR of it (for hosts whose text input is a separate event).
+constexpr unsigned KeyTextSeparate = 0x8;
+// A key down or up for the focus window (the active window when none has the
+// focus). With Alt the key is a system key (WM_SYSKEYDOWN).
+void InputKey(UINT virtualKey, bool down, unsigned modifiers);
+void InputChar(WCHAR unit); // WM_CHAR to the focus window
+// The stylus: press, move, release at a point of the screen. A press goes to
+// the topmost enabled window under the point (its client area as
+// WM_LBUTTONDOWN, its scroll bar as scroll requests) and activates its
+// top-level window; moves and the release go to the window pressed.
+void InputPointer(int x, int y, bool down);
+void InputTap(int x, int y); // press and release at one point
+// The host's close request: WM_CLOSE posted to window (none: the active
+// window, or the topmost visible top-level window).
+void RequestClose(HWND window);
 
-// Windows of other running copies of the program (same user), reached by
-// the host over its socket. A remote window is named by a nonzero id that the
-// other copy gives out; the window system wraps it in a handle of its own.
-// FindWindowW asks find when no window of this process matches;
-// GetForegroundWindow asks foreground when this process has no active
-// window; GetParent, SendMessageW and SetForegroundWindow on a remote handle
-// go to parent, send and setForeground. Only WM_COMMAND (lParam 0) and
-// message 1023 are sent; send returns 0 when the other copy does not answer
-// in time.
+// True when no message is queued and no window needs painting.
+bool QueuesIdle();
+// How many loops are running (0 outside GetMessageW-driven code).
+int ModalDepth();
+// True once the quit message has been retrieved by the outermost loop.
+bool QuitReceived();
+
+// Composes the screen surface from the visible top-level windows in
+// z-order (each with its children), over the desktop. Runs after every
+// dispatched message; hosts call it before looking at the screen. Returns
+// true when the screen changed since the last composition.
+bool ComposeScreen();
+// Counts the compositions that changed the screen.
+unsigned long ScreenChangeCount();
+
+// Notifications for the shell (task bar): called after a window was
+// activated, shown, hidden, destroyed or given a new title.
+enum class WindowEvent { Activated, Shown, Hidden, Destroyed, TitleChanged };
+using WindowEventHook = void (*)(HWND window, WindowEvent event);
+void SetWindowEventHook(WindowEventHook hook);
+
+// Other running copies of the program. The host registers these; without
+// them this program sees only its own windows. A window elsewhere is named
+// by a non-zero id of the host's choosing; this module turns it into a
+// handle of its own (refused by every call but the ones below).
 struct RemoteWindowHooks {
-    std::uint64_t (*find)(LPCWSTR className, LPCWSTR title); // 0: none
-    std::uint64_t (*foreground)();                           // 0: none
-    std::uint64_t (*parent)(std::uint64_t window);           // 0: none
-    LRESULT (*send)(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam);
-    BOOL (*setForeground)(std::uint64_t window);
+    // A top-level window of another copy matching the class and title
+    // (either may be none, as for FindWindowW); 0 when none.
+    std::uint64_t (*find)(LPCWSTR className, LPCWSTR windowName);
+    // Delivers a message and waits for its result; false when the peer is
+    // gone or did not answer in time.
+    bool (*send)(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The foreground window when another copy has it; 0 otherwise.
+    std::uint64_t (*foreground)();
+    // The parent or owner of a window elsewhere; 0 when none.
+    std::uint64_t (*parent)(std::uint64_t window);
+    // Brings a window elsewhere to the foreground.
+    bool (*setForeground)(std::uint64_t window);
 };
-void SetRemoteWindowHooks(const RemoteWindowHooks* hooks); // none: no other copies
+void SetRemoteWindowHooks(const RemoteWindowHooks& hooks);
+void ClearRemoteWindowHooks();
+
+// For the host's side of the hooks: this program's own windows only.
+HWND FindLocalWindow(LPCWSTR className, LPCWSTR windowName);
+HWND LocalForegroundWindow();
+// A handle's number for another process, and back (none when not a live
+// window of this program).
+std::uint64_t LocalWindowId(HWND window);
+HWND LocalWindowFromId(std::uint64_t id);
+
+// Tests: destroys every window and class and empties the queue.
+void ResetWindowSystem();
 
 } // namespace platform

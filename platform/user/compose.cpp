@@ -1,0 +1,153 @@
+// Composing the screen: the desktop, then every visible top-level window
+// from the bottom of the z-order up, each with its frame, caption and scroll
+// bar, its client surface, and its children over it.
+#include "platform/user/internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace user {
+namespace {
+
+constexpr std::uint32_t DesktopColour = 0xFFFFFFu;
+constexpr std::uint32_t FrameColour = 0x000000u;
+constexpr std::uint32_t CaptionColour = 0x000080u;
+
+struct Composer {
+    platform::Surface* scratch = nullptr;
+    unsigned long changes = 0;
+    HFONT captionFont = nullptr;
+};
+
+Composer& C() {
+    static Composer c;
+    return c;
+}
+
+void CopyClient(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
+    if (!w->surface)
+        return;
+    const int sw = platform::SurfaceWidth(w->surface);
+    const int sh = platform::SurfaceHeight(w->surface);
+    const RECT area = IntersectRects(clip, RECT{origin.x, origin.y, origin.x + sw, origin.y + sh});
+    if (EmptyRect(area))
+        return;
+    const std::uint32_t* from = platform::SurfacePixels(w->surface);
+    std::uint32_t* to = platform::SurfacePixels(target);
+    const int tw = platform::SurfaceWidth(target);
+    const std::size_t n = static_cast<std::size_t>(area.right - area.left);
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * tw + area.left,
+                    from + static_cast<std::ptrdiff_t>(y - origin.y) * sw + (area.left - origin.x),
+                    n * sizeof(std::uint32_t));
+    }
+}
+
+void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, RECT bar) {
+    FillPixels(target, clip, bar, CaptionColour);
+    if (w->title.empty())
+        return;
+    const RECT dcClip = IntersectRects(clip, bar);
+    HDC dc = platform::CreateSurfaceDC(target, 0, 0, &dcClip);
+    if (!dc)
+        return;
+    if (!C().captionFont) {
+        LOGFONTW font{};
+        font.lfWeight = FW_BOLD;
+        font.lfHeight = -12;
+        C().captionFont = CreateFontIndirectW(&font);
+    }
+    HGDIOBJ old = SelectObject(dc, C().captionFont);
+    SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+    SetBkMode(dc, TRANSPARENT);
+    RECT text{bar.left + 4, bar.top, bar.right - 2, bar.bottom};
+    DrawTextW(dc, w->title.c_str(), static_cast<int>(w->title.size()), &text,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+// The parts of the window outside its client area.
+void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
+    const int width = w->rect.right - w->rect.left;
+    const int height = w->rect.bottom - w->rect.top;
+    const RECT whole{origin.x, origin.y, origin.x + width, origin.y + height};
+    const RECT c = ClientRectInWindow(w);
+    if (c.left > 0 || c.top > 0 || c.right < width || c.bottom < height) {
+        if ((w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME))
+            FillPixels(target, clip, whole, FrameColour);
+        FillPixels(target, clip,
+                   RECT{origin.x + c.left, origin.y + (c.top > 1 ? 1 : c.top), origin.x + c.right,
+                        origin.y + c.bottom},
+                   0xFFFFFFu);
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        const int top = (w->style & (WS_BORDER | WS_DLGFRAME)) ? 1 : 0;
+        DrawCaption(w, target, clip,
+                    RECT{origin.x + c.left, origin.y + top, origin.x + c.right, origin.y + c.top});
+    }
+    DrawScrollBar(w, target, clip, origin);
+}
+
+void DrawWindow(const Window* w, platform::Surface* target, const RECT& clip) {
+    if (!(w->style & WS_VISIBLE) || w->destroying)
+        return;
+    const RECT s = ScreenRect(w);
+    const POINT origin{s.left, s.top};
+    DrawNonClient(w, target, clip, origin);
+    const POINT client = ClientOrigin(w);
+    CopyClient(w, target, clip, client);
+    const RECT c = ClientRectInWindow(w);
+    const RECT childClip =
+        IntersectRects(clip, RECT{client.x, client.y, client.x + (c.right - c.left),
+                                  client.y + (c.bottom - c.top)});
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        DrawWindow(*it, target, childClip);
+}
+
+} // namespace
+
+void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel) {
+    const int tw = platform::SurfaceWidth(target);
+    const int th = platform::SurfaceHeight(target);
+    r = IntersectRects(IntersectRects(r, clip), RECT{0, 0, tw, th});
+    if (EmptyRect(r))
+        return;
+    std::uint32_t* p = platform::SurfacePixels(target);
+    for (LONG y = r.top; y < r.bottom; ++y)
+        std::fill(p + static_cast<std::ptrdiff_t>(y) * tw + r.left,
+                  p + static_cast<std::ptrdiff_t>(y) * tw + r.right, pixel);
+}
+
+} // namespace user
+
+namespace platform {
+
+bool ComposeScreen() {
+    using namespace user;
+    Surface* screen = ScreenSurface();
+    const int width = SurfaceWidth(screen);
+    const int height = SurfaceHeight(screen);
+    Composer& c = C();
+    if (!c.scratch)
+        c.scratch = CreateSurface(width, height);
+    else if (SurfaceWidth(c.scratch) != width || SurfaceHeight(c.scratch) != height)
+        ResizeSurface(c.scratch, width, height);
+    const RECT all{0, 0, width, height};
+    FillPixels(c.scratch, all, all, DesktopColour);
+    const auto& list = TopLevels();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        DrawWindow(*it, c.scratch, all);
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
+    if (std::memcmp(SurfacePixels(c.scratch), SurfacePixels(screen), bytes) == 0)
+        return false;
+    std::memcpy(SurfacePixels(screen), SurfacePixels(c.scratch), bytes);
+    ++c.changes;
+    return true;
+}
+
+unsigned long ScreenChangeCount() {
+    return user::C().changes;
+}
+
+} // namespace platform

@@ -1,0 +1,103 @@
+// DefWindowProcW: what a window does with a message its procedure leaves.
+#include "platform/user/internal.h"
+
+#include <algorithm>
+
+namespace user {
+namespace {
+
+POINT InWindow(Window* w, LPARAM screen) {
+    const RECT s = ScreenRect(w);
+    return POINT{static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(screen))) - s.left,
+                 static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(screen))) - s.top};
+}
+
+LRESULT OnPaint(HWND window) {
+    PAINTSTRUCT paint;
+    if (BeginPaint(window, &paint))
+        EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT OnEraseBackground(Window* w, WPARAM dc) {
+    if (!HasClassBrush(w))
+        return 0;
+    FillWithClassBrush(w, reinterpret_cast<HDC>(dc));
+    return 1;
+}
+
+LRESULT OnActivate(Window* w, WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE)
+        return 0;
+    for (Window* f = FocusWindow(); f; f = f->parent) {
+        if (f == w)
+            return 0; // the focus is already inside
+    }
+    SetFocus(Handle(w));
+    return 0;
+}
+
+LRESULT OnSetText(Window* w, LPARAM text) {
+    w->title = ToString(reinterpret_cast<LPCWSTR>(text));
+    NotifyShell(w, platform::WindowEvent::TitleChanged);
+    return TRUE;
+}
+
+LRESULT OnGetText(Window* w, WPARAM capacity, LPARAM buffer) {
+    auto* out = reinterpret_cast<WCHAR*>(buffer);
+    if (!out || capacity == 0)
+        return 0;
+    const std::size_t n = std::min<std::size_t>(capacity - 1, w->title.size());
+    std::copy_n(w->title.begin(), n, out);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+} // namespace
+} // namespace user
+
+using namespace user;
+
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = Live(window);
+    if (!w)
+        return 0;
+    switch (message) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_PAINT:
+        return OnPaint(window);
+    case WM_ERASEBKGND:
+        return OnEraseBackground(w, wParam);
+    case WM_ACTIVATE:
+        return OnActivate(w, wParam);
+    case WM_SETTEXT:
+        return OnSetText(w, lParam);
+    case WM_GETTEXT:
+        return OnGetText(w, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(w->title.size());
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTVSCROLL)
+            ScrollBarPress(w, InWindow(w, lParam));
+        return 0;
+    case WM_NCMOUSEMOVE:
+        if (wParam == HTVSCROLL)
+            ScrollBarMove(w, InWindow(w, lParam));
+        return 0;
+    case WM_NCLBUTTONUP:
+        if (wParam == HTVSCROLL)
+            ScrollBarRelease(w, InWindow(w, lParam));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
+                        LPARAM lParam) {
+    return procedure ? procedure(window, message, wParam, lParam) : 0;
+}

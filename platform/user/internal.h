@@ -1,0 +1,146 @@
+// Inside the window system: the records behind window handles and the
+// helpers the files of platform/user share. Nothing outside platform/user
+// includes this.
+#pragma once
+
+#include "platform/user/user.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace user {
+
+struct WindowClass {
+    std::u16string name;
+    WNDCLASSW info{}; // lpszClassName and lpszMenuName point into our own strings
+    std::u16string menuName;
+    std::vector<BYTE> extra; // cbClsExtra bytes
+};
+
+// The window's own vertical scroll bar.
+enum class ScrollPart { None, UpArrow, PageUp, Thumb, PageDown, DownArrow };
+struct ScrollBar {
+    int min = 0;
+    int max = 100;
+    UINT page = 0;
+    int pos = 0;
+    int trackPos = 0;
+    bool disableNoScroll = false;
+    ScrollPart pressed = ScrollPart::None; // what the stylus holds
+    bool dragging = false;                 // the thumb moved while held
+    int grabOffset = 0;                    // where on the thumb it was taken
+};
+
+struct Window {
+    std::uintptr_t id = 0;
+    const WindowClass* windowClass = nullptr;
+    std::u16string className; // kept: the class may be unregistered meanwhile
+    WNDPROC procedure = nullptr;
+    std::u16string title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    Window* parent = nullptr;      // WS_CHILD only
+    Window* owner = nullptr;       // owned top-level windows
+    std::vector<Window*> children; // z-order, topmost first
+    RECT rect{};                   // children: in the parent's client coordinates; others: screen
+    LONG_PTR controlId = 0;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra; // cbWndExtra bytes
+    HINSTANCE instance = nullptr;
+
+    platform::Surface* surface = nullptr; // the client area's pixels
+    std::vector<HDC> dcs;                 // from GetDC, not yet released
+    bool updatePending = false;
+    RECT update{}; // client coordinates
+    bool eraseNeeded = false;
+    bool painting = false;
+
+    ScrollBar scroll;
+    bool created = false;    // WM_CREATE has returned
+    bool destroying = false; // WM_DESTROY sent or being sent
+};
+
+HWND Handle(const Window* window);
+Window* Live(HWND handle);         // none for anything but a live window of ours
+std::vector<Window*>& TopLevels(); // z-order, topmost first
+Window* Desktop();
+
+// Geometry.
+bool HasScrollBar(const Window* w);
+RECT ClientRectInWindow(const Window* w); // the client area, window coordinates
+RECT ScreenRect(const Window* w);         // the whole window on the screen
+POINT ClientOrigin(const Window* w);      // the client area's (0, 0) on the screen
+RECT ScrollBarRect(const Window* w);      // window coordinates; empty when none
+Window* TopLevelOf(Window* w);
+
+// The queue (queue.cpp).
+void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostInput(UINT message, WPARAM wParam, LPARAM lParam, POINT pt); // target found later
+void DropMessagesFor(HWND window);
+LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+void ResetQueue();
+
+// Painting (paint.cpp).
+void InvalidateWhole(Window* w, bool erase);
+void ResizeClientSurface(Window* w);
+void ReleaseAllDCs(Window* w);
+Window* NextWindowToPaint();
+void FillWithClassBrush(Window* w, HDC dc);
+bool HasClassBrush(const Window* w);
+// Tells the surfaces of w and its children where they lie on the screen.
+void PlaceOnScreen(Window* w);
+
+// Activation and focus (activation.cpp).
+void ActivateWindow(Window* w, WORD how);
+void WindowGoing(Window* w); // activation, focus and capture leave w
+void ResetActivation();
+Window* ActiveWindow();
+Window* FocusWindow();
+Window* CaptureWindow();
+
+// The scroll bar (scrollbar.cpp).
+void ScrollBarPress(Window* w, POINT inWindow);
+void ScrollBarMove(Window* w, POINT inWindow);
+void ScrollBarRelease(Window* w, POINT inWindow);
+// Draws the bar of w (whose window's top left lies at origin on target),
+// within clip (target coordinates).
+void DrawScrollBar(const Window* w, platform::Surface* target, const RECT& clip, POINT origin);
+// Fills r (target coordinates) within clip.
+void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel);
+RECT IntersectRects(const RECT& a, const RECT& b);
+bool EmptyRect(const RECT& r);
+
+// Input (input.cpp): the window holding the stylus.
+Window* PointerOwner();
+void ForgetPointer(Window* w);
+void DeliverInput(MSG& message); // resolves a queued input message's target
+void ResetInput();
+
+// Other copies of the program (remote.cpp): handles standing for their
+// windows. SendToRemote is false when window is not such a handle.
+bool IsRemote(HWND window);
+bool SendToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
+HWND RemoteForeground();
+HWND RemoteParent(HWND window);
+bool SetRemoteForeground(HWND window);
+void ResetRemote();
+
+// Handles: never reused, never 0, 1, -1 or -2.
+std::uintptr_t NewHandleId();
+
+// Notifications.
+void NotifyShell(Window* w, platform::WindowEvent event);
+
+// Message boxes (message_box.cpp).
+void ResetMessageBoxes();
+
+// Text helpers.
+std::u16string ToString(LPCWSTR text);
+bool SameText(LPCWSTR a, const std::u16string& b);      // exact
+bool SameClassName(LPCWSTR a, const std::u16string& b); // without case; atoms too
+std::string Utf8(const std::u16string& text);
+std::string JsonString(const std::u16string& text);
+
+} // namespace user

@@ -1,0 +1,41 @@
+// System metrics, all from the device profile.
+#include "platform/user/internal.h"
+
+int GetSystemMetrics(int index) {
+    const auto& d = platform::Device();
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+        return d.screenWidth;
+    case SM_CYSCREEN:
+        return d.screenHeight;
+    case SM_CYFULLSCREEN:
+        return d.screenHeight - d.taskBarHeight;
+    case SM_CXVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CYVTHUMB:
+        return d.scrollBarWidth;
+    case SM_CYCAPTION:
+        return d.taskBarHeight;
+    case SM_CYMENU:
+        return d.menuBarHeight;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return d.edge;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,290 @@
+// The one message queue: posted and input messages in order, then the quit
+// message, then painting; sending, dispatching, translating keys to
+// characters, and nested modal loops on the same queue.
+#include "platform/user/internal.h"
+
+#include <chrono>
+#include <deque>
+
+namespace user {
+namespace {
+
+struct Queued {
+    MSG message{};
+    bool input = false; // target found when it reaches the front (input.cpp)
+};
+
+struct QueueState {
+    std::deque<Queued> messages;
+    bool quitPending = false;
+    int quitCode = 0;
+    bool quitReceived = false;
+    int modalDepth = 0;
+    DWORD lastTime = 0;
+    platform::WaitForInput wait = nullptr;
+};
+
+QueueState& Q() {
+    static QueueState q;
+    return q;
+}
+
+DWORD Now() {
+    using namespace std::chrono;
+    static const auto start = steady_clock::now();
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+bool WindowMatches(HWND target, HWND filter) {
+    if (!filter)
+        return true;
+    // A filter window takes its own messages and those of its children.
+    for (Window* w = Live(target); w; w = w->parent) {
+        if (Handle(w) == filter)
+            return true;
+    }
+    return false;
+}
+
+// The first queued message that passes the filter; input messages are given
+// their target on the way.
+bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    auto& messages = Q().messages;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        Queued& q = messages[i];
+        if (q.input) {
+            DeliverInput(q.message);
+            q.input = false;
+            if (!q.message.hwnd) { // nobody takes it (a disabled window, say)
+                messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
+                --i;
+                continue;
+            }
+        }
+        if (!InRange(q.message.message, first, last) || !WindowMatches(q.message.hwnd, window))
+            continue;
+        *out = q.message;
+        if (remove)
+            messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+bool TakeQuit(MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    if (!Q().quitPending || window || !InRange(WM_QUIT, first, last))
+        return false;
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(Q().quitCode), 0, Now(), {0, 0}};
+    if (remove)
+        Q().quitPending = false;
+    return true;
+}
+
+bool TakePaint(MSG* out, HWND window, UINT first, UINT last) {
+    if (!InRange(WM_PAINT, first, last))
+        return false;
+    Window* w = NextWindowToPaint();
+    if (!w || !WindowMatches(Handle(w), window))
+        return false;
+    *out = MSG{Handle(w), WM_PAINT, 0, 0, Now(), {0, 0}};
+    return true;
+}
+
+bool Take(MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    if (TakePosted(out, window, first, last, remove) ||
+        TakeQuit(out, window, first, last, remove) || TakePaint(out, window, first, last)) {
+        Q().lastTime = out->time;
+        return true;
+    }
+    return false;
+}
+
+// What a key down types, or 0 for a key without text.
+WCHAR KeyText(const MSG& m) {
+    if (m.lParam & (1L << 26)) // marked: the text comes separately
+        return 0;
+    const WPARAM vk = m.wParam;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    switch (vk) {
+    case VK_BACK:
+        return 0x08;
+    case VK_TAB:
+        return 0x09;
+    case VK_RETURN:
+        return 0x0D;
+    case VK_ESCAPE:
+        return 0x1B;
+    case VK_SPACE:
+        return u' ';
+    default:
+        break;
+    }
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl)
+            return static_cast<WCHAR>(vk - 'A' + 1);
+        return static_cast<WCHAR>(shift ? vk : vk - 'A' + 'a');
+    }
+    if (vk >= '0' && vk <= '9' && !ctrl)
+        return static_cast<WCHAR>(vk);
+    return 0;
+}
+
+} // namespace
+
+void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Q().messages.push_back({MSG{window, message, wParam, lParam, Now(), {0, 0}}, false});
+}
+
+void PostInput(UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
+    Q().messages.push_back({MSG{nullptr, message, wParam, lParam, Now(), pt}, true});
+}
+
+void DropMessagesFor(HWND window) {
+    auto& messages = Q().messages;
+    for (auto it = messages.begin(); it != messages.end();) {
+        if (!it->input && it->message.hwnd == window)
+            it = messages.erase(it);
+        else
+            ++it;
+    }
+}
+
+LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!w)
+        return 0;
+    WNDPROC procedure = w->procedure ? w->procedure : DefWindowProcW;
+    return procedure(Handle(w), message, wParam, lParam);
+}
+
+void ResetQueue() {
+    QueueState& q = Q();
+    q.messages.clear();
+    q.quitPending = false;
+    q.quitCode = 0;
+    q.quitReceived = false;
+    q.modalDepth = 0;
+}
+
+} // namespace user
+
+using namespace user;
+
+BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
+    if (!message)
+        return -1;
+    for (;;) {
+        if (Take(message, window, first, last, true)) {
+            if (message->message != WM_QUIT)
+                return TRUE;
+            if (Q().modalDepth == 0)
+                Q().quitReceived = true;
+            return FALSE;
+        }
+        if (!Q().wait || !Q().wait())
+            return -1;
+    }
+}
+
+BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
+    if (!message)
+        return FALSE;
+    return Take(message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* message) {
+    if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN))
+        return FALSE;
+    const WCHAR text = KeyText(*message);
+    if (!text)
+        return FALSE;
+    const UINT charMessage = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    // Ahead of anything queued later, as the character belongs to this key.
+    Q().messages.push_front(
+        {MSG{message->hwnd, charMessage, text, message->lParam, message->time, message->pt},
+         false});
+    return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* message) {
+    if (!message)
+        return 0;
+    Window* w = Live(message->hwnd);
+    if (!w)
+        return 0;
+    const LRESULT result = Send(w, message->message, message->wParam, message->lParam);
+    platform::ComposeScreen();
+    return result;
+}
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT remote = 0;
+    if (SendToRemote(window, message, wParam, lParam, &remote))
+        return remote;
+    return Send(Live(window), message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window && !Live(window))
+        return FALSE;
+    PostToQueue(window, message, wParam, lParam);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    Q().quitPending = true;
+    Q().quitCode = exitCode;
+}
+
+DWORD GetMessageTime() {
+    return Q().lastTime;
+}
+
+namespace platform {
+
+bool RunModalLoop(const bool* done) {
+    if (!done)
+        return false;
+    QueueState& q = Q();
+    ++q.modalDepth;
+    bool ended = true;
+    MSG message{};
+    while (!*done) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            ended = false;
+            break;
+        }
+        if (got < 0) {
+            ended = false;
+            break;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    --q.modalDepth;
+    return ended;
+}
+
+void SetInputSource(WaitForInput wait) {
+    Q().wait = wait;
+}
+
+bool QueuesIdle() {
+    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint();
+}
+
+int ModalDepth() {
+    return Q().modalDepth;
+}
+
+bool QuitReceived() {
+    return Q().quitReceived;
+}
+
+} // namespace platform

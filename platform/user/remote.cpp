@@ -1,0 +1,106 @@
+// Windows of other running copies of the program, reached through the
+// host's hooks. Each window elsewhere gets one handle here for as long as
+// this program runs; only the calls of the single-copy hand-over accept it.
+#include "platform/user/internal.h"
+
+#include <unordered_map>
+
+namespace user {
+namespace {
+
+struct RemoteState {
+    platform::RemoteWindowHooks hooks{};
+    bool set = false;
+    std::unordered_map<std::uint64_t, std::uintptr_t> handles; // remote id to handle
+    std::unordered_map<std::uintptr_t, std::uint64_t> ids;     // handle to remote id
+};
+
+RemoteState& S() {
+    static RemoteState s;
+    return s;
+}
+
+HWND HandleFor(std::uint64_t id) {
+    if (!id)
+        return nullptr;
+    RemoteState& s = S();
+    auto it = s.handles.find(id);
+    if (it == s.handles.end()) {
+        const std::uintptr_t h = NewHandleId();
+        it = s.handles.emplace(id, h).first;
+        s.ids.emplace(h, id);
+    }
+    return reinterpret_cast<HWND>(it->second);
+}
+
+std::uint64_t IdOf(HWND window) {
+    auto it = S().ids.find(reinterpret_cast<std::uintptr_t>(window));
+    return it == S().ids.end() ? 0 : it->second;
+}
+
+// What another copy is allowed to be sent: commands without a pointer and
+// the private close message.
+bool Deliverable(UINT message, LPARAM lParam) {
+    return (message == WM_COMMAND && lParam == 0) || message == WM_USER - 1;
+}
+
+} // namespace
+
+bool IsRemote(HWND window) {
+    return IdOf(window) != 0;
+}
+
+bool SendToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const std::uint64_t id = IdOf(window);
+    if (!id)
+        return false;
+    *result = 0;
+    if (S().set && S().hooks.send && Deliverable(message, lParam))
+        S().hooks.send(id, message, wParam, lParam, result);
+    return true;
+}
+
+HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
+    if (!S().set || !S().hooks.find)
+        return nullptr;
+    return HandleFor(S().hooks.find(className, windowName));
+}
+
+HWND RemoteForeground() {
+    if (!S().set || !S().hooks.foreground)
+        return nullptr;
+    return HandleFor(S().hooks.foreground());
+}
+
+HWND RemoteParent(HWND window) {
+    const std::uint64_t id = IdOf(window);
+    if (!id || !S().set || !S().hooks.parent)
+        return nullptr;
+    return HandleFor(S().hooks.parent(id));
+}
+
+bool SetRemoteForeground(HWND window) {
+    const std::uint64_t id = IdOf(window);
+    return id && S().set && S().hooks.setForeground && S().hooks.setForeground(id);
+}
+
+void ResetRemote() {
+    S().handles.clear();
+    S().ids.clear();
+}
+
+} // namespace user
+
+namespace platform {
+
+void SetRemoteWindowHooks(const RemoteWindowHooks& hooks) {
+    user::S().hooks = hooks;
+    user::S().set = true;
+}
+
+void ClearRemoteWindowHooks() {
+    user::S().hooks = RemoteWindowHooks{};
+    user::S().set = false;
+}
+
+} // namespace platform
