@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -49,6 +50,9 @@ FcConfig* Fonts() {
     static FcConfig* config = [] {
         if (!FcInit())
             std::fprintf(stderr, "lumavel: fontconfig could not start\n");
+        // fontconfig's start-up leaves blocks that only FcFini releases; no
+        // fontconfig object is kept beyond a call, so it can run at exit.
+        std::atexit([] { FcFini(); });
         return FcConfigGetCurrent();
     }();
     return config;
