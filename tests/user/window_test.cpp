@@ -1,0 +1,298 @@
+// Windows: the messages of creation and destruction, default placement,
+// moving and sizing, visibility, activation, focus, the window tree,
+// finding windows, titles and window longs.
+#include "tests/user/user_fixture.h"
+
+#include <algorithm>
+
+using namespace usertest;
+
+namespace {
+
+class WindowTest : public UserTest {};
+
+TEST_F(WindowTest, CreationSendsCreateBeforeReturningThenSize) {
+    static std::vector<std::pair<UINT, bool>> seen; // message, handle already returned
+    static HWND returned;
+    seen.clear();
+    returned = nullptr;
+    static CREATESTRUCTW created;
+    CurrentHandler() = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+        seen.emplace_back(message, returned != nullptr);
+        if (message == WM_CREATE)
+            created = *reinterpret_cast<CREATESTRUCTW*>(lParam);
+        return false;
+    };
+    int param = 5;
+    returned = CreateWindowExW(WS_EX_WINDOWEDGE, TestClass, u"Lumavel", WS_VISIBLE | WS_VSCROLL,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                               nullptr, nullptr, &param);
+    ASSERT_TRUE(returned);
+    std::vector<UINT> order;
+    for (auto [message, after] : seen) {
+        EXPECT_FALSE(after) << "message " << message << " came after CreateWindowExW returned";
+        order.push_back(message);
+    }
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], static_cast<UINT>(WM_NCCREATE));
+    EXPECT_EQ(order[1], static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(order[2], static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(created.lpCreateParams, &param);
+    EXPECT_EQ(created.dwExStyle, static_cast<DWORD>(WS_EX_WINDOWEDGE));
+    EXPECT_EQ(std::u16string(created.lpszClass), std::u16string(TestClass));
+    // The client area is the work area less the scroll bar.
+    const auto sizes = Of(WM_SIZE, returned);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 240 - 13);
+    EXPECT_EQ(HIWORD(sizes[0].lParam), 320 - 26);
+    EXPECT_TRUE(IsWindowVisible(returned));
+    EXPECT_EQ(GetForegroundWindow(), returned);
+}
+
+TEST_F(WindowTest, DefaultPlacementFillsTheWorkAreaBelowTheTaskBar) {
+    HWND w = Create(0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, platform::Device().taskBarHeight);
+    EXPECT_EQ(r.right, 240);
+    EXPECT_EQ(r.bottom, 320);
+    RECT c;
+    ASSERT_TRUE(GetClientRect(w, &c));
+    EXPECT_EQ(c.right, 240);
+    EXPECT_EQ(c.bottom, 294);
+    EXPECT_FALSE(IsWindowVisible(w)) << "no WS_VISIBLE";
+}
+
+TEST_F(WindowTest, CreateReturningMinusOneRefusesTheWindow) {
+    CurrentHandler() = [](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_CREATE)
+            return false;
+        *result = -1;
+        return true;
+    };
+    EXPECT_EQ(Create(WS_VISIBLE, 0, 0, 10, 10), nullptr);
+    const auto destroys = Of(WM_DESTROY);
+    ASSERT_EQ(destroys.size(), 1u);
+    EXPECT_FALSE(IsWindow(destroys[0].window));
+    EXPECT_EQ(
+        CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+    EXPECT_EQ(Create(WS_CHILD, 0, 0, 1, 1, nullptr), nullptr) << "a child needs a parent";
+}
+
+TEST_F(WindowTest, DestroySendsDestroyToTheParentThenItsChildrenAndForgetsThem) {
+    HWND parent = Create(WS_VISIBLE, 0, 26, 200, 200);
+    HWND first = Create(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent);
+    HWND second = Create(WS_CHILD | WS_VISIBLE, 50, 0, 50, 50, parent);
+    HWND grandchild = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, first);
+    HWND popup = Create(WS_POPUP | WS_VISIBLE, 10, 40, 50, 50, parent);
+    ASSERT_TRUE(parent && first && second && grandchild && popup);
+    EXPECT_EQ(GetParent(first), parent);
+    EXPECT_EQ(GetParent(popup), parent) << "a pop-up's parent is its owner";
+    EXPECT_EQ(GetParent(parent), nullptr);
+    // The parent can still reach its children while it handles WM_DESTROY.
+    static HWND child;
+    static bool childAliveInDestroy;
+    child = first;
+    childAliveInDestroy = false;
+    CurrentHandler() = [parent](HWND w, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_DESTROY && w == parent)
+            childAliveInDestroy = IsWindow(child) != FALSE;
+        return false;
+    };
+    Log().clear();
+    ASSERT_TRUE(DestroyWindow(parent));
+    std::vector<HWND> destroyed;
+    for (const Logged& l : Of(WM_DESTROY))
+        destroyed.push_back(l.window);
+    // Owned pop-ups go first, then the window, then its children, top first.
+    const std::vector<HWND> expected = {popup, parent, second, first, grandchild};
+    EXPECT_EQ(destroyed, expected);
+    EXPECT_TRUE(childAliveInDestroy);
+    for (HWND h : expected) {
+        EXPECT_FALSE(IsWindow(h));
+        RECT r;
+        EXPECT_FALSE(GetWindowRect(h, &r));
+        EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+        EXPECT_EQ(GetParent(h), nullptr);
+        EXPECT_FALSE(SetWindowTextW(h, u"x"));
+    }
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST_F(WindowTest, DestroyingAChildInsideTheParentsDestroyIsSafe) {
+    HWND parent = Create(WS_VISIBLE, 0, 26, 200, 200);
+    static HWND bar;
+    bar = Create(WS_CHILD | WS_VISIBLE, 0, 0, 200, 26, parent);
+    CurrentHandler() = [parent](HWND w, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_DESTROY && w == parent) {
+            EXPECT_TRUE(DestroyWindow(bar));
+            PostQuitMessage(0);
+        }
+        return false;
+    };
+    Log().clear();
+    EXPECT_TRUE(DestroyWindow(parent));
+    EXPECT_EQ(Of(WM_DESTROY, bar).size(), 1u) << "once, not again with the parent's children";
+    MSG m;
+    EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+}
+
+TEST_F(WindowTest, CloseRequestDestroysThroughTheDefaultProcedure) {
+    HWND w = Create(WS_VISIBLE, 0, 26, 100, 100);
+    platform::RequestClose(nullptr);
+    Pump();
+    EXPECT_EQ(Of(WM_CLOSE, w).size(), 1u);
+    EXPECT_EQ(Of(WM_DESTROY, w).size(), 1u);
+    EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowTest, MoveWindowSendsPositionChangedThenSizeWhenTheSizeChanged) {
+    HWND w = Create(WS_VISIBLE | WS_VSCROLL, 0, 26, 240, 294);
+    Log().clear();
+    ASSERT_TRUE(MoveWindow(w, 0, 0, 240, 320, FALSE));
+    std::vector<UINT> order = Messages(w, {WM_PAINT, WM_ERASEBKGND});
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], static_cast<UINT>(WM_WINDOWPOSCHANGED));
+    EXPECT_EQ(order[1], static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(order[2], static_cast<UINT>(WM_MOVE));
+    const auto sizes = Of(WM_SIZE, w);
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 227);
+    EXPECT_EQ(HIWORD(sizes[0].lParam), 320);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, 320);
+
+    // A move without a size change: no WM_SIZE, and the flags say so.
+    static WINDOWPOS seen;
+    CurrentHandler() = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT*) {
+        if (message == WM_WINDOWPOSCHANGED)
+            seen = *reinterpret_cast<WINDOWPOS*>(lParam);
+        return false;
+    };
+    Log().clear();
+    MoveWindow(w, 5, 7, 240, 320, TRUE);
+    EXPECT_TRUE(Of(WM_SIZE, w).empty());
+    EXPECT_EQ(seen.hwnd, w);
+    EXPECT_EQ(seen.x, 5);
+    EXPECT_EQ(seen.y, 7);
+    EXPECT_EQ(seen.cx, 240);
+    EXPECT_TRUE(seen.flags & SWP_NOSIZE);
+    EXPECT_TRUE(seen.flags & SWP_NOACTIVATE);
+    EXPECT_EQ(seen.flags >> 16, 0u) << "the upper word stays clear";
+}
+
+TEST_F(WindowTest, ChildPositionsAreInTheParentsClientArea) {
+    HWND parent = Create(WS_VISIBLE | WS_BORDER, 10, 40, 100, 100);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 5, 6, 20, 10, parent);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.left, 10 + 1 + 5);
+    EXPECT_EQ(r.top, 40 + 1 + 6);
+    POINT p{0, 0};
+    ClientToScreen(child, &p);
+    EXPECT_EQ(p.x, 16);
+    ScreenToClient(parent, &p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 6);
+    ShowWindow(parent, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(child)) << "hidden with its parent";
+}
+
+TEST_F(WindowTest, ActivationMessagesAndFocusFollowTheActiveWindow) {
+    HWND a = Create(WS_VISIBLE, 0, 26, 100, 100);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_EQ(GetFocus(), a) << "the default WM_ACTIVATE gives the focus";
+    Log().clear();
+    HWND b = Create(WS_VISIBLE, 20, 46, 100, 100);
+    const auto offA = Of(WM_ACTIVATE, a);
+    const auto onB = Of(WM_ACTIVATE, b);
+    ASSERT_EQ(offA.size(), 1u);
+    ASSERT_EQ(onB.size(), 1u);
+    EXPECT_EQ(LOWORD(offA[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(reinterpret_cast<HWND>(offA[0].lParam), b);
+    EXPECT_EQ(LOWORD(onB[0].wParam), WA_ACTIVE);
+    EXPECT_EQ(reinterpret_cast<HWND>(onB[0].lParam), a);
+    EXPECT_EQ(GetFocus(), b);
+    EXPECT_EQ(Of(WM_KILLFOCUS, a).size(), 1u);
+    EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a) << "b is above a";
+
+    // A tap on a brings it forward as a click activation.
+    Log().clear();
+    platform::InputTap(5, 30);
+    Pump();
+    const auto click = Of(WM_ACTIVATE, a);
+    ASSERT_EQ(click.size(), 1u);
+    EXPECT_EQ(LOWORD(click[0].wParam), WA_CLICKACTIVE);
+    EXPECT_EQ(GetForegroundWindow(), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDFIRST), a);
+
+    // Hiding the active window hands activation on.
+    ShowWindow(a, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_TRUE(SetForegroundWindow(a) == FALSE) << "a hidden window cannot come forward";
+    ShowWindow(a, SW_SHOW);
+    EXPECT_EQ(GetActiveWindow(), a);
+    EXPECT_TRUE(SetForegroundWindow(b));
+    EXPECT_EQ(GetForegroundWindow(), b);
+}
+
+TEST_F(WindowTest, WindowsThatNeverActivateStayOnTop) {
+    HWND bar = Create(WS_VISIBLE | WS_POPUP, 0, 0, 240, 26, nullptr,
+                      WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"");
+    HWND main = Create(WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0);
+    EXPECT_EQ(GetWindow(main, GW_HWNDFIRST), bar);
+    EXPECT_EQ(GetActiveWindow(), main);
+    platform::InputTap(10, 10); // on the bar
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), main);
+    EXPECT_EQ(Of(WM_LBUTTONDOWN, bar).size(), 1u);
+    // Found by class and an empty title.
+    EXPECT_EQ(FindWindowW(u"testwindow", u""), bar) << "class names compare without case";
+}
+
+TEST_F(WindowTest, FindWindowMatchesClassAndTitle) {
+    HWND a = Create(0, 0, 0, 10, 10, nullptr, 0, u"Lumavel");
+    HWND b = Create(0, 0, 0, 10, 10, nullptr, 0, u"Other");
+    EXPECT_EQ(FindWindowW(TestClass, u"Lumavel"), a);
+    EXPECT_EQ(FindWindowW(nullptr, u"Other"), b);
+    EXPECT_EQ(FindWindowW(TestClass, u"lumavel"), nullptr) << "titles compare exactly";
+    EXPECT_EQ(FindWindowW(u"Lumavel", u"Lumavel"), nullptr);
+    EXPECT_EQ(FindWindowW(TestClass, u""), nullptr);
+    SetWindowTextW(b, u"Lumavel");
+    EXPECT_EQ(FindWindowW(TestClass, u"Lumavel"), b) << "the topmost match";
+    WCHAR title[4];
+    EXPECT_EQ(GetWindowTextW(b, title, 4), 3);
+    EXPECT_EQ(std::u16string(title), u"Lum");
+    EXPECT_EQ(GetWindowTextLengthW(b), 7);
+    Create(WS_CHILD, 0, 0, 1, 1, a, 0, u"Child");
+    EXPECT_EQ(FindWindowW(nullptr, u"Child"), nullptr) << "top-level windows only";
+}
+
+TEST_F(WindowTest, WindowLongsAndSystemMetrics) {
+    HWND w = Create(WS_VSCROLL, 0, 0, 10, 10);
+    EXPECT_EQ(SetWindowLongW(w, GWL_USERDATA, 1234), 0);
+    EXPECT_EQ(GetWindowLongW(w, GWL_USERDATA), 1234);
+    EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL);
+    EXPECT_EQ(GetWindowLongW(w, 0), 0) << "no extra bytes: refused";
+    const std::pair<int, int> metrics[] = {{SM_CXSCREEN, 240}, {SM_CYSCREEN, 320},
+                                           {SM_CXVSCROLL, 13}, {SM_CYCAPTION, 26},
+                                           {SM_CXEDGE, 2},     {SM_CYMENU, 26}};
+    for (auto [index, value] : metrics)
+        EXPECT_EQ(GetSystemMetrics(index), value) << "metric " << index;
+    WNDCLASSW c{};
+    c.lpfnWndProc = TestProc;
+    c.cbWndExtra = 8;
+    c.lpszClassName = u"WithExtra";
+    ASSERT_NE(RegisterClassW(&c), 0);
+    EXPECT_EQ(RegisterClassW(&c), 0) << "registered twice";
+    HWND x =
+        CreateWindowExW(0, u"WithExtra", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongW(x, 4, 77);
+    EXPECT_EQ(GetWindowLongW(x, 4), 77);
+    EXPECT_EQ(GetWindowLongW(x, 8), 0) << "past the end";
+}
+
+} // namespace
