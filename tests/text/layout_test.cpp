@@ -1,0 +1,340 @@
+// Laying out articles into lines: refusals, rules, word breaks in both
+// directions, alignment, hanging words, continuation records, blank rows,
+// the highest top row, and views too narrow for a glyph.
+#include "tests/text/view_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr BYTE Plain = 0x01;
+constexpr BYTE Rtl = 0x11;
+
+// Right-to-left text is stored in display order: the reverse of reading order.
+std::string Stored(std::string reading) {
+    std::reverse(reading.begin(), reading.end());
+    return reading;
+}
+
+using LayoutTest = ViewTest;
+
+TEST_F(LayoutTest, RefusesMalformedTextsAndAcceptsALeadingRule) {
+    EXPECT_EQ(LayoutArticle(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(LayoutArticle(view, nullptr, 0), LayoutNoText);
+    EXPECT_EQ(Layout({}), LayoutMalformed);
+    EXPECT_EQ(Layout({{Plain, 0, ""}, {Plain, 0, "ab"}}), LayoutMalformed);
+    EXPECT_EQ(view->text, nullptr);
+    EXPECT_EQ(Layout({{0x07, 40, ""}, {Plain, 0, "ab"}}), LayoutDone);
+    EXPECT_EQ(view->lineCount, 2);
+    // A refused text leaves the adopted one and its lines alone.
+    BYTE* adopted = view->text;
+    EXPECT_EQ(Layout({{Plain, 0, ""}}), LayoutMalformed);
+    EXPECT_EQ(view->text, adopted);
+    EXPECT_EQ(view->lineCount, 2);
+}
+
+TEST_F(LayoutTest, RuleLengthsAndPlaces) {
+    struct Case {
+        BYTE style;
+        BYTE widthByte;
+        int lines;
+        int length;
+        int x;
+    };
+    const Case cases[] = {
+        {0x07, 0, 0, 0, 0},       {0x07, 100, 1, 100, 0},  {0x07, 160, 1, 160, 0},
+        {0x07, 161, 1, 4, 0},     {0x07, 200, 1, 192, 0},  {0x07, 255, 1, 240, 0},
+        {0x27, 100, 1, 100, 140}, {0x47, 100, 1, 100, 70}, {0x67, 100, 1, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "width byte " << int(c.widthByte) << " style " << int(c.style));
+        ASSERT_EQ(Layout({{c.style, c.widthByte, ""}, {Plain, 0, "ab"}}), LayoutDone);
+        ASSERT_EQ(view->lineCount, c.lines + 1);
+        if (c.lines == 1) {
+            EXPECT_EQ(Line(0).count, 0);
+            EXPECT_EQ(Line(0).width, c.length);
+            EXPECT_EQ(Line(0).x, c.x);
+            EXPECT_EQ(Line(0).height, 12);
+            EXPECT_EQ(Line(0).style, c.style);
+            EXPECT_EQ(Line(0).offset, 2);
+        }
+    }
+}
+
+struct BreakCase {
+    std::string name;
+    BYTE style;
+    int width;
+    std::string reading;
+    std::vector<std::string> lines; // reading order
+};
+
+void PrintTo(const BreakCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LayoutBreakTest : public ViewTest, public testing::WithParamInterface<BreakCase> {};
+
+TEST_P(LayoutBreakTest, BreaksLinesInReadingOrder) {
+    const BreakCase& c = GetParam();
+    Reopen(c.width, 320);
+    const bool rtl = (c.style & StyleRtl) != 0;
+    ASSERT_EQ(Layout({{c.style, 0, rtl ? Stored(c.reading) : c.reading}}), LayoutDone);
+    std::vector<std::string> got;
+    for (int i = 0; i < view->lineCount; ++i) {
+        got.push_back(rtl ? Stored(Body(i)) : Body(i));
+        EXPECT_GE(Line(i).count, 1);
+    }
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(view->totalRows, view->lineCount);
+}
+
+std::vector<BreakCase> BreakCases() {
+    std::vector<BreakCase> cases = {
+        // 'aaaa bbbb' is 52 px; the space before 'cccc' goes to neither line.
+        {"SpaceBreak", Plain, 60, "aaaa bbbb cccc", {"aaaa bbbb", "cccc"}},
+        // The hyphen stays at the end of its line; 'bbbb cc' fills 40 exactly.
+        {"HyphenBreak", Plain, 40, "aaaa-bbbb cc", {"aaaa-", "bbbb cc"}},
+        // A hyphen at the body's first position is not a break point.
+        {"LeadingHyphen", Plain, 30, "-aaaaaaa", {"-aaaa", "aaa"}},
+        {"LongWord", Plain, 40, "aaaaaaaaaa", {"aaaaaa", "aaaa"}},
+        {"Spaces", Plain, 240, "   aa   bb  ", {"aa   bb  "}},
+        // A letter's points (codes 21..31 after it in reading order) stay with it.
+        {"PointsAtTheEdge",
+         Plain,
+         12,
+         "a\x15\x16"
+         "b\x15"
+         "c",
+         {"a\x15\x16"
+          "b\x15",
+          "c"}},
+    };
+    const size_t plain = cases.size();
+    for (size_t k = 0; k < plain; ++k) {
+        BreakCase rtl = cases[k];
+        rtl.name += "Rtl";
+        rtl.style = Rtl;
+        cases.push_back(rtl);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutBreakTest, testing::ValuesIn(BreakCases()),
+                         [](const testing::TestParamInfo<BreakCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(LayoutTest, RtlBodyIsAStretchOfTheStoredText) {
+    // Stored "cccc bbbb aaaa"; the first line reads "aaaa bbbb".
+    Reopen(60, 320);
+    ASSERT_EQ(Layout({{Rtl, 0, "cccc bbbb aaaa"}}), LayoutDone);
+    ASSERT_EQ(view->lineCount, 2);
+    EXPECT_EQ(Line(0).offset, 2 + 5);
+    EXPECT_EQ(Line(0).count, 9);
+    EXPECT_EQ(Line(0).width, 52);
+    EXPECT_EQ(Line(1).offset, 2);
+    EXPECT_EQ(Line(1).count, 4);
+}
+
+TEST_F(LayoutTest, AlignmentPlacesTheLine) {
+    // Eight letters, a space and eight letters: 100 px.
+    const std::string text = "aaaaaaaa aaaaaaaa";
+    struct Case {
+        BYTE style;
+        int x;
+    };
+    for (const Case& c :
+         {Case{0x21, 130}, Case{0x41, 75}, Case{0x01, 10}, Case{0x61, 10}, Case{0x31, 130}}) {
+        SCOPED_TRACE(int(c.style));
+        ASSERT_EQ(Layout({{c.style, 10, text}}), LayoutDone);
+        EXPECT_EQ(Line(0).width, 100);
+        EXPECT_EQ(Line(0).x, c.x);
+    }
+}
+
+TEST_F(LayoutTest, HangingWordAreaFollowsTheClass) {
+    Reopen(100, 320);
+    for (int h = 1; h <= 3; ++h) {
+        const int hang = (h + 1) * 12 / 2;
+        SCOPED_TRACE(h);
+        ASSERT_EQ(Layout({{Plain, BYTE(h << 6 | 5), "aa bbbb cccc dddd eeee ffff"}}), LayoutDone);
+        ASSERT_GE(view->lineCount, 2);
+        EXPECT_EQ(Line(0).hangWidth, hang);
+        EXPECT_EQ(Line(0).x, 5 + hang);
+        // The offset of a left-to-right first line is the hanging word's.
+        EXPECT_EQ(Line(0).offset, 2);
+        EXPECT_EQ(Body(0).substr(0, 2), "aa");
+        EXPECT_EQ(Line(1).hangWidth, 0);
+        EXPECT_EQ(Line(1).x, 5 + hang);
+        EXPECT_LE(Line(0).width, 100 - 5 - hang);
+    }
+}
+
+TEST_F(LayoutTest, RtlHangingWordLiesAfterTheBody) {
+    ASSERT_EQ(Layout({{Rtl, 1 << 6, Stored("aa bbbb cccc")}}), LayoutDone);
+    ASSERT_EQ(view->lineCount, 1);
+    EXPECT_EQ(Line(0).hangWidth, 12);
+    EXPECT_EQ(Stored(Body(0)), "bbbb cccc");
+    EXPECT_EQ(Line(0).offset, 2);
+    // Right-to-left with the default (left) alignment: body after the hang.
+    EXPECT_EQ(Line(0).x, 12);
+    EXPECT_EQ(Line(0).style, Rtl);
+}
+
+TEST_F(LayoutTest, ContinuationRecordsKeepTheParagraphIndent) {
+    ASSERT_EQ(Layout({{Plain, 1 << 6 | 8, "aa bbbb"},
+                      {Plain, 1 << 6 | 8, " cccc"},
+                      {Plain, 1 << 6 | 12, " dddd"},
+                      {Plain, 1 << 6 | 8, "ee ffff"}}),
+              LayoutDone);
+    ASSERT_EQ(view->lineCount, 4);
+    EXPECT_EQ(Line(0).x, 8 + 12);
+    EXPECT_EQ(Line(1).x, 8 + 12);
+    EXPECT_EQ(Line(1).hangWidth, 0);
+    EXPECT_EQ(Body(1), "cccc");
+    EXPECT_EQ(Line(2).x, 8 + 12 + 12 - 8);
+    EXPECT_EQ(Line(3).hangWidth, 12);
+    EXPECT_EQ(Line(3).x, 8 + 12);
+}
+
+TEST_F(LayoutTest, FirstRecordStartingWithASpaceStillHangs) {
+    ASSERT_EQ(Layout({{Plain, 1 << 6, " aa bbbb"}}), LayoutDone);
+    EXPECT_EQ(Line(0).hangWidth, 12);
+    EXPECT_EQ(Line(0).offset, 3);
+}
+
+TEST_F(LayoutTest, BlankRowsInTheMiddleAndAtTheEnd) {
+    ASSERT_EQ(Layout({{0x81, 0, "aa"}, {Plain, 0, "bb"}}), LayoutDone);
+    EXPECT_EQ(view->lineCount, 2);
+    EXPECT_EQ(view->totalRows, 3);
+    EXPECT_EQ(Line(0).style, 0x81);
+
+    ASSERT_EQ(Layout({{Plain, 0, "aa"}, {0x81, 0, "bb"}}), LayoutDone);
+    EXPECT_EQ(view->totalRows, 2);
+    EXPECT_EQ(Line(1).style, 0x01);
+
+    // Only the paragraph's last line carries the blank row.
+    Reopen(30, 320);
+    ASSERT_EQ(Layout({{0x81, 0, "aaaa bbbb"}, {Plain, 0, "cc"}}), LayoutDone);
+    ASSERT_EQ(view->lineCount, 3);
+    EXPECT_EQ(Line(0).style, 0x01);
+    EXPECT_EQ(Line(1).style, 0x81);
+    EXPECT_EQ(view->totalRows, 4);
+
+    // A rule with a blank row counts it too.
+    ASSERT_EQ(Layout({{0x87, 50, ""}, {Plain, 0, "cc"}}), LayoutDone);
+    EXPECT_EQ(view->totalRows, 3);
+}
+
+TEST_F(LayoutTest, IndentNotSmallerThanTheViewCountsAsZero) {
+    Reopen(40, 320);
+    ASSERT_EQ(Layout({{Plain, 40, "aa"}, {Plain, 50, "bb"}, {Plain, 30, "cc"}}), LayoutDone);
+    EXPECT_EQ(Line(0).x, 0);
+    EXPECT_EQ(Line(1).x, 0);
+    EXPECT_EQ(Line(2).x, 30);
+}
+
+TEST_F(LayoutTest, EveryLineTakesACodeInViewsTooNarrow) {
+    const std::string reading = "ab\x15 c d-e";
+    for (int width : {1, 3}) {
+        for (BYTE style : {Plain, Rtl}) {
+            SCOPED_TRACE(testing::Message() << width << " " << int(style));
+            Reopen(width, 320);
+            const bool rtl = style == Rtl;
+            ASSERT_EQ(Layout({{style, 0, rtl ? Stored(reading) : reading}}), LayoutDone);
+            std::vector<std::string> got;
+            for (int i = 0; i < view->lineCount; ++i) {
+                got.push_back(rtl ? Stored(Body(i)) : Body(i));
+            }
+            const std::vector<std::string> expected = {"a", "b\x15", "c", "d", "-", "e"};
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(Line(0).width, 6);
+        }
+    }
+}
+
+TEST_F(LayoutTest, IndentAndHangWiderThanTheViewStillEnd) {
+    Reopen(20, 320);
+    // Indent 10 and a 24 px hanging area leave no room at all.
+    for (BYTE style : {Plain, Rtl}) {
+        ASSERT_EQ(Layout({{style, 3 << 6 | 10, "aa bbb cc"}, {style, 0, "dd"}}), LayoutDone);
+        int codes = 0;
+        for (int i = 0; i < view->lineCount; ++i) {
+            if (i > 0) {
+                EXPECT_GE(Line(i).count, 1);
+            }
+            codes += Line(i).count;
+        }
+        // The first line holds only the hanging word; every other code has a line.
+        EXPECT_EQ(Line(0).count, 0);
+        EXPECT_EQ(Line(0).hangWidth, 24);
+        EXPECT_EQ(codes, 5 + 2);
+        EXPECT_EQ(view->lineCount, 1 + 5 + 1);
+    }
+}
+
+TEST_F(LayoutTest, ComputeMaxTopRow) {
+    EXPECT_EQ(ComputeMaxTopRow(view), -1);
+    ASSERT_EQ(Layout({{Plain, 0, "aa"}, {Plain, 0, "bb"}}), LayoutDone);
+    EXPECT_EQ(view->maxTopRow, 0);
+
+    std::vector<Record> many(30, Record{Plain, 0, "aa"});
+    Reopen(240, 100);
+    ASSERT_EQ(Layout(many), LayoutDone);
+    // Eight 12 px rows fit in 100 px.
+    EXPECT_EQ(view->maxTopRow, 30 - 8);
+    EXPECT_EQ(ComputeMaxTopRow(view), 22);
+
+    // A blank row that does not fit takes back the row it was counted as.
+    Reopen(240, 30);
+    ASSERT_EQ(Layout({{0x81, 0, "aa"}, {0x81, 0, "bb"}, {Plain, 0, "cc"}}), LayoutDone);
+    EXPECT_EQ(view->totalRows, 5);
+    EXPECT_EQ(view->maxTopRow, 3);
+}
+
+TEST_F(LayoutTest, TableGrowsPastItsCapacity) {
+    std::vector<Record> many(300, Record{Rtl, 0, "ab"});
+    ASSERT_EQ(Layout(many), LayoutDone);
+    EXPECT_EQ(view->lineCount, 300);
+    EXPECT_GE(view->lineCapacity, 300);
+    EXPECT_EQ(Line(299).offset, 299 * 5 + 2);
+    EXPECT_EQ(Line(300).style, 0);
+}
+
+TEST_F(LayoutTest, ResizeLaysOutAgainAndKeepsTopRow) {
+    EXPECT_EQ(ResizeTextView(nullptr, 10, 10), -1);
+    EXPECT_EQ(ResizeTextView(view, 0, 10), -5);
+    EXPECT_EQ(ResizeTextView(view, 10, -1), -5);
+    EXPECT_EQ(ResizeTextView(view, 240, 320), LayoutNoText);
+    ASSERT_EQ(Layout({{Plain, 0, "aaaa bbbb cccc"}}), LayoutDone);
+    EXPECT_EQ(view->lineCount, 1);
+    view->topRow = 7;
+    EXPECT_EQ(ResizeTextView(view, 60, 100), LayoutDone);
+    EXPECT_EQ(view->lineCount, 2);
+    EXPECT_EQ(view->topRow, 7);
+    EXPECT_EQ(PaintTextView(view, 1), 0);
+    EXPECT_EQ(view->topRow, view->maxTopRow);
+}
+
+TEST_F(LayoutTest, ApplyViewFontRemakesTheFontsAndLaysOut) {
+    EXPECT_EQ(ApplyViewFont(nullptr, nullptr), -1);
+    ASSERT_EQ(Layout({{Plain, 0, "aa"}, {0x15, 0, "bb"}}), LayoutDone);
+    EXPECT_EQ(Line(0).height, 12);
+    EXPECT_EQ(Line(1).height, 20);
+    FontSpec spec;
+    UseTestFace(&spec, 16);
+    EXPECT_EQ(ApplyViewFont(view, &spec), 0);
+    EXPECT_EQ(Line(0).height, 16);
+    EXPECT_EQ(Line(1).height, 20); // 16 x 5 / 4
+    for (FontEntry* e = view->fonts; e != nullptr; e = e->next) {
+        EXPECT_EQ(e->widths[97 - 16], e->key == 0x15 ? 10 : 8) << int(e->key);
+    }
+    EXPECT_EQ(ApplyViewFont(view, nullptr), 0);
+    for (FontEntry* e = view->fonts; e != nullptr; e = e->next) {
+        EXPECT_EQ(e->font, nullptr);
+    }
+}
+
+} // namespace
