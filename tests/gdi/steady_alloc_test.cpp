@@ -1,0 +1,84 @@
+// Steady drawing and measuring allocate nothing: once every glyph of a run
+// is in the cache, drawing it again makes no allocation. A program of its
+// own, because it replaces operator new to count.
+#include "platform/gdi/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+HFONT Font(const char16_t* face, int height) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+}
+
+void PaintOnce(HDC dc, const std::u16string& run) {
+    SetBkMode(dc, TRANSPARENT);
+    RECT r{0, 0, 240, 20};
+    int x = 240;
+    for (char16_t unit : run) { // glyph by glyph into cells, as the reader does
+        SIZE size{};
+        GetTextExtentExPointW(dc, &unit, 1, 0, nullptr, nullptr, &size);
+        RECT cell{x - (size.cx ? size.cx : 6), 0, x, 20};
+        DrawTextW(dc, &unit, 1, &cell, 0x825);
+        x = size.cx ? cell.left : x;
+    }
+    int fit = 0;
+    GetTextExtentExPointW(dc, run.data(), static_cast<int>(run.size()), 200, &fit, nullptr,
+                          nullptr);
+    DrawTextW(dc, run.data(), static_cast<int>(run.size()), &r, DT_LEFT | DT_SINGLELINE);
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &r, run.data(), static_cast<UINT>(run.size()),
+                nullptr);
+    RECT all{0, 0, 240, 320};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    Rectangle(dc, 10, 10, 100, 11);
+}
+
+TEST(SteadyDrawing, AllocatesNothingOnceGlyphsAreCached) {
+    const std::u16string run =
+        u"\x05D1\x05B0\x05BC\x05E8\x05B5\x05D0\x05E9\x05B4\x05C1\x05D9\x05EA \x05D1\x05B8"
+        u"\x05E8\x05B8\x05D0 \x05D0\x05B1\x05DC\x05B9\x05D4\x05B4\x05D9\x05DD &x";
+    platform::Surface* surface = platform::CreateSurface(240, 320);
+    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
+    for (const char16_t* face : {u"David CLM", u"DejaVu Sans", LUMAVEL_TEST_FACE}) {
+        HFONT font = Font(face, 18);
+        HGDIOBJ old = SelectObject(dc, font);
+        long first = allocations;
+        PaintOnce(dc, run);            // fills the cache
+        EXPECT_GT(allocations, first); // the counter sees the cache being filled
+        long before = allocations;
+        for (int i = 0; i < 5; ++i)
+            PaintOnce(dc, run);
+        EXPECT_EQ(allocations, before) << std::string(face, face + 4);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    DeleteDC(dc);
+    platform::DestroySurface(surface);
+}
+
+} // namespace
