@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Instruction counts of the content store, by callgrind (stable from run to
+# run): the decoder per output byte on a 64 KiB article of pointed Hebrew
+# (target <= 8), the whole `bookc pack` process on that article (target
+# <= 100 M), and the packed size against greedy longest-match packing
+# (target: at least 6% smaller).
+#
+#   bench/content_instructions.sh [BUILD_DIR]   (default build-bench, Release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=OFF -DLUMAVEL_SDL=OFF \
+      -DLUMAVEL_SANITIZE=OFF >/dev/null
+cmake --build "$build" --target bookc bench_content -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/bench_content" --write-article "$work/article.bin"
+"$build/bookc" pack "$work/article.bin" "$work/article.pdb"
+bytes=$(stat -c %s "$work/article.bin")
+
+# Instructions inside UnCompress only (allocation included), for one decode.
+valgrind --tool=callgrind --callgrind-out-file="$work/decode.out" --toggle-collect='UnCompress*' \
+    "$build/bench/bench_content" --decode "$work/article.pdb" 2>"$work/decode.log"
+decode=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/decode.log")
+
+# The whole packing process, start-up and file writing included.
+valgrind --tool=callgrind --callgrind-out-file="$work/pack.out" \
+    "$build/bookc" pack "$work/article.bin" "$work/again.pdb" 2>"$work/pack.log"
+pack=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/pack.log")
+
+awk -v d="$decode" -v n="$bytes" 'BEGIN { printf "decode: %d instructions for %d bytes = %.2f per output byte (target <= 8)\n", d, n, d / n }'
+awk -v p="$pack" 'BEGIN { printf "bookc pack: %.1f M instructions, whole process (target <= 100 M)\n", p / 1e6 }'
+"$build/bench/bench_content" --sizes
+echo "(target: bookc at least 6% smaller than greedy)"
