@@ -1,0 +1,40 @@
+// The headless host: no display. Input comes from the script; between lines
+// of a script read from standard input the host sleeps in poll() until a
+// line or another copy arrives.
+#include "platform/host/host_internal.h"
+#include "platform/user/user.h"
+
+#include <cerrno>
+#include <poll.h>
+
+namespace host {
+namespace {
+
+// Sleeps until the script's input or another copy has something for us.
+void WaitForScriptOrPeer() {
+    pollfd entries[2] = {{ScriptInputFd(), POLLIN, 0}, {PeerWakeFd(), POLLIN, 0}};
+    while (poll(entries, 2, -1) < 0 && errno == EINTR) {
+    }
+}
+
+bool HeadlessInput() {
+    ServePeers();
+    switch (RunNextScriptLine()) {
+    case ScriptStep::Ran:
+        return true;
+    case ScriptStep::NeedInput:
+        WaitForScriptOrPeer();
+        return true;
+    case ScriptStep::Ended:
+        break;
+    }
+    return CloseStep();
+}
+
+} // namespace
+
+void StartHeadless() {
+    platform::SetInputSource(HeadlessInput);
+}
+
+} // namespace host

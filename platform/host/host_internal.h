@@ -1,0 +1,68 @@
+// What the host's files share: the script runner, the other copies, and
+// the two hosts' input sources. Nothing outside platform/host includes this.
+#pragma once
+
+#include "platform/host/options.h"
+#include "platform/types.h"
+
+#include <string>
+
+namespace host {
+
+// ---------------------------------------------------------------------------
+// The script runner (script_runner.cpp), driven from the input source that
+// GetMessageW calls when every queue is idle.
+
+// Reads the script: a file is parsed whole before anything runs, standard
+// input ("-") line by line as it arrives. false with a message naming the
+// line for a mistake or a file that cannot be read.
+bool LoadScript(const std::string& path, int screenWidth, int screenHeight, std::string* error);
+bool HasScript();
+// A script of lines given by the host itself (the no-display fallback).
+void UseBuiltInScript(const std::string& text, int screenWidth, int screenHeight);
+
+enum class ScriptStep { Ran, NeedInput, Ended };
+// Runs the next line when one is ready. NeedInput: standard input has no
+// whole line yet (wait on ScriptInputFd, then ask again).
+ScriptStep RunNextScriptLine();
+int ScriptInputFd(); // -1 unless the script comes from standard input
+bool ScriptFailed(); // a line could not do its work (a snap not written)
+
+// After the script: one close request to the foreground window, as a person
+// closing it would. false once the program has had enough requests and
+// still not quit (the message loop then ends).
+bool CloseStep();
+
+// The program's main window: the topmost visible top-level window without
+// an owner that is not the task bar; none when there is none.
+HWND MainWindowForHost();
+// The top of the foreground window's owner chain, else the main window.
+HWND CommandTarget();
+
+// ---------------------------------------------------------------------------
+// Other copies (remote.cpp).
+
+// Opens this copy's socket in the per-user directory and registers the
+// window system's hooks. A directory that cannot be used is said on
+// standard error and the copy runs alone.
+void StartPeers(bool headless, const std::string& registryPath);
+void StopPeers();
+int PeerWakeFd(); // readable when another copy has connected; -1 when none
+void ServePeers();
+// What the display says about this copy: whether its window has the input
+// focus, and a way to bring it to the front. Headless: always in front.
+void SetHostFront(bool (*hasFocus)(), void (*raise)());
+// --send and --command: 0 when delivered, 1 when no copy runs (or it did
+// not answer).
+int SendToRunningCopy(const HostOptions& options, const std::string& registryPath);
+
+// ---------------------------------------------------------------------------
+// The hosts.
+void StartHeadless();                        // headless.cpp
+bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display
+// Starts watching the peer socket and a script on standard input, once the
+// socket is open (SDL only: the headless host polls them itself).
+void WatchPeersAndScript();
+void StopSdl();
+
+} // namespace host

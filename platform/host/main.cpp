@@ -1,0 +1,116 @@
+// The program's start: the device options, the device (screen, registry,
+// version, trace, heap failures), the shell's task bar, the other copies,
+// the host (headless or SDL), then the program's own ReaderMain.
+#include "platform/gdi/gdi.h"
+#include "platform/host/host.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/script.h"
+#include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
+#include "platform/user/user.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Where the picture goes when there is no display to show the program on.
+constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
+
+std::u16string CommandLine(const host::HostOptions& options) {
+    std::string joined;
+    for (const std::string& argument : options.rest) {
+        joined += (joined.empty() ? "" : " ") + argument;
+    }
+    std::u16string units;
+    if (!host::Utf8ToUtf16(joined, &units)) {
+        units.clear(); // the program does not use its command line
+    }
+    return units;
+}
+
+// Sets up the device; false (with a message said) when it cannot run.
+bool SetUpDevice(const host::HostOptions& options, const std::string& registry) {
+    platform::SetDeviceScreen(options.screenWidth, options.screenHeight);
+    if (!platform::UseRegistryFile(registry.c_str())) {
+        return false;
+    }
+    if (options.versionGiven) {
+        platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
+    }
+    if (!options.trace.empty() && !platform::OpenTrace(options.trace.c_str())) {
+        std::fprintf(stderr, "lumavel: cannot write the trace %s\n", options.trace.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Chooses and starts the host. With no display the SDL host falls back to
+// headless and shows the first page as a picture instead.
+bool StartHost(host::HostOptions* options) {
+    if (!options->headless) {
+        std::string error;
+        if (host::StartSdl(options->zoom, &error)) {
+            return true;
+        }
+        if (host::HasScript()) {
+            std::fprintf(stderr, "lumavel: no display (%s); running the script headless\n",
+                         error.c_str());
+        } else {
+            std::fprintf(stderr, "lumavel: no display (%s); writing the first page to %s\n",
+                         error.c_str(), NoDisplayPicture);
+            host::UseBuiltInScript(std::string("snap ") + NoDisplayPicture, options->screenWidth,
+                                   options->screenHeight);
+        }
+        options->headless = true;
+    }
+    host::StartHeadless();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    host::OptionsResult parsed = host::ParseHostOptions(argc, argv);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "lumavel: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    host::HostOptions options = parsed.options;
+    if (options.help) {
+        std::fputs(host::HostOptionsHelp(), stdout);
+        return 0;
+    }
+    std::string registry =
+        options.registry.empty() ? platform::DefaultRegistryPath() : options.registry;
+    if (options.send != host::SendKind::None) {
+        return host::SendToRunningCopy(options, registry);
+    }
+    std::string error;
+    if (!options.script.empty() &&
+        !host::LoadScript(options.script, options.screenWidth, options.screenHeight, &error)) {
+        std::fprintf(stderr, "lumavel: %s\n", error.c_str());
+        return 2;
+    }
+    if (!SetUpDevice(options, registry)) {
+        return 1;
+    }
+    StartHost(&options);
+    platform::CreateTaskBar();
+    host::StartPeers(options.headless, registry);
+    host::WatchPeersAndScript();
+
+    std::u16string commandLine = CommandLine(options);
+    if (options.failAlloc != 0) {
+        platform::FailAllocation(options.failAlloc, options.failAllocFromThenOn);
+    }
+    int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    platform::FailAllocation(0, false);
+
+    host::StopSdl();
+    host::StopPeers();
+    platform::ResetShell(); // the windows left, the task bar's among them
+    platform::ResetWindowSystem();
+    platform::CloseTrace();
+    return host::ScriptFailed() && code == 0 ? 1 : code;
+}

@@ -1,0 +1,217 @@
+// The window system's view of other running copies: the hooks that ask
+// them over their sockets, and the answers this copy gives them.
+#include "platform/host/host_internal.h"
+#include "platform/host/peers.h"
+#include "platform/user/user.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr int AskTimeoutMs = 2000;
+constexpr int SendTimeoutMs = 20000; // a command may open a modal dialog there
+
+struct RemoteWindow {
+    std::string socket;
+    std::uint64_t id; // the other copy's number for it
+};
+
+std::string directory;
+std::string group;
+bool peersOpen = false;
+std::vector<RemoteWindow> remoteWindows; // our id n is remoteWindows[n - 1]
+bool (*hostHasFocus)() = nullptr;
+void (*hostRaise)() = nullptr;
+
+std::uint64_t Remember(const std::string& socket, std::uint64_t id) {
+    if (id == 0) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < remoteWindows.size(); ++i) {
+        if (remoteWindows[i].socket == socket && remoteWindows[i].id == id) {
+            return i + 1;
+        }
+    }
+    remoteWindows.push_back({socket, id});
+    return remoteWindows.size();
+}
+
+const RemoteWindow* Recall(std::uint64_t ours) {
+    return ours >= 1 && ours <= remoteWindows.size() ? &remoteWindows[ours - 1] : nullptr;
+}
+
+// Asks each other copy in turn until one answers with a window.
+std::uint64_t AskEach(const PeerRequest& request) {
+    for (const std::string& socket : ListPeerSockets(directory, group)) {
+        PeerReply reply{};
+        if (ExchangeWithPeer(socket, request, &reply, AskTimeoutMs) == ExchangeResult::Answered &&
+            reply.window != 0) {
+            return Remember(socket, reply.window);
+        }
+    }
+    return 0;
+}
+
+bool AskOne(std::uint64_t window, PeerRequest request, int timeoutMs, PeerReply* reply) {
+    const RemoteWindow* remote = Recall(window);
+    if (remote == nullptr) {
+        return false;
+    }
+    request.window = remote->id;
+    return ExchangeWithPeer(remote->socket, request, reply, timeoutMs) == ExchangeResult::Answered;
+}
+
+// Hooks: this copy asking the others.
+std::uint64_t FindRemote(LPCWSTR className, LPCWSTR title) {
+    PeerRequest request = MakePeerRequest(PeerRequestKind::Find);
+    if (!SetPeerNames(&request, className, title)) {
+        return 0;
+    }
+    return AskEach(request);
+}
+
+std::uint64_t RemoteForeground() {
+    return AskEach(MakePeerRequest(PeerRequestKind::Foreground));
+}
+
+std::uint64_t RemoteParent(std::uint64_t window) {
+    PeerReply reply{};
+    if (!AskOne(window, MakePeerRequest(PeerRequestKind::Parent), AskTimeoutMs, &reply)) {
+        return 0;
+    }
+    return Remember(Recall(window)->socket, reply.window);
+}
+
+bool SendRemote(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    PeerRequest request = MakePeerRequest(PeerRequestKind::Send);
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    PeerReply reply{};
+    if (!PeerRequestAllowed(request) || !AskOne(window, request, SendTimeoutMs, &reply)) {
+        return false;
+    }
+    *result = static_cast<LRESULT>(reply.result);
+    return true;
+}
+
+bool SetRemoteForeground(std::uint64_t window) {
+    PeerReply reply{};
+    return AskOne(window, MakePeerRequest(PeerRequestKind::SetForeground), AskTimeoutMs, &reply) &&
+           reply.result != 0;
+}
+
+// Answers: the others asking this copy. Only top-level windows are found,
+// and only live windows of ours are acted on.
+std::uint64_t FindHere(const char16_t* className, const char16_t* title) {
+    return platform::LocalWindowId(platform::FindLocalWindow(className, title));
+}
+
+std::uint64_t ForegroundHere() {
+    if (hostHasFocus != nullptr && !hostHasFocus()) {
+        return 0; // another program is in front of our display window
+    }
+    return platform::LocalWindowId(platform::LocalForegroundWindow());
+}
+
+std::uint64_t ParentHere(std::uint64_t window) {
+    HWND local = platform::LocalWindowFromId(window);
+    return local == nullptr ? 0 : platform::LocalWindowId(GetParent(local));
+}
+
+std::int64_t SendHere(std::uint64_t window, std::uint32_t message, std::uint64_t wParam) {
+    HWND local = platform::LocalWindowFromId(window);
+    return local == nullptr ? 0 : SendMessageW(local, message, static_cast<WPARAM>(wParam), 0);
+}
+
+std::int64_t SetForegroundHere(std::uint64_t window) {
+    HWND local = platform::LocalWindowFromId(window);
+    if (local == nullptr || !SetForegroundWindow(local)) {
+        return 0;
+    }
+    if (hostRaise != nullptr) {
+        hostRaise();
+    }
+    return 1;
+}
+
+constexpr LocalWindows Answers{FindHere, ForegroundHere, ParentHere, SendHere, SetForegroundHere};
+
+std::string RegistryKey(const std::string& registryPath) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::weakly_canonical(registryPath, error);
+    return error ? registryPath : path.string();
+}
+
+bool PrepareDirectory() {
+    directory = SocketDirectoryPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
+    std::string error;
+    if (!PrepareSocketDirectory(directory, &error)) {
+        std::fprintf(stderr, "lumavel: %s; other copies will not be seen\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void StartPeers(bool headless, const std::string& registryPath) {
+    group = PeerGroup(headless, RegistryKey(registryPath));
+    if (!PrepareDirectory()) {
+        return;
+    }
+    std::string error;
+    if (!OpenPeerSocket(directory, group, &error)) {
+        std::fprintf(stderr, "lumavel: %s; other copies will not see this one\n", error.c_str());
+    }
+    peersOpen = true;
+    platform::RemoteWindowHooks hooks{FindRemote, SendRemote, RemoteForeground, RemoteParent,
+                                      SetRemoteForeground};
+    platform::SetRemoteWindowHooks(hooks);
+}
+
+void StopPeers() {
+    if (peersOpen) {
+        platform::ClearRemoteWindowHooks();
+        ClosePeerSocket();
+        peersOpen = false;
+    }
+}
+
+int PeerWakeFd() {
+    return PeerListenFd();
+}
+
+void ServePeers() {
+    ServePeerRequests(Answers);
+}
+
+void SetHostFront(bool (*hasFocus)(), void (*raise)()) {
+    hostHasFocus = hasFocus;
+    hostRaise = raise;
+}
+
+int SendToRunningCopy(const HostOptions& options, const std::string& registryPath) {
+    group = PeerGroup(options.headless, RegistryKey(registryPath));
+    if (!PrepareDirectory()) {
+        return 1;
+    }
+    PeerRequest find = MakePeerRequest(PeerRequestKind::Find);
+    SetPeerNames(&find, u"Lumavel", u"Lumavel");
+    std::uint64_t window = AskEach(find);
+    LRESULT result = 0;
+    bool command = options.send == SendKind::Command;
+    if (window == 0 || !SendRemote(window, command ? WM_COMMAND : options.sendValue,
+                                   command ? options.sendValue : 0, 0, &result)) {
+        std::fprintf(stderr, "lumavel: no running copy answered\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace host

@@ -1,0 +1,261 @@
+// Running script lines through the window system's input entry points. One
+// line runs per idle turn of GetMessageW, so every line sees the effects of
+// the previous one (painting included), also inside modal loops.
+#include "platform/gdi/gdi.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/script.h"
+#include "platform/shell/shell.h"
+#include "platform/user/user.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+struct Runner {
+    bool active = false;
+    bool streaming = false; // standard input, read as it arrives
+    bool inputEnded = false;
+    std::string pending; // bytes of standard input not yet a whole line
+    int lineNumber = 0;
+    int screenWidth = 240;
+    int screenHeight = 320;
+    std::deque<ScriptLine> lines;
+    bool failed = false;
+    int closeRequests = 0;
+};
+Runner runner;
+
+constexpr int MaxCloseRequests = 50;
+
+// What a person closing the program closes: the window in front (a message
+// box or dialog when one is up), else the main window.
+HWND CloseTarget() {
+    HWND window = platform::LocalForegroundWindow();
+    if (window == nullptr || window == platform::TaskBar()) {
+        return MainWindowForHost();
+    }
+    return window;
+}
+
+// Parses one line and queues it; a mistake ends the program at once.
+bool TakeLine(const std::string& text, std::string* error) {
+    ++runner.lineNumber;
+    ScriptParse parse =
+        ParseScriptLine(text, runner.lineNumber, runner.screenWidth, runner.screenHeight);
+    if (!parse.ok) {
+        *error = "script line " + std::to_string(runner.lineNumber) + ": " + parse.error;
+        return false;
+    }
+    if (!parse.blank) {
+        runner.lines.push_back(std::move(parse.line));
+    }
+    return true;
+}
+
+// Reads what standard input has now, without waiting.
+void ReadStandardInput() {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0) {
+        return;
+    }
+    char buffer[4096];
+    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0) {
+        runner.inputEnded = true;
+    } else if (got < 0) {
+        if (errno != EAGAIN && errno != EINTR) {
+            runner.inputEnded = true;
+        }
+        return;
+    } else {
+        runner.pending.append(buffer, static_cast<std::size_t>(got));
+    }
+    std::size_t newline;
+    while ((newline = runner.pending.find('\n')) != std::string::npos ||
+           (runner.inputEnded && !runner.pending.empty())) {
+        std::size_t end = newline == std::string::npos ? runner.pending.size() : newline;
+        std::string line = runner.pending.substr(0, end);
+        runner.pending.erase(0, end == runner.pending.size() ? end : end + 1);
+        std::string error;
+        if (!TakeLine(line, &error)) {
+            std::fprintf(stderr, "lumavel: %s\n", error.c_str());
+            std::exit(2);
+        }
+    }
+}
+
+std::string JsonString(const std::string& text) {
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            json += escape;
+        } else {
+            json += static_cast<char>(c);
+        }
+    }
+    return json + "\"";
+}
+
+unsigned Modifiers(const ScriptLine& line) {
+    return (line.ctrl ? platform::KeyCtrl : 0u) | (line.alt ? platform::KeyAlt : 0u) |
+           (line.shift ? platform::KeyShift : 0u);
+}
+
+void Snap(const ScriptLine& line) {
+    platform::ComposeScreen();
+    if (!platform::WritePng(platform::ScreenSurface(), line.file.c_str())) {
+        std::fprintf(stderr, "lumavel: script line %d: cannot write %s\n", line.number,
+                     line.file.c_str());
+        runner.failed = true;
+        return;
+    }
+    if (platform::TraceEnabled()) {
+        std::string json = "{\"ev\":\"snap\",\"file\":" + JsonString(line.file) + "}";
+        platform::TraceLine(json.c_str());
+    }
+}
+
+void Run(const ScriptLine& line) {
+    switch (line.op) {
+    case ScriptOp::Tap:
+        platform::InputTap(line.x, line.y);
+        break;
+    case ScriptOp::Key:
+        platform::InputKey(line.vk, true, Modifiers(line));
+        platform::InputKey(line.vk, false, Modifiers(line));
+        break;
+    case ScriptOp::Type:
+        for (char16_t unit : line.text) {
+            platform::InputChar(unit);
+        }
+        break;
+    case ScriptOp::Command:
+        if (HWND target = CommandTarget()) {
+            PostMessageW(target, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(line.command), 0), 0);
+        }
+        break;
+    case ScriptOp::Snap:
+        Snap(line);
+        break;
+    case ScriptOp::Close:
+        platform::RequestClose(CloseTarget());
+        break;
+    }
+}
+
+} // namespace
+
+bool LoadScript(const std::string& path, int screenWidth, int screenHeight, std::string* error) {
+    runner = Runner();
+    runner.active = true;
+    runner.screenWidth = screenWidth;
+    runner.screenHeight = screenHeight;
+    if (path == "-") {
+        runner.streaming = true;
+        return true;
+    }
+    std::ifstream file(path);
+    if (!file) {
+        *error = "cannot read the script " + path;
+        return false;
+    }
+    std::string text;
+    while (std::getline(file, text)) {
+        if (!TakeLine(text, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UseBuiltInScript(const std::string& text, int screenWidth, int screenHeight) {
+    runner = Runner();
+    runner.active = true;
+    runner.screenWidth = screenWidth;
+    runner.screenHeight = screenHeight;
+    std::istringstream lines(text);
+    std::string line;
+    std::string error;
+    while (std::getline(lines, line)) {
+        TakeLine(line, &error);
+    }
+}
+
+bool HasScript() {
+    return runner.active;
+}
+
+ScriptStep RunNextScriptLine() {
+    if (!runner.active) {
+        return ScriptStep::Ended;
+    }
+    if (runner.lines.empty() && runner.streaming && !runner.inputEnded) {
+        ReadStandardInput();
+    }
+    if (runner.lines.empty()) {
+        return runner.streaming && !runner.inputEnded ? ScriptStep::NeedInput : ScriptStep::Ended;
+    }
+    ScriptLine line = std::move(runner.lines.front());
+    runner.lines.pop_front();
+    Run(line);
+    return ScriptStep::Ran;
+}
+
+int ScriptInputFd() {
+    return runner.streaming && !runner.inputEnded ? STDIN_FILENO : -1;
+}
+
+bool ScriptFailed() {
+    return runner.failed;
+}
+
+bool CloseStep() {
+    if (++runner.closeRequests > MaxCloseRequests) {
+        std::fprintf(stderr, "lumavel: the program did not quit after the script ended\n");
+        runner.failed = true;
+        return false;
+    }
+    HWND target = CloseTarget();
+    if (target == nullptr) {
+        return false; // no window left to close: nothing will end the loop
+    }
+    platform::RequestClose(target);
+    return true;
+}
+
+HWND MainWindowForHost() {
+    HWND taskBar = platform::TaskBar();
+    for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr;
+         w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w != taskBar && IsWindowVisible(w) && GetParent(w) == nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+HWND CommandTarget() {
+    HWND window = platform::LocalForegroundWindow();
+    if (window == nullptr || window == platform::TaskBar()) {
+        return MainWindowForHost();
+    }
+    while (HWND up = GetParent(window)) {
+        window = up;
+    }
+    return window;
+}
+
+} // namespace host

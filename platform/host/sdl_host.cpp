@@ -1,0 +1,355 @@
+// The SDL host: the device screen in a real window, scaled by the zoom with
+// nearest-neighbour pixels; the left mouse button is the stylus, the
+// keyboard the handheld's keys, the wheel the direction pad's up and down.
+// Idle, it sleeps in SDL_WaitEvent; a helper thread only watches the
+// sockets of other copies (and a script on standard input) and wakes it.
+#include "platform/gdi/gdi.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/script.h"
+#include "platform/user/user.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace host {
+namespace {
+
+struct SdlHost {
+    SDL_Window* window = nullptr;
+    int zoom = 2;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> scaled; // the screen at window size
+    unsigned long shownChange = ~0ul;  // ScreenChangeCount of the frame shown
+    bool redraw = true;                // the window lost its contents
+    std::string title;
+    bool pressed = false; // the stylus is down
+    Uint32 wakeEvent = 0;
+    SDL_sem* woken = nullptr; // the watcher waits on it between wake-ups
+    std::atomic<bool> scriptInputOpen = false;
+    std::atomic<bool> stopping = false;
+};
+SdlHost sdl;
+
+// Waits on the peer socket and the script's input; wakes the main thread
+// and waits until it has looked, so that one readiness is one wake-up.
+void Watch(int peerFd, int scriptFd) {
+    for (;;) {
+        pollfd entries[2] = {{peerFd, POLLIN, 0}, {sdl.scriptInputOpen ? scriptFd : -1, POLLIN, 0}};
+        int ready = poll(entries, 2, -1);
+        if (sdl.stopping) {
+            return;
+        }
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        SDL_Event event{};
+        event.type = sdl.wakeEvent;
+        SDL_PushEvent(&event);
+        SDL_SemWait(sdl.woken);
+    }
+}
+
+void ShowTitle() {
+    HWND main = MainWindowForHost();
+    WCHAR units[256] = {};
+    int n = main != nullptr ? GetWindowTextW(main, units, 256) : 0;
+    std::string title;
+    for (int i = 0; i < n; ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            title += static_cast<char>(c);
+        } else if (c < 0x800) {
+            title += static_cast<char>(0xC0 | (c >> 6));
+            title += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            title += static_cast<char>(0xE0 | (c >> 12));
+            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            title += static_cast<char>(0xF0 | (c >> 18));
+            title += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    if (title.empty()) {
+        title = "Lumavel";
+    }
+    if (title != sdl.title) {
+        sdl.title = title;
+        SDL_SetWindowTitle(sdl.window, title.c_str());
+    }
+}
+
+// Copies the screen into the window when it changed since it was shown.
+void Present() {
+    platform::ComposeScreen();
+    ShowTitle();
+    unsigned long change = platform::ScreenChangeCount();
+    if (change == sdl.shownChange && !sdl.redraw) {
+        return;
+    }
+    const platform::Surface* screen = platform::ScreenSurface();
+    const std::uint32_t* pixels = platform::SurfacePixels(screen);
+    int w = platform::SurfaceWidth(screen);
+    int h = platform::SurfaceHeight(screen);
+    int zoom = sdl.zoom;
+    sdl.scaled.resize(static_cast<std::size_t>(w) * zoom * h * zoom);
+    for (int y = 0; y < h * zoom; ++y) {
+        const std::uint32_t* from = pixels + static_cast<std::size_t>(y / zoom) * w;
+        std::uint32_t* to = sdl.scaled.data() + static_cast<std::size_t>(y) * w * zoom;
+        for (int x = 0; x < w * zoom; ++x) {
+            to[x] = from[x / zoom];
+        }
+    }
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        sdl.scaled.data(), w * zoom, h * zoom, 32, w * zoom * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
+    if (frame != nullptr && target != nullptr) {
+        SDL_BlitSurface(frame, nullptr, target, nullptr);
+        SDL_UpdateWindowSurface(sdl.window);
+        sdl.shownChange = change;
+        sdl.redraw = false;
+    }
+    SDL_FreeSurface(frame);
+}
+
+UINT VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return 'A' + static_cast<UINT>(key - SDLK_a);
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return '0' + static_cast<UINT>(key - SDLK_0);
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return VK_F1 + static_cast<UINT>(key - SDLK_F1);
+    }
+    switch (key) {
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_PAGEUP:
+        return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+        return VK_NEXT;
+    case SDLK_HOME:
+        return VK_HOME;
+    case SDLK_END:
+        return VK_END;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_DELETE:
+        return VK_DELETE;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return VK_MENU;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    default:
+        return 0;
+    }
+}
+
+void OnKey(const SDL_KeyboardEvent& key, bool down) {
+    UINT vk = VirtualKey(key.keysym.sym);
+    if (vk == 0) {
+        return; // its text, if any, comes as SDL_TEXTINPUT
+    }
+    unsigned modifiers = 0;
+    if (key.keysym.mod & KMOD_CTRL) {
+        modifiers |= platform::KeyCtrl;
+    }
+    if (key.keysym.mod & KMOD_ALT) {
+        modifiers |= platform::KeyAlt;
+    }
+    if (key.keysym.mod & KMOD_SHIFT) {
+        modifiers |= platform::KeyShift;
+    }
+    // Printable keys bring their text as SDL_TEXTINPUT; the others (Enter,
+    // Escape, Backspace, Tab) keep the characters TranslateMessage makes.
+    bool printable = vk == VK_SPACE || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z');
+    if (printable) {
+        modifiers |= platform::KeyTextSeparate;
+    }
+    platform::InputKey(vk, down, modifiers);
+}
+
+void OnText(const char* text) {
+    std::u16string units;
+    if (Utf8ToUtf16(text, &units)) {
+        for (char16_t unit : units) {
+            platform::InputChar(unit);
+        }
+    }
+}
+
+void OnPointer(int x, int y, bool down) {
+    const platform::DeviceProfile& device = platform::Device();
+    x = SDL_clamp(x / sdl.zoom, 0, device.screenWidth - 1);
+    y = SDL_clamp(y / sdl.zoom, 0, device.screenHeight - 1);
+    platform::InputPointer(x, y, down);
+}
+
+void OnWheel(const SDL_MouseWheelEvent& wheel) {
+    int steps = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    UINT vk = steps > 0 ? VK_UP : VK_DOWN;
+    for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
+        platform::InputKey(vk, true, 0);
+        platform::InputKey(vk, false, 0);
+    }
+}
+
+void OnEvent(const SDL_Event& event) {
+    if (event.type == sdl.wakeEvent) {
+        ServePeers();
+        sdl.scriptInputOpen = ScriptInputFd() >= 0;
+        SDL_SemPost(sdl.woken);
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT:
+        platform::RequestClose(MainWindowForHost());
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            platform::RequestClose(MainWindowForHost());
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            sdl.redraw = true;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        OnKey(event.key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        OnText(event.text.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            sdl.pressed = event.type == SDL_MOUSEBUTTONDOWN;
+            OnPointer(event.button.x, event.button.y, sdl.pressed);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (sdl.pressed) {
+            OnPointer(event.motion.x, event.motion.y, true);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        OnWheel(event.wheel);
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlInput() {
+    Present();
+    ServePeers();
+    if (HasScript()) {
+        ScriptStep step = RunNextScriptLine();
+        if (step == ScriptStep::Ran) {
+            return true;
+        }
+        if (step == ScriptStep::Ended) {
+            return CloseStep();
+        }
+    }
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) {
+        return false;
+    }
+    OnEvent(event);
+    while (SDL_PollEvent(&event)) {
+        OnEvent(event);
+    }
+    return true;
+}
+
+bool HasFocus() {
+    return (SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Raise() {
+    SDL_RaiseWindow(sdl.window);
+}
+
+} // namespace
+
+bool StartSdl(int zoom, std::string* error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
+    const platform::DeviceProfile& device = platform::Device();
+    sdl.zoom = zoom;
+    sdl.width = device.screenWidth * zoom;
+    sdl.height = device.screenHeight * zoom;
+    sdl.window = SDL_CreateWindow("Lumavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  sdl.width, sdl.height, SDL_WINDOW_SHOWN);
+    if (sdl.window == nullptr) {
+        *error = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    sdl.wakeEvent = SDL_RegisterEvents(1);
+    sdl.woken = SDL_CreateSemaphore(0);
+    SDL_StartTextInput();
+    platform::SetInputSource(SdlInput);
+    SetHostFront(HasFocus, Raise);
+    return true;
+}
+
+// The watcher starts once the peer socket is open (after StartSdl).
+void WatchPeersAndScript() {
+    if (sdl.window == nullptr) {
+        return;
+    }
+    sdl.scriptInputOpen = ScriptInputFd() >= 0;
+    std::thread(Watch, PeerWakeFd(), ScriptInputFd()).detach();
+}
+
+void StopSdl() {
+    // SDL stays initialised: the watcher may still be waking up, and the
+    // process ends right after this.
+    sdl.stopping = true;
+    if (sdl.window != nullptr) {
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,212 @@
+// The headless host running a small test program: a script drives it, its
+// snaps show the result; option and script mistakes end with status 2; a
+// second copy finds the first and hands over; --send closes it.
+#include "platform/host/peers.h"
+#include "tests/host/child.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using testing_host::BuildPath;
+using testing_host::RunChild;
+
+struct Temp {
+    std::filesystem::path path;
+    Temp() {
+        char name[] = "/tmp/lumavel-host-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Temp() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    // The environment that keeps the children's sockets in this directory.
+    std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + path.string()}; }
+};
+
+std::string Program() {
+    return BuildPath("tests/host_test_program");
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// The lines of output, in order, that start with one of the prefixes given.
+std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+        std::size_t end = output.find('\n', at);
+        lines.push_back(output.substr(at, end - at));
+        at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return lines;
+}
+
+constexpr unsigned Red = 0xFF0000;
+constexpr unsigned White = 0xFFFFFF;
+constexpr unsigned TaskBarBlue = 0x000080;
+
+TEST(HeadlessHost, AScriptDrivesTheProgramAndItsSnapsShowTheResult) {
+    Temp temp;
+    Write(temp / "script.txt", "# taps are in screen pixels, below the task bar\n"
+                               "tap 20 60\n"
+                               "key ctrl+D\n"
+                               "\n"
+                               "key RIGHT\n"
+                               "type ab\n"
+                               "snap " +
+                                   temp / "a.png" +
+                                   "\n"
+                                   "command 1000\n"
+                                   "key RETURN\n"
+                                   "tap 200 100\n"
+                                   "snap " +
+                                   temp / "b.png" + "\n");
+    testing_host::RunResult run =
+        RunChild(Program(),
+                 {"--headless", "--script", temp / "script.txt", "--registry", temp / "r.reg",
+                  "--trace", temp / "trace.jsonl"},
+                 temp.Env());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> expected = {"ready 26 320", "down 20 34",  "up 20 34",  "command 500",
+                                         "key 39",       "char 0061",   "char 0062", "command 1000",
+                                         "answer 6",     "down 200 74", "up 200 74", "close",
+                                         "destroy",      "exit 0"};
+    EXPECT_EQ(Lines(run.output), expected) << run.errors;
+
+    testing_host::Png a;
+    ASSERT_TRUE(testing_host::ReadPng(temp / "a.png", &a));
+    ASSERT_EQ(a.width, 240);
+    ASSERT_EQ(a.height, 320);
+    EXPECT_EQ(a.Pixel(1, 1), TaskBarBlue);                     // the task bar across the top
+    EXPECT_EQ(a.Pixel(20, 60), Red);                           // the tap, at its screen pixel
+    EXPECT_EQ(a.Pixel(24, 60), White);                         // and no wider than drawn
+    EXPECT_EQ(a.Pixel(11, 26 + 12), 0x000000u);                // the first typed character
+    EXPECT_EQ(a.Pixel(17, 26 + 12), 0x000000u);                // the second
+    EXPECT_EQ(a.Pixel(23, 26 + 12), White);                    // no third
+    EXPECT_EQ(a.Pixel(120, 310), (39u * 5) << 16 | 200u << 8); // the last key's band
+    EXPECT_EQ(a.Pixel(200, 100), White);
+
+    testing_host::Png b;
+    ASSERT_TRUE(testing_host::ReadPng(temp / "b.png", &b));
+    EXPECT_EQ(b.Pixel(200, 100), Red); // the tap after the message box was answered
+
+    std::ifstream trace(temp / "trace.jsonl");
+    std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("{\"ev\":\"snap\",\"file\":\"" + temp / "a.png" + "\"}"), std::string::npos)
+        << text;
+}
+
+TEST(HeadlessHost, MistakesEndWithStatusTwoAndOneLine) {
+    Temp temp;
+    Write(temp / "bad.txt", "tap 1 1\nkey NOSUCHKEY\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--headless", "--script", temp / "bad.txt"}, "line 2"},
+        {{"--headless", "--script", temp / "missing.txt"}, "missing.txt"},
+        {{"--zoom", "9"}, "--zoom"},
+        {{"--nonsense"}, "--nonsense"},
+        {{"--headless"}, "--script"},
+    };
+    for (const Case& c : cases) {
+        testing_host::RunResult run = RunChild(Program(), c.args, temp.Env());
+        EXPECT_EQ(run.status, 2) << c.mentions;
+        EXPECT_NE(run.errors.find(c.mentions), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.output.find("ready"), std::string::npos); // nothing started
+    }
+    testing_host::RunResult help = RunChild(Program(), {"--help"}, temp.Env());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--fail-alloc"), std::string::npos);
+}
+
+TEST(HeadlessHost, AScriptFromStandardInputRunsAsItArrives) {
+    Temp temp;
+    testing_host::Child child = testing_host::StartChild(
+        Program(), {"--headless", "--script", "-", "--registry", temp / "r.reg"}, temp.Env(), true);
+    std::string seen;
+    ASSERT_TRUE(testing_host::ReadUntil(child, "ready", 10000, &seen)) << seen;
+    std::string line = "tap 5 40\n";
+    ASSERT_EQ(write(child.input, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    EXPECT_TRUE(testing_host::ReadUntil(child, "up 5 14", 10000, &seen)) << seen;
+    std::string errors;
+    EXPECT_EQ(testing_host::FinishChild(child, 10000, &seen, &errors), 0) << errors;
+    EXPECT_NE(seen.find("destroy"), std::string::npos); // closed when the input ended
+}
+
+// A socket left behind by a copy that has ended.
+void MakeStaleSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
+    Temp temp;
+    std::string registry = temp / "r.reg";
+    std::vector<std::string> headless = {"--headless", "--registry", registry};
+    std::filesystem::create_directory(temp.path / "lumavel");
+    std::filesystem::permissions(temp.path / "lumavel", std::filesystem::perms::owner_all);
+    std::string group = host::PeerGroup(true, std::filesystem::weakly_canonical(registry).string());
+    std::string stale = temp / ("lumavel/" + group + "-999999.sock");
+    MakeStaleSocket(stale);
+
+    // Nothing runs yet: --send says so with status 1 (and clears the leftover).
+    std::vector<std::string> send = headless;
+    send.insert(send.end(), {"--send", "1023"});
+    EXPECT_EQ(RunChild(Program(), send, temp.Env()).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    MakeStaleSocket(stale);
+
+    std::vector<std::string> first = headless;
+    first.insert(first.end(), {"--script", "-"});
+    testing_host::Child running = testing_host::StartChild(Program(), first, temp.Env(), true);
+    std::string seen;
+    ASSERT_TRUE(testing_host::ReadUntil(running, "ready", 10000, &seen)) << seen;
+
+    // A second start finds the first, which is in front: it sends command 119
+    // and gets the first copy's answer back.
+    std::vector<std::string> second = headless;
+    second.insert(second.end(), {"--script", "/dev/null"});
+    testing_host::RunResult handOver = RunChild(Program(), second, temp.Env());
+    EXPECT_EQ(handOver.status, 0) << handOver.errors;
+    EXPECT_EQ(Lines(handOver.output), (std::vector<std::string>{"found", "handed-over 55"}))
+        << handOver.errors;
+    EXPECT_TRUE(testing_host::ReadUntil(running, "command 119", 10000, &seen)) << seen;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+
+    // Another user's copies (another registry here) are a different group.
+    std::vector<std::string> elsewhere = {"--headless", "--registry", temp / "other.reg",
+                                          "--command", "7"};
+    EXPECT_EQ(RunChild(Program(), elsewhere, temp.Env()).status, 1);
+
+    std::vector<std::string> command = headless;
+    command.insert(command.end(), {"--command", "7"});
+    EXPECT_EQ(RunChild(Program(), command, temp.Env()).status, 0);
+    EXPECT_TRUE(testing_host::ReadUntil(running, "command 7", 10000, &seen)) << seen;
+
+    EXPECT_EQ(RunChild(Program(), send, temp.Env()).status, 0);
+    EXPECT_TRUE(testing_host::ReadUntil(running, "message 1023", 10000, &seen)) << seen;
+    std::string errors;
+    EXPECT_EQ(testing_host::FinishChild(running, 10000, &seen, &errors), 0) << errors;
+    EXPECT_NE(seen.find("exit 0"), std::string::npos) << seen;
+
+    // Gone: its socket went with it, and --send finds nobody.
+    EXPECT_EQ(RunChild(Program(), send, temp.Env()).status, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path / "lumavel"));
+}
+
+} // namespace
