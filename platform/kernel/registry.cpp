@@ -40,6 +40,7 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
 };
 
 struct Store {
@@ -85,6 +86,7 @@ FileIdentity IdentityOf(const std::string& path) {
         id.inode = st.st_ino;
         id.size = st.st_size;
         id.modified = st.st_mtim;
+        id.changed = st.st_ctim;
     }
     return id;
 }
@@ -294,6 +296,9 @@ template <typename Change> LONG ChangeRegistry(Store& store, Change change) {
     if (!hold.Held()) {
         return ERROR_ACCESS_DENIED;
     }
+    // A change always starts from the file as it is now: a file identity
+    // can repeat (a reused inode within one clock tick), a lost change cannot.
+    store.loaded = false;
     Refresh(store);
     if (store.blocked) {
         return ERROR_ACCESS_DENIED;

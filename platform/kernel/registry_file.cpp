@@ -182,6 +182,18 @@ bool ReadSectionLine(const std::string& line, std::u16string& path, std::string&
         reason = "a key name is not UTF-8";
         return false;
     }
+    // Empty parts (a doubled or trailing backslash) name the same key.
+    std::u16string clean;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == u'\\' && (clean.empty() || clean.back() == u'\\')) {
+            continue;
+        }
+        clean.push_back(path[i]);
+    }
+    while (!clean.empty() && clean.back() == u'\\') {
+        clean.pop_back();
+    }
+    path = clean;
     const std::u16string root = path.substr(0, path.find(u'\\'));
     if (!IsRootName(root)) {
         reason = "a key is not under HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT";

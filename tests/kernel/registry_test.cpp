@@ -347,6 +347,23 @@ TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmpty) {
     EXPECT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
 }
 
+TEST_F(RegistryTest, AFileThatCannotBeReadIsLeftAloneAndNotReplaced) {
+    // A folder where the file should be cannot be read (even by root).
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::UseRegistryFile(file.c_str()));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("cannot read the registry file " + file), std::string::npos) << message;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(SetNumber(u"Flags", 1), ERROR_SUCCESS);
+    testing::internal::GetCapturedStderr();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
 TEST_F(RegistryTest, EmptyFileAndCommentsAreAnEmptyRegistry) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     WriteText(file, "");
