@@ -263,7 +263,7 @@ BOOL BitBlt(HDC destinationHandle, int x, int y, int width, int height, HDC sour
                 s = s ? bg : fg;
             else if (colourToMono)
                 s = s == sourceBg ? 0xFFFFFFu : 0u;
-            std::uint32_t out;
+            std::uint32_t out = s;
             Combine(rop, s, drow[col], pattern, &out);
             drow[col] = SurfacePixel(d, out);
         }

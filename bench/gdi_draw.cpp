@@ -1,0 +1,155 @@
+// Drawing layer speed: a 40-unit pointed Hebrew run drawn glyph by glyph
+// into cells (as the reader draws) and in one call, measured, and the whole
+// screen filled. "allocs" counts operator new calls per iteration: steady
+// drawing must make none.
+#include "platform/gdi/gdi.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// 40 UTF-16 units: "bereshit bara elohim et" with points.
+const std::u16string kRun = u"\x05D1\x05BC\x05B0\x05E8\x05B5\x05D0\x05E9\x05C1\x05B4\x05D9\x05EA "
+                            u"\x05D1\x05BC\x05B8\x05E8\x05B8\x05D0 "
+                            u"\x05D0\x05B1\x05DC\x05B9\x05D4\x05B4\x05D9\x05DD "
+                            u"\x05D0\x05B5\x05EA \x05D4\x05B7\x05E9\x05C1\x05BC\x05B8";
+
+struct Screen {
+    platform::Surface* surface = platform::CreateSurface(240, 320);
+    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
+    HFONT font = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit Screen(const char16_t* face) {
+        LOGFONTW lf{};
+        lf.lfHeight = 18;
+        lf.lfWeight = FW_NORMAL;
+        std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+        font = CreateFontIndirectW(&lf);
+        old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+    }
+    ~Screen() {
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteDC(dc);
+        platform::DestroySurface(surface);
+    }
+};
+
+const char16_t* Face(const benchmark::State& state) {
+    return state.range(0) == 0 ? u"David CLM" : LUMAVEL_TEST_FACE;
+}
+
+void DrawGlyphByGlyph(HDC dc, int widths[]) {
+    int right = 230;
+    int adv = 0;
+    for (int i = static_cast<int>(kRun.size()) - 1; i >= 0; --i) {
+        RECT cell{right - widths[i], 40, right, 60};
+        if (widths[i] == 0)
+            cell = RECT{right, 40, right + adv, 60}; // a point: its letter's cell
+        else
+            adv = widths[i];
+        DrawTextW(dc, &kRun[i], 1, &cell, 0x825);
+        if (widths[i])
+            right -= widths[i];
+    }
+}
+
+void BM_DrawRunGlyphByGlyph(benchmark::State& state) {
+    Screen s(Face(state));
+    int widths[64];
+    for (std::size_t i = 0; i < kRun.size(); ++i) {
+        SIZE size{};
+        GetTextExtentPoint32W(s.dc, &kRun[i], 1, &size);
+        widths[i] = size.cx;
+    }
+    DrawGlyphByGlyph(s.dc, widths);
+    long before = allocations;
+    for (auto _ : state)
+        DrawGlyphByGlyph(s.dc, widths);
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(kRun.size()));
+}
+BENCHMARK(BM_DrawRunGlyphByGlyph)->Arg(0)->Arg(1)->ArgName("testface");
+
+void BM_DrawRunOneCall(benchmark::State& state) {
+    Screen s(Face(state));
+    RECT r{0, 40, 240, 60};
+    DrawTextW(s.dc, kRun.data(), static_cast<int>(kRun.size()), &r, 0x825);
+    long before = allocations;
+    for (auto _ : state)
+        DrawTextW(s.dc, kRun.data(), static_cast<int>(kRun.size()), &r, 0x825);
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(kRun.size()));
+}
+BENCHMARK(BM_DrawRunOneCall)->Arg(0)->Arg(1)->ArgName("testface");
+
+void BM_MeasureRun(benchmark::State& state) {
+    Screen s(Face(state));
+    int fit = 0;
+    SIZE size{};
+    GetTextExtentExPointW(s.dc, kRun.data(), static_cast<int>(kRun.size()), 200, &fit, nullptr,
+                          &size);
+    long before = allocations;
+    for (auto _ : state) {
+        GetTextExtentExPointW(s.dc, kRun.data(), static_cast<int>(kRun.size()), 200, &fit, nullptr,
+                              &size);
+        benchmark::DoNotOptimize(fit);
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * static_cast<long>(kRun.size()));
+}
+BENCHMARK(BM_MeasureRun)->Arg(0)->Arg(1)->ArgName("testface");
+
+void BM_FillScreen(benchmark::State& state) {
+    Screen s(LUMAVEL_TEST_FACE);
+    RECT all{0, 0, 240, 320};
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    long before = allocations;
+    for (auto _ : state)
+        FillRect(s.dc, &all, white);
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(state.iterations() * 240 * 320 * 4);
+}
+BENCHMARK(BM_FillScreen);
+
+void BM_CreateFontFirstUse(benchmark::State& state) {
+    for (auto _ : state) {
+        LOGFONTW lf{};
+        lf.lfHeight = 18;
+        std::u16string(u"David CLM").copy(lf.lfFaceName, LF_FACESIZE - 1);
+        HFONT font = CreateFontIndirectW(&lf);
+        benchmark::DoNotOptimize(font);
+        DeleteObject(font);
+    }
+}
+BENCHMARK(BM_CreateFontFirstUse);
+
+} // namespace
+
+BENCHMARK_MAIN();
