@@ -59,6 +59,22 @@ TEST(ProgramResources, BarCaptionsAreStrings302And303) {
     EXPECT_EQ(strings[303 % 16], u"File");
 }
 
+TEST(ProgramResources, IconGroup101NamesImages1And2) {
+    DWORD size = 0;
+    const BYTE* group = Data(14, 101, size);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(size, 6u + 2u * 14u);
+    EXPECT_EQ(Le(group + 4, 2), 2u);
+    for (unsigned i = 0; i < 2; ++i) {
+        const BYTE* entry = group + 6 + 14 * i;
+        EXPECT_EQ(Le(entry + 12, 2), i + 1);
+        DWORD imageSize = 0;
+        const BYTE* image = Data(3, i + 1, imageSize);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(imageSize, Le(entry + 8, 4)); // dwBytesInRes
+    }
+}
+
 TEST(ProgramResources, ContainersArePresentWithTheirHeader) {
     for (unsigned id : {1001u, 1002u, 1003u, 1004u, 32767u}) {
         DWORD size = 0;
