@@ -1,0 +1,3 @@
+// Ids shared with code.
+#pragma once
+#define IDD_PLAIN 104
