@@ -10,10 +10,38 @@ namespace {
 
 // 8-byte entries: flags, key, command, padding; 0x80 marks the last.
 const BYTE Table3[] = {
-    FVIRTKEY | FCONTROL, 0, 'D', 0, 119, 0, 0, 0,                   // Ctrl+D
-    FVIRTKEY | FALT, 0, VK_F3, 0, 116, 0, 0, 0,                      // Alt+F3
-    0, 0, '?', 0, 0xC8, 0, 0, 0,                                     // the character "?"
-    FVIRTKEY | 0x80, 0, VK_F3, 0, 117, 0, 0, 0,                      // F3, the last
+    FVIRTKEY | FCONTROL,
+    0,
+    'D',
+    0,
+    119,
+    0,
+    0,
+    0, // Ctrl+D
+    FVIRTKEY | FALT,
+    0,
+    VK_F3,
+    0,
+    116,
+    0,
+    0,
+    0, // Alt+F3
+    0,
+    0,
+    '?',
+    0,
+    0xC8,
+    0,
+    0,
+    0, // the character "?"
+    FVIRTKEY | 0x80,
+    0,
+    VK_F3,
+    0,
+    117,
+    0,
+    0,
+    0, // F3, the last
 };
 const BYTE Unended[] = {FVIRTKEY, 0, VK_F3, 0, 117, 0, 0, 0};
 const BYTE Ragged[] = {FVIRTKEY | 0x80, 0, VK_F3, 0, 117, 0, 0};
@@ -25,7 +53,7 @@ const platform::ResourceItem Items[] = {
 };
 
 class AcceleratorTest : public UserTest {
-protected:
+  protected:
     void SetUp() override {
         UserTest::SetUp();
         static bool registered = false;
