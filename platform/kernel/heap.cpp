@@ -23,8 +23,12 @@ bool NextAllocationFails() {
     return n == nth || (failFromThenOn.load() && n > nth);
 }
 
+// More than a handheld could ever hold fails like any allocation without
+// room (and never reaches an allocator that would abort instead).
+constexpr SIZE_T LargestBlock = SIZE_T{1} << 30;
+
 void* Allocate(SIZE_T bytes, bool zeroed) {
-    if (NextAllocationFails()) {
+    if (NextAllocationFails() || bytes > LargestBlock) {
         return nullptr;
     }
     // A zero-byte request still gets a distinct block that can be freed.

@@ -14,6 +14,7 @@
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
 #define HEAP_ZERO_MEMORY 0x00000008u
 
+// A block of more than 1 GiB is never given. Zero bytes give a block too.
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes); // none when the heap has no room
 HLOCAL LocalFree(HLOCAL block);              // none on success; none is accepted
 HANDLE GetProcessHeap();
@@ -121,7 +122,9 @@ void RegisterResources(HMODULE module, const ResourceItem* items, std::size_t co
 // call) fails; with fromThenOn, every allocation from the nth on fails.
 // nth 0 switches failures off.
 void FailAllocation(unsigned long nth, bool fromThenOn);
-unsigned long AllocationCount(); // allocations since the last FailAllocation
+// Allocations asked for (failed ones included) since the last FailAllocation;
+// only the heap calls above count, not the platform's own memory.
+unsigned long AllocationCount();
 
 // The registry file; returns false with a message on standard error when
 // the file exists but cannot be read. A file that cannot be parsed is renamed

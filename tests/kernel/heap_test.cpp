@@ -61,6 +61,11 @@ TEST_F(HeapTest, FailureInjectionCountsBothAllocators) {
     EXPECT_EQ(platform::AllocationCount(), 0u);
 }
 
+TEST_F(HeapTest, AnImpossibleSizeFailsWithoutAborting) {
+    EXPECT_EQ(LocalAlloc(LMEM_FIXED, SIZE_T(-1)), nullptr);
+    EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, SIZE_T(1) << 40), nullptr);
+}
+
 TEST_F(HeapTest, HeapAllocRefusesAHeapThatIsNotTheProcessHeap) {
     int other = 0;
     EXPECT_EQ(HeapAlloc(&other, 0, 8), nullptr);
