@@ -618,8 +618,11 @@ HWND GetWindow(HWND window, UINT relation) {
         return nullptr;
     if (relation == GW_OWNER)
         return Handle(w->owner);
-    if (relation == GW_CHILD)
-        return w->children.empty() ? nullptr : Handle(w->children.front());
+    if (relation == GW_CHILD) {
+        // The desktop's children are the top-level windows.
+        const auto& children = w == Desktop() ? R().topLevels : w->children;
+        return children.empty() ? nullptr : Handle(children.front());
+    }
     const auto& list = w->parent ? w->parent->children : R().topLevels;
     auto it = std::find(list.begin(), list.end(), w);
     if (it == list.end())

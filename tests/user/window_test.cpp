@@ -218,6 +218,7 @@ TEST_F(WindowTest, ActivationMessagesAndFocusFollowTheActiveWindow) {
     EXPECT_EQ(GetFocus(), b);
     EXPECT_EQ(Of(WM_KILLFOCUS, a).size(), 1u);
     EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a) << "b is above a";
+    EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), b) << "top-level windows, top first";
 
     // A tap on a brings it forward as a click activation.
     Log().clear();
