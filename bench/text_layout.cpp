@@ -1,0 +1,192 @@
+// The text engine's costs: laying out a 65,000-byte pointed-Hebrew article
+// at 240 px, the first screen drawn after a layout, a page turn, and the
+// conversion and measuring of runs. The view draws in "David CLM" (Culmus),
+// so that width tables and drawing go through a real face; conversion does
+// not touch a font.
+//
+// With --once=layout|firstscreen|pageturn the program sets up, runs that one
+// operation once and exits: bench/text_instructions.sh counts its
+// instructions under callgrind.
+#include "app/state.h"
+#include "bench/hebrew_text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+
+#include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int ViewWidth = 240;
+constexpr int ViewHeight = 294; // the text area of a 240 x 320 screen below the menu bar
+constexpr std::size_t ArticleBytes = 65000;
+
+struct Bench {
+    platform::Surface* surface = nullptr;
+    HDC dc = nullptr;
+    TextView* view = nullptr;
+    bench::Codes article;
+};
+
+BYTE* HeapCopy(const bench::Codes& codes) {
+    auto* t = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, codes.size()));
+    std::memcpy(t, codes.data(), codes.size());
+    return t;
+}
+
+Bench Open(const WCHAR* face) {
+    Bench b;
+    appState.font.asciiBase = UnicodeAsciiBase;
+    appState.flags = DefaultFlags & ~FlagReverse;
+    b.surface = platform::CreateSurface(ViewWidth, ViewHeight);
+    RECT clip = {0, 0, ViewWidth, ViewHeight};
+    b.dc = platform::CreateSurfaceDC(b.surface, 0, 0, &clip);
+    FontSpec spec = {};
+    for (int i = 0; face[i] != 0 && i < 31; ++i) {
+        spec.faceName[i] = face[i];
+    }
+    spec.asciiBase = UnicodeAsciiBase;
+    RECT r = {0, 0, ViewWidth, ViewHeight};
+    b.view = CreateTextView(b.dc, &r, &spec, 100);
+    b.article = bench::MakeHebrewArticle(ArticleBytes);
+    return b;
+}
+
+void Close(Bench& b) {
+    DestroyTextView(b.view, 1);
+    DeleteDC(b.dc);
+    platform::DestroySurface(b.surface);
+}
+
+const WCHAR* const Culmus = u"David CLM";
+
+void BM_LayoutArticle65000(benchmark::State& state) {
+    Bench b = Open(Culmus);
+    LayoutArticle(b.view, HeapCopy(b.article), 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LayoutArticle(b.view, b.view->text, 0));
+    }
+    state.counters["lines"] = b.view->lineCount;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ArticleBytes));
+    Close(b);
+}
+BENCHMARK(BM_LayoutArticle65000);
+
+// A screen drawn after a layout, from the article's top (glyphs cached).
+void BM_PaintFirstScreen(benchmark::State& state) {
+    Bench b = Open(Culmus);
+    LayoutArticle(b.view, HeapCopy(b.article), 1);
+    for (auto _ : state) {
+        b.view->topRow = 0;
+        benchmark::DoNotOptimize(PaintTextView(b.view, 1));
+    }
+    state.counters["rows"] = b.view->rowsDrawn;
+    Close(b);
+}
+BENCHMARK(BM_PaintFirstScreen);
+
+// A page down (rowsDrawn - 1 rows), as the page key does, with the paint.
+void BM_PageTurn(benchmark::State& state) {
+    Bench b = Open(Culmus);
+    LayoutArticle(b.view, HeapCopy(b.article), 1);
+    PaintTextView(b.view, 1);
+    for (auto _ : state) {
+        if (ScrollTextView(b.view, b.view->rowsDrawn - 1, 1, 1) == 1) {
+            b.view->topRow = 0;
+        }
+    }
+    Close(b);
+}
+BENCHMARK(BM_PageTurn);
+
+// One line's worth of codes converted through the shared buffer.
+void BM_ConvertRun(benchmark::State& state) {
+    Bench b = Open(Culmus);
+    const int length = static_cast<int>(state.range(0));
+    const BYTE* run = b.article.data() + 1000;
+    for (auto _ : state) {
+        int extra = 0;
+        benchmark::DoNotOptimize(ConvertToDisplay(run, &appState.conversion, length, &extra));
+    }
+    state.SetItemsProcessed(state.iterations() * length);
+    Close(b);
+}
+BENCHMARK(BM_ConvertRun)->Arg(40)->Arg(400);
+
+// A run measured by the platform (left-to-right text and headings).
+void BM_MeasureRun(benchmark::State& state) {
+    Bench b = Open(Culmus);
+    HFONT displaced = SelectStyleFont(b.view, 1);
+    const BYTE* run = b.article.data() + 1000;
+    for (auto _ : state) {
+        int width = ViewWidth;
+        int count = 400;
+        MeasureRun(b.dc, run, &width, &count);
+        benchmark::DoNotOptimize(count);
+    }
+    SelectObject(b.dc, displaced);
+    Close(b);
+}
+BENCHMARK(BM_MeasureRun);
+
+// One operation, for counting instructions under callgrind (run with
+// --collect-atstart=no): only the code between the toggles is counted.
+// The view's fonts and width tables exist already, as they do once a view
+// has laid out its first article. (Measuring the width tables already puts
+// every glyph of the content code into the platform's cache, so the first
+// paint of a process costs the same as a later one.)
+int RunOnce(const std::string& what) {
+    Bench b = Open(Culmus);
+    LayoutArticle(b.view, HeapCopy(bench::MakeHebrewArticle(ArticleBytes, 2)), 1);
+    PaintTextView(b.view, 1);
+    BYTE* text = HeapCopy(b.article);
+    if (what == "layout") {
+        CALLGRIND_TOGGLE_COLLECT;
+        LayoutArticle(b.view, text, 1);
+        CALLGRIND_TOGGLE_COLLECT;
+    } else if (what == "firstscreen") {
+        LayoutArticle(b.view, text, 1);
+        b.view->topRow = 0;
+        CALLGRIND_TOGGLE_COLLECT;
+        PaintTextView(b.view, 1);
+        CALLGRIND_TOGGLE_COLLECT;
+    } else if (what == "pageturn") {
+        LayoutArticle(b.view, text, 1);
+        b.view->topRow = 0;
+        PaintTextView(b.view, 1);
+        CALLGRIND_TOGGLE_COLLECT;
+        ScrollTextView(b.view, b.view->rowsDrawn - 1, 1, 1);
+        CALLGRIND_TOGGLE_COLLECT;
+    } else {
+        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
+        HeapFree(GetProcessHeap(), 0, text);
+        Close(b);
+        return 2;
+    }
+    std::printf("lines %d rows drawn %d\n", b.view->lineCount, static_cast<int>(b.view->rowsDrawn));
+    Close(b);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--once=", 7) == 0) {
+            return RunOnce(argv[i] + 7);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// Arbitrary article bytes laid out and painted at several widths: 1 px,
+// narrower than most indents (10 px) and the handheld's 240 px, in both
+// display modes, with a highlight, the banner, scrolling and a jump to an
+// offset. The layout must end and nothing may read outside the text.
+#include "app/state.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+struct Target {
+    platform::Surface* surface;
+    HDC dc;
+    TextView* view;
+};
+
+Target& Shared() {
+    static Target target = [] {
+        Target t = {};
+        t.surface = platform::CreateSurface(260, 340);
+        RECT clip = {0, 0, 260, 340};
+        t.dc = platform::CreateSurfaceDC(t.surface, 0, 0, &clip);
+        FontSpec spec = {};
+        const WCHAR* face = LUMAVEL_TEST_FACE;
+        for (int i = 0; face[i] != 0 && i < 31; ++i) {
+            spec.faceName[i] = face[i];
+        }
+        spec.asciiBase = UnicodeAsciiBase;
+        RECT r = {0, 0, 240, 320};
+        t.view = CreateTextView(t.dc, &r, &spec, 100);
+        return t;
+    }();
+    return target;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // An article is below 65,536 bytes; the loader's buffer ends in zeros,
+    // so that the last record is always terminated.
+    if (size > 65532) {
+        size = 65532;
+    }
+    Target& t = Shared();
+    auto* text = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size + 3));
+    if (text == nullptr) {
+        return 0;
+    }
+    if (size > 0) {
+        std::memcpy(text, data, size);
+    }
+    std::memset(text + size, 0, 3);
+    appState.font.asciiBase = UnicodeAsciiBase;
+    appState.flags = 0;
+    if (LayoutArticle(t.view, text, 1) != LayoutDone) {
+        HeapFree(GetProcessHeap(), 0, text);
+        return 0;
+    }
+    const WORD end = static_cast<WORD>(size);
+    for (int width : {1, 10, 240}) {
+        for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
+            appState.font.asciiBase = asciiBase;
+            appState.flags = asciiBase == CodePageAsciiBase ? FlagReverse : 0;
+            ResizeTextView(t.view, width, 320);
+            t.view->highlightStart = static_cast<WORD>(end / 3);
+            t.view->highlightEnd = static_cast<WORD>(end / 2);
+            PaintTextView(t.view, 1);
+            DrawHeadingBanner(t.view);
+            ScrollTextView(t.view, t.view->rowsDrawn - 1, 1, 1);
+            ScrollTextView(t.view, 1000, 1, 0);
+            ShowTextOffset(t.view, static_cast<WORD>(end / 2));
+            PaintTextView(t.view, 0);
+            t.view->topRow = 0;
+        }
+    }
+    return 0;
+}
