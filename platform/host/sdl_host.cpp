@@ -30,6 +30,7 @@ struct SdlHost {
     bool redraw = true;                // the window lost its contents
     std::string title;
     bool pressed = false; // the stylus is down
+    bool closeAsked = false;
     Uint32 wakeEvent = 0;
     SDL_sem* woken = nullptr; // the watcher waits on it between wake-ups
     std::atomic<bool> scriptInputOpen = false;
@@ -238,12 +239,16 @@ void OnEvent(const SDL_Event& event) {
         return;
     }
     switch (event.type) {
-    case SDL_QUIT:
-        platform::RequestClose(MainWindowForHost());
+    case SDL_QUIT: // the window's close button (after its own event), or a signal
+        if (!sdl.closeAsked) {
+            platform::RequestClose(MainWindowForHost());
+        }
+        sdl.closeAsked = false;
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             platform::RequestClose(MainWindowForHost());
+            sdl.closeAsked = true; // the SDL_QUIT that follows asks nothing more
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             sdl.redraw = true;
@@ -343,12 +348,12 @@ void WatchPeersAndScript() {
 }
 
 void StopSdl() {
-    // SDL stays initialised: the watcher may still be waking up, and the
-    // process ends right after this.
+    // The watcher returns at its next wake-up without touching SDL.
     sdl.stopping = true;
     if (sdl.window != nullptr) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
+        SDL_Quit();
     }
 }
 

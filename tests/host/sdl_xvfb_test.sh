@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The SDL host in a real X display (Xvfb): the window opens with the main
+# window's title, xdotool clicks, keys and wheel turns reach the window
+# procedure at device coordinates, a screenshot equals the headless frame
+# scaled by the zoom, and a second copy's --send closes it.
+# usage: sdl_xvfb_test.sh PROGRAM
+set -euo pipefail
+program=$1
+for tool in Xvfb xdotool xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/dev.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/lumavel-xvfb-XXXXXX)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program output"; cat "$work/out.txt" "$work/err.txt" 2>/dev/null; exit 1; }
+
+# Xvfb picks a free display and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work"
+# SDL's D-Bus connection keeps a block until exit; only that is excused.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+wait_for() { # a line in the program's output
+  for _ in $(seq 200); do grep -qx "$1" "$work/out.txt" 2>/dev/null && return 0; sleep 0.05; done
+  fail "no line '$1'"
+}
+
+"$program" --zoom 2 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
+app=$!
+wait_for "ready 26 320"
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window titled Lumavel"
+sleep 0.5 # mapped and shown its first frame
+geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
+[ "$geometry" = "480x640" ] || fail "window is $geometry, expected 480x640"
+
+# Device pixel (20, 60) is window pixels 40..41, 120..121 at zoom 2.
+xdotool mousemove --window "$window" 41 121 click 1
+wait_for "up 20 34"
+grep -qx "down 20 34" "$work/out.txt" || fail "press not at device (20, 34) of the client"
+xdotool key --window "$window" ctrl+d Right a b
+wait_for "char 0062"
+for line in "command 500" "key 39" "char 0061"; do
+  grep -qx "$line" "$work/out.txt" || fail "no '$line'"
+done
+xdotool click --window "$window" 4
+wait_for "key 38"
+xdotool click --window "$window" 5
+wait_for "key 40"
+sleep 0.3 # the frame is shown at the next idle turn
+
+xwd -silent -id "$window" | convert xwd:- "$work/window.png"
+printf 'tap 20 60\nkey ctrl+D\nkey RIGHT\nkey A\nkey B\nkey UP\nkey DOWN\nsnap %s\n' \
+  "$work/headless.png" >"$work/script.txt"
+"$program" --headless --script "$work/script.txt" --registry "$work/h.reg" >/dev/null \
+  || fail "headless run failed"
+convert "$work/headless.png" -scale 200% "$work/scaled.png"
+differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
+
+# A second copy of the same display and registry delivers message 1023.
+"$program" --registry "$work/r.reg" --send 1023 || fail "--send did not reach the running copy"
+wait_for "exit 0"
+wait "$app" || fail "program ended with status $?"
+app=""
+grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
+echo "PASS"
