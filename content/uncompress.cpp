@@ -151,8 +151,9 @@ bool DecodeTail(Cursors& c) {
             if (length > room) {
                 length = room;
             }
+            const BYTE* from = out - distance;
             for (std::size_t i = 0; i < length; ++i) {
-                out[i] = out[i - distance];
+                out[i] = from[i];
             }
             out += length;
         } else if (t - FirstRunByte <= LastRunByte - FirstRunByte) {
@@ -162,7 +163,7 @@ bool DecodeTail(Cursors& c) {
             }
             std::memcpy(out, in, needed);
             out += needed;
-            in += t; // may pass inEnd only when the output is full: not read
+            in += needed; // fewer than t only when the output is full
         } else {
             *out++ = static_cast<BYTE>(t);
         }
