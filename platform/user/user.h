@@ -531,3 +531,130 @@ HWND LocalWindowFromId(std::uint64_t id);
 void ResetWindowSystem();
 
 } // namespace platform
+
+// ---------------------------------------------------------------------------
+// Menus: MENU resources (the normal menu template) and the pop-ups a bar
+// opens. A menu made by LoadMenuW is owned by the caller and released with
+// DestroyMenu, which releases its pop-ups too; GetSubMenu hands out a pop-up
+// that stays owned by its menu.
+#define MF_BYCOMMAND 0x0000u
+#define MF_BYPOSITION 0x0400u
+#define MF_UNCHECKED 0x0000u
+#define MF_ENABLED 0x0000u
+#define MF_GRAYED 0x0001u
+#define MF_DISABLED 0x0002u
+#define MF_CHECKED 0x0008u
+#define MF_POPUP 0x0010u
+#define MF_SEPARATOR 0x0800u
+#define MIIM_STATE 0x0001u
+#define MIIM_ID 0x0002u
+#define MIIM_SUBMENU 0x0004u
+#define MIIM_TYPE 0x0010u
+#define MIIM_DATA 0x0020u
+#define MFT_STRING 0x0000u
+#define MFT_SEPARATOR 0x0800u
+#define MFS_ENABLED 0x0000u
+#define MFS_UNCHECKED 0x0000u
+#define MFS_GRAYED 0x0003u
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED 0x0008u
+
+struct MENUITEMINFOW {
+    UINT cbSize;
+    UINT fMask;
+    UINT fType;     // MFT_STRING or MFT_SEPARATOR (MIIM_TYPE)
+    UINT fState;    // MFS_CHECKED, MFS_GRAYED (MIIM_STATE)
+    UINT wID;       // MIIM_ID
+    HMENU hSubMenu; // MIIM_SUBMENU; none for a plain item
+    HBITMAP hbmpChecked;
+    HBITMAP hbmpUnchecked;
+    DWORD_PTR dwItemData; // MIIM_DATA
+    LPWSTR dwTypeData;    // MIIM_TYPE: the buffer for the text, cch units
+    UINT cch;             // in: the buffer's units; out: the text's length
+};
+
+// none when the resource is missing or malformed.
+HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu); // a pop-up inside another menu is refused
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);             // -1 for a handle that is not a menu
+UINT GetMenuItemID(HMENU menu, int position); // 0xFFFFFFFF for a pop-up or none
+// By command (MF_BYCOMMAND) an item is searched in the menu and, depth
+// first, in its pop-ups. Returns the previous check state (MF_CHECKED or
+// MF_UNCHECKED), 0xFFFFFFFF when there is no such item.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
+DWORD EnableMenuItem(HMENU menu, UINT item, UINT flags);
+// item by command (byPosition FALSE, searching the pop-ups) or position.
+BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* info);
+// Appends an item: text is the label (0x08 before a shortcut text) or none
+// with MF_SEPARATOR; with MF_POPUP, id is the pop-up's HMENU, which the
+// menu then owns.
+BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_CENTERALIGN 0x0004u
+#define TPM_RIGHTALIGN 0x0008u
+#define TPM_TOPALIGN 0x0000u
+#define TPM_VCENTERALIGN 0x0010u
+#define TPM_BOTTOMALIGN 0x0020u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
+struct TPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude; // screen; the pop-up does not cover it
+};
+// Shows the pop-up at (x, y) of the screen (TPM_BOTTOMALIGN: its bottom
+// edge at y, opening upward) and runs a modal loop on the queue until an
+// item is chosen (a tap, or Up/Down and Enter) or the menu is dismissed
+// (Escape, or a tap outside it). The chosen item's command is posted to
+// owner as WM_COMMAND (low word the id, high word 0) unless TPM_NONOTIFY.
+// Returns the command with TPM_RETURNCMD (0 when none was chosen),
+// otherwise TRUE when the menu was shown.
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
+// Dismisses the pop-up being tracked, if any.
+BOOL EndMenu();
+
+// ---------------------------------------------------------------------------
+// Strings: STRINGTABLE resources (blocks of 16 length-prefixed strings).
+// Copies string id into buffer (at most capacity - 1 units and a
+// terminator); returns the units copied, 0 when the string is missing.
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int capacity);
+
+// ---------------------------------------------------------------------------
+// Icons: an icon group resource and its best image for the device.
+// LoadIconW's icon lasts for the life of the program (DestroyIcon accepts
+// it and does nothing).
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name); // none when missing or malformed
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
+namespace platform {
+// The icon's pixels for the hosts (window icon, desktop files): width x
+// height, 0xAARRGGBB, rows top to bottom; owned by the icon. none for a
+// handle that is not an icon. largest: the group's largest image instead of
+// the one chosen for the device's icon size.
+const std::uint32_t* IconPixels(HICON icon, bool largest, int* width, int* height);
+} // namespace platform
+
+// ---------------------------------------------------------------------------
+// Dialogs from templates. DLGTEMPLATE is the documented packed header of a
+// DIALOG resource; its menu, class, title and font follow it.
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    SHORT x;
+    SHORT y;
+    SHORT cx;
+    SHORT cy;
+};
+#pragma pack(pop)
+static_assert(sizeof(DLGTEMPLATE) == 18, "DLGTEMPLATE is 18 bytes");
+using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs the dialog modally; returns what EndDialog was given, -1 when the
+// dialog cannot be made.
+INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND owner,
+                                DLGPROC procedure, LPARAM parameter);
+BOOL EndDialog(HWND dialog, INT_PTR result);
