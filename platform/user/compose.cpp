@@ -16,6 +16,7 @@ constexpr std::uint32_t CaptionColour = 0x000080u;
 struct Composer {
     platform::Surface* scratch = nullptr;
     unsigned long changes = 0;
+    bool wanted = true;
     HFONT captionFont = nullptr;
 };
 
@@ -119,6 +120,15 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
                   p + static_cast<std::ptrdiff_t>(y) * tw + r.right, pixel);
 }
 
+void ScreenMayHaveChanged() {
+    C().wanted = true;
+}
+
+void ComposeIfChanged() {
+    if (C().wanted)
+        platform::ComposeScreen();
+}
+
 } // namespace user
 
 namespace platform {
@@ -129,6 +139,7 @@ bool ComposeScreen() {
     const int width = SurfaceWidth(screen);
     const int height = SurfaceHeight(screen);
     Composer& c = C();
+    c.wanted = false;
     if (!c.scratch)
         c.scratch = CreateSurface(width, height);
     else if (SurfaceWidth(c.scratch) != width || SurfaceHeight(c.scratch) != height)

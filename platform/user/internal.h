@@ -130,6 +130,12 @@ void ResetRemote();
 // Handles: never reused, never 0, 1, -1 or -2.
 std::uintptr_t NewHandleId();
 
+// Composition (compose.cpp). Dispatching a message marks the screen as
+// possibly changed; it is composed when the queue runs dry, before the
+// loop waits for input, and whenever the host asks.
+void ScreenMayHaveChanged();
+void ComposeIfChanged();
+
 // Notifications.
 void NotifyShell(Window* w, platform::WindowEvent event);
 

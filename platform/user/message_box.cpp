@@ -32,7 +32,7 @@ struct Box {
     int cancel = 0;   // what Escape and a close request answer; 0: nothing
     int answer = 0;
     bool done = false;
-    HFONT font = nullptr;
+    HFONT font = nullptr; // the system font
     RECT textPlace{};
 };
 
@@ -313,13 +313,6 @@ bool RegisterBoxClass() {
     return B().registered;
 }
 
-HFONT BoxFont() {
-    LOGFONTW font{};
-    font.lfHeight = -12;
-    font.lfWeight = FW_NORMAL;
-    return CreateFontIndirectW(&font);
-}
-
 // Sizes the box to its text and buttons and centres it on the screen.
 RECT LayOutBox(Box* box, bool hasCaption) {
     const auto& d = platform::Device();
@@ -361,7 +354,7 @@ int RunBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     box.buttons = ButtonsFor(type, &box.cancel);
     const int defaultButton = static_cast<int>((type >> 8) & 0xF);
     box.focused = std::min(defaultButton, static_cast<int>(box.buttons.size()) - 1);
-    box.font = BoxFont();
+    box.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     const bool hasCaption = caption != nullptr;
     const RECT place = LayOutBox(&box, hasCaption);
 
@@ -372,10 +365,8 @@ int RunBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, BoxClass, caption ? caption : u"", style,
                                   place.left, place.top, place.right - place.left,
                                   place.bottom - place.top, ownerHandle, nullptr, nullptr, nullptr);
-    if (!window) {
-        DeleteObject(box.font);
+    if (!window)
         return 0;
-    }
     SetWindowLongPtrW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     if (disableOwner)
         EnableWindow(ownerHandle, FALSE);
@@ -387,8 +378,7 @@ int RunBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         EnableWindow(ownerHandle, TRUE);
     SetWindowLongPtrW(window, GWL_USERDATA, 0);
     DestroyWindow(window);
-    DeleteObject(box.font);
-    platform::ComposeScreen();
+    ScreenMayHaveChanged();
     return answered ? box.answer : 0;
 }
 

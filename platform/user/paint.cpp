@@ -192,7 +192,7 @@ BOOL UpdateWindow(HWND window) {
         return FALSE;
     if (w->updatePending && IsWindowVisible(window))
         Send(w, WM_PAINT, 0, 0);
-    platform::ComposeScreen();
+    ScreenMayHaveChanged();
     return TRUE;
 }
 

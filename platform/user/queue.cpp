@@ -185,6 +185,8 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
                 Q().quitReceived = true;
             return FALSE;
         }
+        // Before waiting, the screen shows what the messages so far drew.
+        ComposeIfChanged();
         if (!Q().wait || !Q().wait())
             return -1;
     }
@@ -193,12 +195,24 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last) {
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove) {
     if (!message)
         return FALSE;
-    return Take(message, window, first, last, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+    if (Take(message, window, first, last, (remove & PM_REMOVE) != 0))
+        return TRUE;
+    ComposeIfChanged();
+    return FALSE;
 }
 
 BOOL TranslateMessage(const MSG* message) {
     if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN))
         return FALSE;
+    if (message->message == WM_KEYDOWN && message->wParam == VK_F1 && Live(message->hwnd)) {
+        // One record at a time: a window reads it while handling WM_HELP.
+        static HELPINFO help;
+        help = HELPINFO{
+            sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(message->hwnd), message->hwnd, 0,
+            message->pt};
+        PostToQueue(message->hwnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+        return TRUE;
+    }
     const WCHAR text = KeyText(*message);
     if (!text)
         return FALSE;
@@ -217,7 +231,7 @@ LRESULT DispatchMessageW(const MSG* message) {
     if (!w)
         return 0;
     const LRESULT result = Send(w, message->message, message->wParam, message->lParam);
-    platform::ComposeScreen();
+    ScreenMayHaveChanged();
     return result;
 }
 
@@ -273,6 +287,14 @@ bool RunModalLoop(const bool* done) {
 
 void SetInputSource(WaitForInput wait) {
     Q().wait = wait;
+}
+
+void SendSettingChange(WPARAM flag, LPCWSTR section) {
+    const std::vector<Window*> windows = TopLevels();
+    for (Window* w : windows) {
+        if (Live(Handle(w)) == w)
+            Send(w, WM_SETTINGCHANGE, flag, reinterpret_cast<LPARAM>(section));
+    }
 }
 
 bool QueuesIdle() {

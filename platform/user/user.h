@@ -52,6 +52,17 @@
 #define WM_LBUTTONUP 0x0202u
 #define WM_USER 0x0400u
 
+// WM_HELP lParam: F1 pressed in a window (TranslateMessage posts it).
+#define HELPINFO_WINDOW 1
+struct HELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+};
+
 // WM_SIZE wParam.
 #define SIZE_RESTORED 0
 // WM_ACTIVATE low word of wParam.
@@ -89,7 +100,8 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last);
 #define PM_NOREMOVE 0x0000u
 #define PM_REMOVE 0x0001u
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT remove);
-// A key down whose key carries text posts WM_CHAR (WM_SYSCHAR with Alt).
+// A key down whose key carries text posts WM_CHAR (WM_SYSCHAR with Alt);
+// F1 posts WM_HELP for the window.
 BOOL TranslateMessage(const MSG* message);
 LRESULT DispatchMessageW(const MSG* message);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -477,6 +489,10 @@ void InputTap(int x, int y); // press and release at one point
 // window, or the topmost visible top-level window).
 void RequestClose(HWND window);
 
+// Sends WM_SETTINGCHANGE (wParam flag, lParam the section name or none) to
+// every top-level window, as the shell does when a setting changes.
+void SendSettingChange(WPARAM flag, LPCWSTR section);
+
 // True when no message is queued and no window needs painting.
 bool QueuesIdle();
 // How many loops are running (0 outside GetMessageW-driven code).
@@ -485,9 +501,10 @@ int ModalDepth();
 bool QuitReceived();
 
 // Composes the screen surface from the visible top-level windows in
-// z-order (each with its children), over the desktop. Runs after every
-// dispatched message; hosts call it before looking at the screen. Returns
-// true when the screen changed since the last composition.
+// z-order (each with its children), over the desktop. Runs after dispatched
+// messages once the queue has run dry (before a loop waits for input);
+// hosts call it before looking at the screen. Returns true when the screen
+// changed since the last composition.
 bool ComposeScreen();
 // Counts the compositions that changed the screen.
 unsigned long ScreenChangeCount();

@@ -145,6 +145,22 @@ TEST_F(QueueTest, TranslateMessageTypesTheKeysThatCarryText) {
     EXPECT_TRUE(Of(WM_KEYDOWN, w).empty());
 }
 
+TEST_F(QueueTest, F1AsksForHelpAndSettingChangesReachEveryWindow) {
+    HWND a = Create(WS_VISIBLE, 0, 30, 100, 100);
+    HWND b = Create(WS_VISIBLE, 0, 30, 100, 100);
+    platform::InputKey(VK_F1, true, 0);
+    Pump();
+    const auto help = Of(WM_HELP, b);
+    ASSERT_EQ(help.size(), 1u);
+    const auto* info = reinterpret_cast<const HELPINFO*>(help[0].lParam);
+    EXPECT_EQ(info->cbSize, sizeof(HELPINFO));
+    EXPECT_EQ(info->hItemHandle, b);
+    platform::SendSettingChange(0xE0, nullptr);
+    EXPECT_EQ(Of(WM_SETTINGCHANGE, a).size(), 1u);
+    EXPECT_EQ(Of(WM_SETTINGCHANGE, b).size(), 1u);
+    EXPECT_EQ(Of(WM_SETTINGCHANGE, b)[0].wParam, 0xE0u);
+}
+
 TEST_F(QueueTest, InputCharReachesTheFocusWindow) {
     HWND w = Create(WS_VISIBLE, 0, 30, 100, 100);
     platform::InputChar(u'\u05D0');
