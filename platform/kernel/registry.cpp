@@ -225,7 +225,7 @@ void Refresh(Store& store) {
     const std::string aside = KeepAside(path);
     if (aside.empty()) {
         std::fprintf(stderr,
-                     "lumavel: the registry file %s is not readable (line %d: %s) and cannot be "
+                     "lumavel: the registry file %s cannot be parsed (line %d: %s) and cannot be "
                      "kept aside (%s); starting from an empty registry and leaving the file as "
                      "it is\n",
                      path.c_str(), line, reason.c_str(), std::strerror(errno));
@@ -233,7 +233,7 @@ void Refresh(Store& store) {
         return;
     }
     std::fprintf(stderr,
-                 "lumavel: the registry file %s is not readable (line %d: %s); kept it as %s and "
+                 "lumavel: the registry file %s cannot be parsed (line %d: %s); kept it as %s and "
                  "starting from an empty registry\n",
                  path.c_str(), line, reason.c_str(), aside.c_str());
     store.loadedFrom = IdentityOf(path);
