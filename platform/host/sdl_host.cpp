@@ -297,6 +297,7 @@ bool SdlInput() {
     if (!SDL_WaitEvent(&event)) {
         return false;
     }
+    sdl.closeAsked = false;
     OnEvent(event);
     while (SDL_PollEvent(&event)) {
         OnEvent(event);

@@ -35,7 +35,8 @@ bool ReadSome(int fd, std::string* text) {
 } // namespace
 
 Child StartChild(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, bool pipeInput) {
+                 const std::vector<std::string>& env, bool pipeInput,
+                 const std::string& directory) {
     int in[2] = {-1, -1};
     int out[2];
     int err[2];
@@ -56,7 +57,14 @@ Child StartChild(const std::string& program, const std::vector<std::string>& arg
         close(out[0]);
         close(err[0]);
         for (const std::string& entry : env) {
-            putenv(const_cast<char*>(entry.c_str()));
+            if (entry.back() == '=') {
+                unsetenv(entry.substr(0, entry.size() - 1).c_str());
+            } else {
+                putenv(const_cast<char*>(entry.c_str()));
+            }
+        }
+        if (!directory.empty() && chdir(directory.c_str()) != 0) {
+            _exit(126);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -146,8 +154,9 @@ int FinishChild(Child& child, int timeoutMs, std::string* output, std::string* e
 }
 
 RunResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, int timeoutMs) {
-    Child child = StartChild(program, args, env, false);
+                   const std::vector<std::string>& env, int timeoutMs,
+                   const std::string& directory) {
+    Child child = StartChild(program, args, env, false, directory);
     RunResult result;
     result.status = FinishChild(child, timeoutMs, &result.output, &result.errors);
     return result;

@@ -14,9 +14,11 @@ struct Child {
     int errors = -1; // its standard error (read end)
 };
 
-// program is run with args; env entries are "NAME=value" added to ours.
+// program is run with args; env entries are "NAME=value" added to ours
+// ("NAME=" removes NAME); directory: where it runs (empty: here).
 Child StartChild(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, bool pipeInput);
+                 const std::vector<std::string>& env, bool pipeInput,
+                 const std::string& directory = "");
 
 // Reads the child's output until a line starting with prefix arrives (true)
 // or the output ends or timeoutMs pass (false); everything read is kept.
@@ -34,7 +36,8 @@ struct RunResult {
     std::string errors;
 };
 RunResult RunChild(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, int timeoutMs = 20000);
+                   const std::vector<std::string>& env, int timeoutMs = 20000,
+                   const std::string& directory = "");
 
 std::string BuildPath(const std::string& relative); // under LUMAVEL_BUILD_DIR
 

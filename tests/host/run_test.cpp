@@ -144,6 +144,23 @@ TEST(HeadlessHost, AScriptFromStandardInputRunsAsItArrives) {
     EXPECT_NE(seen.find("destroy"), std::string::npos); // closed when the input ended
 }
 
+TEST(HeadlessHost, WithoutADisplayThePictureOfTheFirstScreenIsWritten) {
+    Temp temp;
+    std::vector<std::string> env = temp.Env();
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    testing_host::RunResult run =
+        RunChild(Program(), {"--registry", temp / "r.reg"}, env, 20000, temp.path.string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find("no display"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("lumavel-first-page.png"), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    testing_host::Png picture;
+    ASSERT_TRUE(testing_host::ReadPng(temp / "lumavel-first-page.png", &picture));
+    EXPECT_EQ(picture.Pixel(1, 1), TaskBarBlue);
+    EXPECT_EQ(picture.Pixel(120, 200), White);
+    EXPECT_NE(run.output.find("destroy"), std::string::npos); // closed as a person would
+}
+
 // A socket left behind by a copy that has ended.
 void MakeStaleSocket(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Idle CPU of the SDL host: runs a program in its window under Xvfb, lets it
+# settle, then reads its CPU time from /proc/PID/stat over 5 seconds.
+# usage: bench/host_idle.sh PROGRAM [program options]
+#   e.g. bench/host_idle.sh build/lumavel
+#        bench/host_idle.sh build/tests/host_test_program
+set -euo pipefail
+program=$1
+shift
+work=$(mktemp -d /tmp/lumavel-idle-XXXXXX)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work"
+
+"$program" --registry "$work/registry.reg" "$@" >"$work/out.txt" 2>&1 &
+app=$!
+sleep 2 # started, first frame shown
+
+ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; } # utime + stime
+hz=$(getconf CLK_TCK)
+switches() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$app/status"; }
+before=$(ticks)
+woke=$(switches)
+sleep 5
+after=$(ticks)
+woke=$(($(switches) - woke))
+used=$((after - before))
+echo "idle CPU over 5 s: $used ticks of 1/$hz s = $(awk -v t="$used" -v hz="$hz" 'BEGIN { printf "%.2f", 100 * t / hz / 5 }')%"
+echo "wake-ups of the main thread over 5 s: $woke"
