@@ -59,24 +59,16 @@ ByteList Resource(unsigned type, unsigned id) {
 }
 
 TEST(CompiledResources, MenuIsANormalMenuTemplate) {
+    // clang-format off
     const ByteList expected = Expect()
-                                  .W(0)
-                                  .W(0) // version, header size
-                                  .W(0x10)
-                                  .S(u"&File") // MF_POPUP
-                                  .W(0x08)
-                                  .W(100)
-                                  .S(u"&Go\bF3") // MF_CHECKED
-                                  .W(0)
-                                  .W(0)
-                                  .S(u"") // separator
-                                  .W(0x81)
-                                  .W(101)
-                                  .S(u"E&xit") // MF_GRAYED | MF_END
-                                  .W(0x80)
-                                  .W(103)
-                                  .S(u"Q") // MF_END of the top level
-                                  .bytes;
+        .W(0).W(0)                     // version, header size
+        .W(0x10).S(u"&File")           // MF_POPUP
+        .W(0x08).W(100).S(u"&Go\bF3")  // MF_CHECKED
+        .W(0).W(0).S(u"")              // separator
+        .W(0x81).W(101).S(u"E&xit")    // MF_GRAYED | MF_END
+        .W(0x80).W(103).S(u"Q")        // MF_END of the top level
+        .bytes;
+    // clang-format on
     EXPECT_EQ(Resource(4, 102), expected);
 }
 
@@ -117,20 +109,13 @@ TEST(CompiledResources, StringsGoInBlocksOfSixteen) {
 }
 
 TEST(CompiledResources, AcceleratorsAreEightByteEntries) {
+    // clang-format off
     const ByteList expected = Expect()
-                                  .W(0x00)
-                                  .W(3)
-                                  .W(10)
-                                  .W(0) // "^C": ASCII control-C
-                                  .W(0x0D)
-                                  .W(0x41)
-                                  .W(11)
-                                  .W(0) // VIRTKEY | SHIFT | CONTROL
-                                  .W(0x91)
-                                  .W(0x72)
-                                  .W(12)
-                                  .W(0) // VIRTKEY | ALT, last
-                                  .bytes;
+        .W(0x00).W(3).W(10).W(0)      // "^C": ASCII control-C
+        .W(0x0D).W(0x41).W(11).W(0)   // VIRTKEY | SHIFT | CONTROL
+        .W(0x91).W(0x72).W(12).W(0)   // VIRTKEY | ALT, last
+        .bytes;
+    // clang-format on
     EXPECT_EQ(Resource(9, 5), expected);
 }
 
@@ -157,21 +142,13 @@ TEST(CompiledResources, BitmapLosesItsFileHeaderIconsAreSplit) {
 
     EXPECT_EQ(Resource(3, 1), (ByteList{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Resource(3, 2), (ByteList{20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}));
+    // clang-format off
     const ByteList group = Expect()
-                               .W(0)
-                               .W(1)
-                               .W(2)
-                               .B({16, 16, 0, 0})
-                               .W(1)
-                               .W(4)
-                               .D(8)
-                               .W(1)
-                               .B({32, 32, 0, 0})
-                               .W(1)
-                               .W(8)
-                               .D(12)
-                               .W(2)
-                               .bytes;
+        .W(0).W(1).W(2)                               // GRPICONDIR
+        .B({16, 16, 0, 0}).W(1).W(4).D(8).W(1)        // GRPICONDIRENTRY, RT_ICON 1
+        .B({32, 32, 0, 0}).W(1).W(8).D(12).W(2)       // RT_ICON 2
+        .bytes;
+    // clang-format on
     EXPECT_EQ(Resource(14, 7), group);
 }
 
