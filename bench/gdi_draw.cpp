@@ -61,13 +61,13 @@ const char16_t* Face(const benchmark::State& state) {
     return state.range(0) == 0 ? u"David CLM" : LUMAVEL_TEST_FACE;
 }
 
-void DrawGlyphByGlyph(HDC dc, int widths[]) {
+void DrawGlyphByGlyph(HDC dc, int widths[], int top = 40) {
     int right = 230;
     int adv = 0;
     for (int i = static_cast<int>(kRun.size()) - 1; i >= 0; --i) {
-        RECT cell{right - widths[i], 40, right, 60};
+        RECT cell{right - widths[i], top, right, top + 20};
         if (widths[i] == 0)
-            cell = RECT{right, 40, right + adv, 60}; // a point: its letter's cell
+            cell = RECT{right, top, right + adv, top + 20}; // a point: its letter's cell
         else
             adv = widths[i];
         DrawTextW(dc, &kRun[i], 1, &cell, 0x825);
@@ -76,23 +76,51 @@ void DrawGlyphByGlyph(HDC dc, int widths[]) {
     }
 }
 
+void MeasureWidths(HDC dc, int widths[]) {
+    for (std::size_t i = 0; i < kRun.size(); ++i) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, &kRun[i], 1, &size);
+        widths[i] = size.cx;
+    }
+}
+
+// The run drawn over a freshly erased strip, as a paint does.
 void BM_DrawRunGlyphByGlyph(benchmark::State& state) {
     Screen s(Face(state));
     int widths[64];
-    for (std::size_t i = 0; i < kRun.size(); ++i) {
-        SIZE size{};
-        GetTextExtentPoint32W(s.dc, &kRun[i], 1, &size);
-        widths[i] = size.cx;
-    }
+    MeasureWidths(s.dc, widths);
+    RECT strip{0, 40, 240, 60};
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     DrawGlyphByGlyph(s.dc, widths);
     long before = allocations;
-    for (auto _ : state)
+    for (auto _ : state) {
+        FillRect(s.dc, &strip, white);
         DrawGlyphByGlyph(s.dc, widths);
+    }
     state.counters["allocs"] =
         benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kRun.size()));
 }
 BENCHMARK(BM_DrawRunGlyphByGlyph)->Arg(0)->Arg(1)->ArgName("testface");
+
+// A whole page: the screen erased and 16 lines of the run drawn glyph by
+// glyph, about what a page turn paints.
+void BM_PaintPage(benchmark::State& state) {
+    Screen s(Face(state));
+    int widths[64];
+    MeasureWidths(s.dc, widths);
+    RECT all{0, 0, 240, 320};
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    long before = allocations;
+    for (auto _ : state) {
+        FillRect(s.dc, &all, white);
+        for (int line = 0; line < 16; ++line)
+            DrawGlyphByGlyph(s.dc, widths, line * 20);
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->ArgName("testface");
 
 void BM_DrawRunOneCall(benchmark::State& state) {
     Screen s(Face(state));

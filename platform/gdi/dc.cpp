@@ -34,16 +34,6 @@ template <typename T> HGDIOBJ Swap(T*& slot, T* object) {
 }
 } // namespace
 
-RECT EffectiveClip(const DC& dc, const RECT* logical) {
-    if (!dc.surface)
-        return RECT{0, 0, 0, 0};
-    RECT r = Intersect(dc.clip, RECT{0, 0, dc.surface->width, dc.surface->height});
-    if (logical)
-        r = Intersect(r, RECT{logical->left + dc.originX, logical->top + dc.originY,
-                              logical->right + dc.originX, logical->bottom + dc.originY});
-    return r;
-}
-
 } // namespace gdi
 
 using namespace gdi;

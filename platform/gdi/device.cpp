@@ -2,6 +2,7 @@
 #include "platform/gdi/internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -103,24 +104,16 @@ void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill) {
                     SurfacePixel(s, fill));
 }
 
-bool IsEmpty(const RECT& r) {
-    return r.left >= r.right || r.top >= r.bottom;
-}
-
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (IsEmpty(r))
-        r = RECT{0, 0, 0, 0};
-    return r;
-}
-
+// The first row is filled pixel by pixel, the others are copies of it.
 void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel) {
+    if (IsEmpty(r))
+        return;
     pixel = SurfacePixel(s, pixel);
-    for (int y = r.top; y < r.bottom; ++y) {
-        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
-        std::fill(row + r.left, row + r.right, pixel);
-    }
+    std::uint32_t* first = s.pixels.data() + static_cast<std::size_t>(r.top) * s.width + r.left;
+    std::size_t n = static_cast<std::size_t>(r.right - r.left);
+    std::fill(first, first + n, pixel);
+    for (int y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(first + static_cast<std::size_t>(y - r.top) * s.width, first, n * sizeof pixel);
 }
 
 } // namespace gdi

@@ -21,6 +21,7 @@ std::uint8_t* FontImpl::Keep(std::size_t bytes) {
     constexpr std::size_t kBlock = 64 * 1024;
     if (bytes == 0)
         return nullptr;
+    bytes = (bytes + 7) & ~std::size_t{7}; // every piece starts 8-aligned
     if (blocks.empty() || blockSize - blockUsed < bytes) {
         std::size_t size = bytes > kBlock ? bytes : kBlock;
         blocks.push_back(new std::uint8_t[size]);

@@ -225,15 +225,26 @@ struct FreeTypeFont : FontImpl {
         g.top = metrics.tmAscent - slot->bitmap_top;
         g.width = static_cast<int>(b.width);
         g.height = static_cast<int>(b.rows);
-        std::uint8_t* coverage = Keep(static_cast<std::size_t>(g.width) * g.height);
+        std::size_t cells = static_cast<std::size_t>(g.width) * g.height;
+        std::size_t spanAt = (cells + 1) & ~std::size_t{1};
+        std::uint8_t* coverage = Keep(spanAt + 4 * static_cast<std::size_t>(g.height));
+        auto* spans = reinterpret_cast<std::uint16_t*>(coverage + spanAt);
         for (int y = 0; y < g.height; ++y) {
             const unsigned char* src =
                 b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
                              : b.buffer + static_cast<std::ptrdiff_t>(g.height - 1 - y) * -b.pitch;
-            std::memcpy(coverage + static_cast<std::size_t>(y) * g.width, src,
-                        static_cast<std::size_t>(g.width));
+            std::uint8_t* row = coverage + static_cast<std::size_t>(y) * g.width;
+            std::memcpy(row, src, static_cast<std::size_t>(g.width));
+            int first = 0, end = g.width;
+            while (first < end && row[first] == 0)
+                ++first;
+            while (end > first && row[end - 1] == 0)
+                --end;
+            spans[2 * y] = static_cast<std::uint16_t>(first);
+            spans[2 * y + 1] = static_cast<std::uint16_t>(end);
         }
         g.coverage = coverage;
+        g.spans = spans;
     }
 };
 

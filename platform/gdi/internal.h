@@ -110,9 +110,25 @@ inline std::uint32_t SurfacePixel(const Surface& s, std::uint32_t p) {
 
 // The DC's clip, in surface coordinates, intersected with the surface and
 // with an optional logical rectangle. Empty when nothing can be drawn.
-RECT EffectiveClip(const DC& dc, const RECT* logical);
-bool IsEmpty(const RECT& r);
-RECT Intersect(const RECT& a, const RECT& b);
+inline bool IsEmpty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    if (IsEmpty(r))
+        r = RECT{0, 0, 0, 0};
+    return r;
+}
+inline RECT EffectiveClip(const DC& dc, const RECT* logical) {
+    if (!dc.surface)
+        return RECT{0, 0, 0, 0};
+    RECT r = Intersect(dc.clip, RECT{0, 0, dc.surface->width, dc.surface->height});
+    if (logical)
+        r = Intersect(r, RECT{logical->left + dc.originX, logical->top + dc.originY,
+                              logical->right + dc.originX, logical->bottom + dc.originY});
+    return r;
+}
 void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clipped
 
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
@@ -126,6 +142,7 @@ struct Glyph {
     int height = 0;
     bool solid = false;                     // the whole ink box is covered (no coverage array)
     const std::uint8_t* coverage = nullptr; // width * height, 0..255, rows top down
+    const std::uint16_t* spans = nullptr;   // per row: first covered column, one past the last
 };
 // A realised font: metrics and a glyph cache filled on first use of each
 // unit, so that steady drawing and measuring neither rasterise nor allocate.

@@ -40,9 +40,17 @@ Object* LiveObject(HGDIOBJ handle) {
     return static_cast<Object*>(handle);
 }
 
+// The DC used last is remembered: drawing calls come in long runs on one DC.
+namespace {
+const void* lastDC = nullptr;
+}
+
 DC* LiveDC(HDC handle) {
+    if (handle && handle == lastDC)
+        return reinterpret_cast<DC*>(handle);
     if (!handle || !Live().count(handle))
         return nullptr;
+    lastDC = handle;
     return reinterpret_cast<DC*>(handle);
 }
 
@@ -51,6 +59,8 @@ void RegisterDC(DC* dc) {
 }
 void ForgetDC(DC* dc) {
     Live().erase(dc);
+    if (lastDC == dc)
+        lastDC = nullptr;
 }
 
 void ReleaseSelection(Object* object) {

@@ -8,6 +8,8 @@
 // rectangle sticks out one pixel more on the left than on the right.
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
+
 namespace gdi {
 
 namespace {
@@ -16,17 +18,46 @@ int FloorHalf(int v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
 
+// dst + (src - dst) * a / 255 on every channel at once: red and blue share
+// one product, green has its own; the division by 255 is exact for these
+// sums after adding 128 and one eighth-bit correction.
 inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
     unsigned inv = 255 - a;
-    unsigned r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * inv + 127) / 255;
-    unsigned g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * inv + 127) / 255;
-    unsigned b = ((src & 0xFF) * a + (dst & 0xFF) * inv + 127) / 255;
-    return (r << 16) | (g << 8) | b;
+    std::uint32_t rb = (src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * inv + 0x800080u;
+    std::uint32_t g = (src & 0x00FF00u) * a + (dst & 0x00FF00u) * inv + 0x008000u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    g = ((g + ((g >> 8) & 0x00FF00u)) >> 8) & 0x00FF00u;
+    return rb | g;
+}
+
+// The text colour blended over one background colour at every coverage
+// level. Text is nearly always drawn over the DC's background colour (the
+// reader erases, or fills the highlight, before drawing), so most pixels
+// are a table look-up; others are blended one by one. A few tables are kept.
+struct Ramp {
+    std::uint32_t fg = 0, bg = 0;
+    bool made = false;
+    std::uint32_t colour[256];
+};
+
+const Ramp& RampFor(std::uint32_t fg, std::uint32_t bg) {
+    static Ramp ramps[4];
+    static unsigned next = 0;
+    for (const Ramp& r : ramps)
+        if (r.made && r.fg == fg && r.bg == bg)
+            return r;
+    Ramp& r = ramps[next++ % 4];
+    r.fg = fg;
+    r.bg = bg;
+    r.made = true;
+    for (unsigned a = 0; a < 256; ++a)
+        r.colour[a] = Blend(bg, fg, a);
+    return r;
 }
 
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
 void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& clip,
-               std::uint32_t fg) {
+               std::uint32_t fg, const Ramp& ramp) {
     if (g.width <= 0 || g.height <= 0)
         return;
     int x0 = penX + g.left, y0 = cellTop + g.top;
@@ -37,34 +68,48 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
         FillSurfaceRect(s, box, fg);
         return;
     }
-    for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* cov = g.coverage + static_cast<std::size_t>(y - y0) * g.width - x0;
-        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
-        for (int x = box.left; x < box.right; ++x) {
-            unsigned a = cov[x];
-            if (a == 0)
-                continue;
-            if (s.monochrome)
-                row[x] = a >= 128 ? SurfacePixel(s, fg) : row[x];
-            else
-                row[x] = a == 255 ? fg : Blend(row[x], fg, a);
+    const std::uint32_t bg = ramp.bg;
+    const std::uint32_t* __restrict colour = ramp.colour;
+    const std::uint8_t* cov = g.coverage + static_cast<std::size_t>(box.top - y0) * g.width - x0;
+    const std::uint16_t* span = g.spans + 2 * (box.top - y0);
+    std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(box.top) * s.width;
+    const bool monochrome = s.monochrome;
+    for (int y = box.top; y < box.bottom; ++y, cov += g.width, span += 2, row += s.width) {
+        // Only the covered span of the row.
+        const int left = std::max<int>(box.left, x0 + span[0]);
+        const int right = std::min<int>(box.right, x0 + span[1]);
+        if (monochrome) {
+            for (int x = left; x < right; ++x)
+                if (cov[x] >= 128)
+                    row[x] = fg;
+            continue;
+        }
+        for (int x = left; x < right; ++x) {
+            const unsigned a = cov[x];
+            const std::uint32_t d = row[x];
+            if (a != 0)
+                row[x] = d == bg ? colour[a] : Blend(d, fg, a);
         }
     }
 }
 
 int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {
     int w = 0;
-    for (int i = 0; i < count; ++i)
-        w += dx ? dx[i] : font->Advance(text[i]);
+    if (dx) {
+        for (int i = 0; i < count; ++i)
+            w += dx[i];
+    } else {
+        for (int i = 0; i < count; ++i)
+            w += font->Advance(text[i]);
+    }
     return w;
 }
 
 // Draws count units with the cell's top-left at (x, y), surface
 // coordinates: background cell when opaque, glyphs, underline.
-void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int x, int y, const int* dx,
-              const RECT& clip, int underlineUnit) {
+void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int width, int x, int y,
+              const int* dx, const RECT& clip, int underlineUnit) {
     Surface& s = *dc.surface;
-    int width = Width(font, text, count, dx);
     int h = font->metrics.tmHeight;
     if (dc.bkMode == OPAQUE) {
         RECT cell = Intersect(RECT{x, y, x + width, y + h}, clip);
@@ -72,10 +117,11 @@ void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int x, int y
             FillSurfaceRect(s, cell, ToPixel(dc.bkColour));
     }
     std::uint32_t fg = SurfacePixel(s, ToPixel(dc.textColour));
+    const Ramp& ramp = RampFor(fg, ToPixel(dc.bkColour));
     int pen = x;
     for (int i = 0; i < count; ++i) {
         const Glyph& g = font->GlyphOf(text[i]);
-        DrawGlyph(s, g, pen, y, clip, fg);
+        DrawGlyph(s, g, pen, y, clip, fg, ramp);
         int advance = dx ? dx[i] : g.advance;
         if (i == underlineUnit) {
             RECT line = Intersect(RECT{pen, y + font->underlineTop, pen + advance,
@@ -95,7 +141,7 @@ void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int x, int y
     }
 }
 
-void Trace(const DC& dc, const WCHAR* text, int count, const RECT& logical) {
+inline void Trace(const DC& dc, const WCHAR* text, int count, const RECT& logical) {
     if (!TracingOn() || !dc.surface || !dc.surface->onScreen || count <= 0)
         return;
     int ox = dc.originX + dc.surface->screenX, oy = dc.originY + dc.surface->screenY;
@@ -267,12 +313,13 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
                 next = NextLine(impl, shown.text, shown.count, start, format, room, &end);
             const WCHAR* line = shown.text + start;
             int n = end - start;
-            int w = Width(impl, line, n, nullptr);
+            int w = (format & DT_SINGLELINE) ? widest : Width(impl, line, n, nullptr);
             int x = r.left;
             if (format & DT_CENTER) {
-                const Glyph& g = impl->GlyphOf(line[0]);
-                if (n == 1 && g.advance == 0 && g.width > 0)
-                    x = r.left + FloorHalf(room - g.width) - g.left; // a lone mark: centre its ink
+                const Glyph* mark = n == 1 ? &impl->GlyphOf(line[0]) : nullptr;
+                if (mark && mark->advance == 0 && mark->width > 0)
+                    x = r.left + FloorHalf(room - mark->width) -
+                        mark->left; // a lone mark: centre its ink
                 else
                     x = r.left + FloorHalf(room - w);
             } else if (format & DT_RIGHT) {
@@ -280,7 +327,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
             }
             int underlined =
                 shown.underlined >= start && shown.underlined < end ? shown.underlined - start : -1;
-            DrawLine(*dc, impl, line, n, x + dc->originX, lineY + dc->originY, nullptr, clip,
+            DrawLine(*dc, impl, line, n, w, x + dc->originX, lineY + dc->originY, nullptr, clip,
                      underlined);
             lineY += h;
             start = next;
@@ -305,9 +352,10 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, 
     }
     int n = static_cast<int>(count);
     RECT clip = EffectiveClip(*dc, rectangle && (options & ETO_CLIPPED) ? rectangle : nullptr);
-    RECT cell{x, y, x + Width(impl, text, n, dx), y + impl->metrics.tmHeight};
+    int width = Width(impl, text, n, dx);
+    RECT cell{x, y, x + width, y + impl->metrics.tmHeight};
     Trace(*dc, text, n, rectangle ? *rectangle : cell);
     if (n > 0 && !IsEmpty(clip))
-        DrawLine(*dc, impl, text, n, x + dc->originX, y + dc->originY, dx, clip, -1);
+        DrawLine(*dc, impl, text, n, width, x + dc->originX, y + dc->originY, dx, clip, -1);
     return TRUE;
 }
