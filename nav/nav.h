@@ -22,3 +22,14 @@ int IsBookmarked();
 void AddBookmark();
 // Removes every element equal to the current article; the array stays.
 void RemoveBookmark();
+
+// The "&Bookmark" command: adds the current article when it is not
+// bookmarked; otherwise asks before removing it, unless the user answered
+// Cancel earlier in this run ("don't ask again").
+void ToggleBookmark(int bookmarked);
+
+// The Choose Section dialog (dialog resource 118): the article tapped, the
+// current article when it was closed by OK or could not be opened, 0 when
+// it was cancelled.
+struct FontSpec;
+WORD ChooseSection(HINSTANCE instance, HWND owner, WORD currentArticle, const FontSpec* font);

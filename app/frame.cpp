@@ -1,0 +1,284 @@
+// The reading window frame: the menu bar or command bar with its buttons,
+// the text area inset by the gutter, painting, the scroll bar, tap paging
+// and the check marks of "Re&verse" and "&Bookmark".
+#include "app/app.h"
+#include "app/state.h"
+#include "content/content.h"
+#include "nav/nav.h"
+#include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
+#include "platform/user/user.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr UINT ReaderMenu = 102;
+constexpr UINT MenuBarTemplate = 102;
+constexpr UINT ButtonBitmap = 114;
+constexpr int ButtonCount = 6;
+constexpr int ButtonSize = 16;
+constexpr int ViewCapacity = 100;
+
+// Tooltips: none for the menu, then one per button in button order.
+const WCHAR* Tooltips[ButtonCount + 1] = {
+    nullptr,        u"Previous Article", u"Choose Article", u"Next Article",
+    u"Choose Font", u"Search",           u"Search Again",
+};
+
+TBBUTTON ReaderButton(int image, UINT command) {
+    TBBUTTON button{};
+    button.iBitmap = image;
+    button.idCommand = static_cast<int>(command);
+    button.fsState = TBSTATE_ENABLED;
+    button.fsStyle = TBSTYLE_BUTTON;
+    return button;
+}
+
+bool UsesShellMenuBarAlways() {
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    if (!GetVersionExW(&version)) {
+        return false;
+    }
+    return version.dwMajorVersion > 4 ||
+           (version.dwMajorVersion == 4 && version.dwMinorVersion >= 21);
+}
+
+void CreateCommandBar() {
+    appState.bar = CommandBar_Create(appState.instance, appState.mainWindow, 1);
+    if (!appState.bar) {
+        return;
+    }
+    appState.barHeight = CommandBar_Height(appState.bar);
+    CommandBar_InsertMenubar(appState.bar, appState.instance, ReaderMenu, 0);
+}
+
+void CreateShellMenuBar() {
+    SHMENUBARINFO info{};
+    info.cbSize = sizeof info;
+    info.hwndParent = appState.mainWindow;
+    info.dwFlags = SHCMBF_HIDESIPBUTTON;
+    info.nToolBarId = MenuBarTemplate;
+    info.hInstRes = appState.instance;
+    if (!SHCreateMenuBar(&info)) {
+        return;
+    }
+    appState.bar = info.hwndMB;
+    RECT r{};
+    GetWindowRect(appState.bar, &r);
+    appState.barHeight = r.bottom - r.top;
+    int narrower = GetSystemMetrics(SM_CXVSCROLL);
+    MoveWindow(appState.bar, r.left, r.top, r.right - narrower - r.left, r.bottom - r.top, TRUE);
+}
+
+void FillBar() {
+    HWND bar = appState.bar;
+    CommandBar_AddToolTips(bar, ButtonCount + 1, const_cast<LPWSTR*>(Tooltips));
+    CommandBar_AddBitmap(bar, appState.instance, ButtonBitmap, ButtonCount, ButtonSize, ButtonSize);
+    TBBUTTON buttons[ButtonCount] = {
+        ReaderButton(0, CmdPreviousArticle), ReaderButton(1, CmdChooseArticle),
+        ReaderButton(2, CmdNextArticle),     ReaderButton(3, CmdFont),
+        ReaderButton(4, CmdSearch),          ReaderButton(5, CmdSearchAgain),
+    };
+    CommandBar_AddButtons(bar, ButtonCount, buttons);
+    if (FullScreen && !appState.menuBarOnBottom) {
+        CommandBar_AddAdornments(bar, 0, 0);
+    }
+    CommandBar_Show(bar, TRUE);
+}
+
+// The text area: the client area less the bar, less the gutter on every side
+// where the area is more than twice the gutter long.
+RECT TextArea(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    if (appState.menuBarOnBottom) {
+        r.bottom -= appState.barHeight;
+    } else {
+        r.top += appState.barHeight;
+    }
+    LONG g = appState.gutter;
+    if (r.bottom - r.top > 2 * g) {
+        r.top += g;
+        r.bottom -= g;
+    }
+    if (r.right - r.left > 2 * g) {
+        r.left += g;
+        r.right -= g;
+    }
+    return r;
+}
+
+// The menu holding an item: a button's pop-up on the shell menu bar, the
+// inserted menu on the command bar.
+HMENU MenuHolding(UINT menuButton) {
+    if (!appState.bar) {
+        return nullptr;
+    }
+    if (appState.menuBarOnBottom) {
+        return reinterpret_cast<HMENU>(
+            SendMessageW(appState.bar, SHCMBM_GETSUBMENU, 0, menuButton));
+    }
+    return CommandBar_GetMenu(appState.bar, 0);
+}
+
+int TapPageSize(const TextView* view) {
+    int field = static_cast<int>((appState.flags & FlagTapPageMask) >> FlagTapPageShift);
+    int page = (field == 2 || field == 4) ? view->rowsDrawn / 2 : view->rowsDrawn - 1;
+    return page < 0 ? -page : page;
+}
+
+} // namespace
+
+void CreateFrame(HWND window) {
+    appState.mainWindow = window;
+    CreateBars();
+    OpenStartArticle(window);
+}
+
+void CreateBars() {
+    if (UsesShellMenuBarAlways()) {
+        appState.menuBarOnBottom = TRUE;
+    }
+    if (appState.menuBarOnBottom) {
+        CreateShellMenuBar();
+    } else {
+        CreateCommandBar();
+    }
+    if (appState.bar) {
+        FillBar();
+    }
+}
+
+int OpenStartArticle(HWND window) {
+    HDC dc = GetDC(window);
+    RECT r = TextArea(window);
+    appState.view = CreateTextView(dc, &r, &appState.font, ViewCapacity);
+    if (!appState.view) {
+        ReleaseDC(window, dc);
+        return 1;
+    }
+    BYTE* text = LoadArticle(appState.currentArticle, nullptr);
+    if (!text) {
+        MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
+        return 2;
+    }
+    LayoutArticle(appState.view, text, 0);
+    appState.view->topRow = appState.lastPosition;
+    UpdateScrollBar(window);
+    return 0;
+}
+
+void ResizeReadingArea(HWND window, LPARAM size) {
+    int w = LOWORD(static_cast<std::uintptr_t>(size));
+    int h = HIWORD(static_cast<std::uintptr_t>(size));
+    int g = appState.gutter;
+    if (w > 2 * g) {
+        w -= 2 * g;
+    }
+    if (h > 2 * g) {
+        h -= 2 * g;
+    }
+    TextView* view = appState.view;
+    if (view && (view->width != w || view->height != h - appState.barHeight)) {
+        ResizeTextView(view, w, h - appState.barHeight);
+        UpdateScrollBar(window);
+    }
+}
+
+void PaintReadingWindow(HDC dc, HWND window, int mode) {
+    PAINTSTRUCT paint{};
+    bool begun = false;
+    if (!dc) {
+        BeginPaint(window, &paint);
+        begun = true;
+    }
+    if ((mode & PaintView) && appState.view) {
+        PaintTextView(appState.view, (mode & PaintErase) ? 1 : 0);
+    }
+    if (begun) {
+        EndPaint(window, &paint);
+    }
+}
+
+void RefreshReadingWindow(HWND window, int mode) {
+    if (!window) {
+        window = appState.mainWindow;
+    }
+    HDC dc = GetDC(window);
+    PaintReadingWindow(dc, window, mode);
+    ReleaseDC(window, dc);
+    UpdateScrollBar(window);
+}
+
+void UpdateScrollBar(HWND window) {
+    if (!(appState.flags & FlagScrollBarMask) || !appState.view) {
+        return;
+    }
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = appState.view->maxTopRow;
+    info.nPage = 0;
+    info.nPos = appState.view->topRow;
+    SetScrollInfo(window, SB_VERT, &info, TRUE);
+}
+
+void HandleTap(HWND window, WPARAM, LPARAM position) {
+    if (appState.view) {
+        int x = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(position)));
+        int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(position)));
+        TapPage(window, appState.view, x, y, 1);
+    }
+}
+
+int TapPage(HWND window, TextView* view, int x, int y, int redraw) {
+    if (!PointInTextArea(view, x, y) || !(appState.flags & FlagTapPaging)) {
+        return 0;
+    }
+    bool vertical = (appState.flags & FlagTapZonesVertical) != 0;
+    int size = vertical ? view->height : view->width;
+    int origin = vertical ? view->top : view->left;
+    int p = vertical ? y : x;
+    int middle = origin + size / 2;
+    int page = TapPageSize(view);
+    ScrollTextView(view, p < middle ? -page : page, redraw, 1);
+    UpdateScrollBar(window);
+    return 1;
+}
+
+bool PointInTextArea(const TextView* view, int x, int y) {
+    int g = appState.gutter;
+    return view->left - g <= x && x <= view->left + view->width + g && view->top - g <= y &&
+           y <= view->top + view->height + g;
+}
+
+int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted) {
+    int now;
+    if (mode != CheckModeToggle) {
+        now = wanted != 0 ? 1 : 0;
+    } else {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STATE;
+        GetMenuItemInfoW(menu, id, FALSE, &item);
+        now = (item.fState & MFS_CHECKED) ? 0 : 1;
+    }
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (now ? MF_CHECKED : MF_UNCHECKED));
+    return now;
+}
+
+void UpdateBookmarkCheck(HWND, int mode) {
+    SetMenuCheck(MenuHolding(CmdGoMenuButton), mode, CmdBookmark, IsBookmarked());
+}
+
+void UpdateReverseCheck(HWND, int mode) {
+    int wanted = (appState.flags & FlagReverse) ? 1 : 0;
+    int now = SetMenuCheck(MenuHolding(CmdFileMenuButton), mode, CmdReverse, wanted);
+    if (now) {
+        appState.flags |= FlagReverse;
+    } else {
+        appState.flags &= ~FlagReverse;
+    }
+}

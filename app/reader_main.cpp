@@ -1,0 +1,146 @@
+// The program's entry and life span: shell options, the single-copy rule,
+// the main window, the message loop, and giving the task bar back.
+#include "app/app.h"
+#include "app/state.h"
+#include "fonts/fonts.h"
+#include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
+#include "platform/user/user.h"
+#include "settings/settings.h"
+
+#include <cstring>
+
+namespace {
+
+const WCHAR* const ReaderName = u"Lumavel";
+const WCHAR* const TaskBarClass = u"HHTaskBar";
+constexpr UINT AcceleratorTable = 3;
+constexpr UINT FontDialogResource = 105;
+constexpr UINT MainIconGroup = 101;
+constexpr DWORD FullScreenHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
+
+void ReadShellOptions() {
+    IgnoreActivate = ReadSettingNumber(MakerKey, SettingIgnoreActivate, 0);
+    FullScreen = ReadSettingNumber(MakerKey, SettingFullScreen, 0);
+    AllowSipInHebrewSearch =
+        ReadSettingNumber(MakerKey, SettingAllowSipInHebrewSearch, DefaultAllowSipInHebrewSearch);
+}
+
+// The topmost ancestor of a window: follow GetParent until it gives none.
+HWND TopmostAncestor(HWND window) {
+    HWND top = window;
+    for (HWND up = window; up; up = GetParent(up)) {
+        top = up;
+    }
+    return top;
+}
+
+// A running reader gets the hand-over; returns true when one was found.
+bool HandOverToRunningCopy() {
+    HWND running = FindWindowW(ReaderName, ReaderName);
+    if (!running) {
+        return false;
+    }
+    HWND foreground = GetForegroundWindow();
+    HWND top = foreground ? TopmostAncestor(foreground) : nullptr;
+    if (running == foreground) {
+        SendMessageW(running, WM_COMMAND, CmdChooseArticle, 0);
+    }
+    if (running != top) {
+        SetForegroundWindow(running);
+    }
+    return true;
+}
+
+bool RegisterMainClass() {
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = appState.instance;
+    windowClass.hIcon = LoadIconW(appState.instance, MAKEINTRESOURCEW(MainIconGroup));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = ReaderName;
+    return RegisterClassW(&windowClass) != 0;
+}
+
+// Full-screen mode: the window's top edge moves up to the top of the screen.
+void EnterFullScreen(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    SHFullScreen(window, FullScreenHideAll);
+    MoveWindow(window, r.left, 0, r.right, r.bottom, FALSE);
+}
+
+// First run: no face chosen yet, so the Choose Font dialog opens by itself.
+void RunFirstFontDialog(HWND window) {
+    HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(FontDialogResource), RT_DIALOG);
+    HGLOBAL loaded = found ? LoadResource(appState.instance, found) : nullptr;
+    if (!loaded) {
+        return;
+    }
+    DialogBoxIndirectParamW(appState.instance,
+                            static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window,
+                            FontDialogProc, reinterpret_cast<LPARAM>(&appState.font));
+    ApplyViewFont(appState.view, &appState.font);
+}
+
+} // namespace
+
+HWND CreateMainWindow(int showState) {
+    if (HandOverToRunningCopy()) {
+        return nullptr;
+    }
+    InitCommonControls();
+    if (taskBarWindow) {
+        ShowWindow(taskBarWindow, SW_HIDE);
+    }
+    LoadSettings();
+    SetCurrentArticle(0);
+    RegisterMainClass(); // a failure shows as the creation failing below
+    DWORD style = WS_VISIBLE;
+    if (appState.flags & FlagScrollBarMask) {
+        style |= WS_VSCROLL;
+    }
+    HWND window = CreateWindowExW(WS_EX_WINDOWEDGE, ReaderName, ReaderName, style, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                  appState.instance, nullptr);
+    if (!window) {
+        return nullptr;
+    }
+    if (FullScreen) {
+        EnterFullScreen(window);
+    }
+    ShowWindow(window, showState);
+    UpdateWindow(window);
+    if (appState.font.faceName[0] == 0) {
+        RunFirstFontDialog(window);
+    }
+    return window;
+}
+
+int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
+    std::memset(&appState, 0, sizeof appState);
+    appState.instance = instance;
+    ReadShellOptions();
+    taskBarWindow = FullScreen ? FindWindowW(TaskBarClass, u"") : nullptr;
+    bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
+    appState.menuBarOnBottom = ReadSettingNumber(MakerKey, SettingMenuBarOnBottom, 0);
+    appState.gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    // The command line is not used.
+    if (!CreateMainWindow(showState)) {
+        return 0;
+    }
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(AcceleratorTable));
+    MSG message{};
+    int got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (!TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    if (taskBarWindow && taskBarWasVisible) {
+        ShowWindow(taskBarWindow, SW_SHOW);
+    }
+    return got < 0 ? 0 : static_cast<int>(message.wParam);
+}
