@@ -349,12 +349,13 @@ void WatchPeersAndScript() {
 }
 
 void StopSdl() {
-    // The watcher returns at its next wake-up without touching SDL.
+    // SDL stays initialised (SDL_Quit unloads libraries whose blocks then
+    // show as leaks without a name); the watcher returns at its next
+    // wake-up without touching SDL, and the process ends right after this.
     sdl.stopping = true;
     if (sdl.window != nullptr) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
-        SDL_Quit();
     }
 }
 

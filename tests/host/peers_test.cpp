@@ -116,6 +116,7 @@ TEST(PeerRequests, OnlyCommandsAndTheCloseMessageMaySend) {
 // A fake window system: one window, id 42, class "Lumavel".
 std::uint64_t sentMessage;
 std::uint64_t sentWParam;
+std::uint64_t foregroundAsked;
 host::LocalWindows FakeWindows() {
     host::LocalWindows local{};
     local.find = [](const char16_t* cls, const char16_t* title) -> std::uint64_t {
@@ -130,7 +131,10 @@ host::LocalWindows FakeWindows() {
         sentWParam = wParam;
         return static_cast<std::int64_t>(window == 42 ? 77 : 0);
     };
-    local.setForeground = [](std::uint64_t) -> std::int64_t { return 1; };
+    local.setForeground = [](std::uint64_t window) -> std::int64_t {
+        foregroundAsked = window;
+        return 1;
+    };
     return local;
 }
 
@@ -187,6 +191,13 @@ TEST(PeerExchange, FindThenSendTheCloseMessage) {
     AskWhileServing(socket, send, &result);
     EXPECT_NE(result, host::ExchangeResult::Answered);
     EXPECT_EQ(sentMessage, 0u);
+
+    host::PeerRequest front = host::MakePeerRequest(host::PeerRequestKind::SetForeground);
+    front.window = 42;
+    host::PeerReply raised = AskWhileServing(socket, front, &result);
+    ASSERT_EQ(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(raised.result, 1);
+    EXPECT_EQ(foregroundAsked, 42u);
 
     host::ClosePeerSocket();
     EXPECT_FALSE(std::filesystem::exists(socket));

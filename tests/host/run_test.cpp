@@ -75,10 +75,21 @@ TEST(HeadlessHost, AScriptDrivesTheProgramAndItsSnapsShowTheResult) {
                   "--trace", temp / "trace.jsonl"},
                  temp.Env());
     ASSERT_EQ(run.status, 0) << run.errors;
-    std::vector<std::string> expected = {"ready 26 320", "down 20 34",  "up 20 34",  "command 500",
-                                         "key 39",       "char 0061",   "char 0062", "command 1000",
-                                         "answer 6",     "down 200 74", "up 200 74", "close",
-                                         "destroy",      "exit 0"};
+    std::vector<std::string> expected = {"device alloc=1 version=4.21",
+                                         "ready 26 320",
+                                         "down 20 34",
+                                         "up 20 34",
+                                         "command 500",
+                                         "key 39",
+                                         "char 0061",
+                                         "char 0062",
+                                         "command 1000",
+                                         "answer 6",
+                                         "down 200 74",
+                                         "up 200 74",
+                                         "close",
+                                         "destroy",
+                                         "exit 0"};
     EXPECT_EQ(Lines(run.output), expected) << run.errors;
 
     testing_host::Png a;
@@ -161,6 +172,33 @@ TEST(HeadlessHost, WithoutADisplayThePictureOfTheFirstScreenIsWritten) {
     EXPECT_NE(run.output.find("destroy"), std::string::npos); // closed as a person would
 }
 
+TEST(HeadlessHost, DeviceOptionsReachThePlatform) {
+    Temp temp;
+    Write(temp / "snap.txt", "snap " + temp / "wide.png" + "\n");
+    testing_host::RunResult run =
+        RunChild(Program(),
+                 {"--headless", "--script", temp / "snap.txt", "--registry", temp / "r.reg",
+                  "--screen", "320x240", "--platform-version", "3.0", "--fail-alloc", "1"},
+                 temp.Env());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "device alloc=0 version=3.0");
+    EXPECT_EQ(lines[1], "ready 26 240");
+    testing_host::Png wide;
+    ASSERT_TRUE(testing_host::ReadPng(temp / "wide.png", &wide));
+    EXPECT_EQ(wide.width, 320);
+    EXPECT_EQ(wide.height, 240);
+    EXPECT_EQ(wide.Pixel(319, 1), TaskBarBlue); // the task bar spans the wider screen
+
+    // The second allocation fails, not the first.
+    testing_host::RunResult second = RunChild(
+        Program(),
+        {"--headless", "--script", "/dev/null", "--registry", temp / "r.reg", "--fail-alloc", "2+"},
+        temp.Env());
+    EXPECT_EQ(Lines(second.output)[0], "device alloc=1 version=4.21");
+}
+
 // A socket left behind by a copy that has ended.
 void MakeStaleSocket(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
@@ -200,7 +238,8 @@ TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
     second.insert(second.end(), {"--script", "/dev/null"});
     testing_host::RunResult handOver = RunChild(Program(), second, temp.Env());
     EXPECT_EQ(handOver.status, 0) << handOver.errors;
-    EXPECT_EQ(Lines(handOver.output), (std::vector<std::string>{"found", "handed-over 55"}))
+    EXPECT_EQ(Lines(handOver.output),
+              (std::vector<std::string>{"device alloc=1 version=4.21", "found", "handed-over 55"}))
         << handOver.errors;
     EXPECT_TRUE(testing_host::ReadUntil(running, "command 119", 10000, &seen)) << seen;
     EXPECT_FALSE(std::filesystem::exists(stale));
@@ -209,6 +248,20 @@ TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
     std::vector<std::string> elsewhere = {"--headless", "--registry", temp / "other.reg",
                                           "--command", "7"};
     EXPECT_EQ(RunChild(Program(), elsewhere, temp.Env()).status, 1);
+
+    // With one of its own dialogs in front, a second start changes nothing:
+    // the foreground window's owner chain leads to the running main window.
+    std::string box = "command 1000\n";
+    ASSERT_EQ(write(running.input, box.data(), box.size()), static_cast<ssize_t>(box.size()));
+    ASSERT_TRUE(testing_host::ReadUntil(running, "command 1000", 10000, &seen)) << seen;
+    testing_host::RunResult behindDialog = RunChild(Program(), second, temp.Env());
+    EXPECT_EQ(behindDialog.status, 0) << behindDialog.errors;
+    EXPECT_EQ(Lines(behindDialog.output),
+              (std::vector<std::string>{"device alloc=1 version=4.21", "found"}));
+    std::string escape = "key ESCAPE\n";
+    ASSERT_EQ(write(running.input, escape.data(), escape.size()),
+              static_cast<ssize_t>(escape.size()));
+    EXPECT_TRUE(testing_host::ReadUntil(running, "answer 2", 10000, &seen)) << seen;
 
     std::vector<std::string> command = headless;
     command.insert(command.end(), {"--command", "7"});

@@ -4,6 +4,7 @@
 // the bottom) and prints every message it handles on standard output. A
 // second copy hands over to the first as the reader does.
 #include "platform/host/host.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 
 #include <cstdio>
@@ -117,6 +118,15 @@ bool HandOver() {
 } // namespace
 
 int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
+    // The device the host set up: heap failures and the platform version.
+    void* block = LocalAlloc(LMEM_FIXED, 16);
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExW(&version);
+    std::printf("device alloc=%d version=%u.%u\n", block != nullptr ? 1 : 0,
+                static_cast<unsigned>(version.dwMajorVersion),
+                static_cast<unsigned>(version.dwMinorVersion));
+    LocalFree(block);
     if (HandOver()) {
         return 0;
     }
