@@ -162,11 +162,6 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
     return result;
 }
 
-std::string BuildPath(const std::string& relative) {
-    const char* build = std::getenv("LUMAVEL_BUILD_DIR");
-    return std::string(build != nullptr ? build : ".") + "/" + relative;
-}
-
 unsigned Png::Pixel(int x, int y) const {
     const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
     return (unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2];

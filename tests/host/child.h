@@ -39,8 +39,6 @@ RunResult RunChild(const std::string& program, const std::vector<std::string>& a
                    const std::vector<std::string>& env, int timeoutMs = 20000,
                    const std::string& directory = "");
 
-std::string BuildPath(const std::string& relative); // under LUMAVEL_BUILD_DIR
-
 struct Png {
     int width = 0;
     int height = 0;

@@ -14,7 +14,6 @@
 
 namespace {
 
-using testing_host::BuildPath;
 using testing_host::RunChild;
 
 struct Temp {
@@ -30,7 +29,7 @@ struct Temp {
 };
 
 std::string Program() {
-    return BuildPath("tests/host_test_program");
+    return HOST_TEST_PROGRAM;
 }
 
 void Write(const std::string& path, const std::string& text) {
