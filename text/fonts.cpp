@@ -8,6 +8,7 @@
 
 #include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "text/internal.h"
 #include "text/text.h"
 
 namespace {
@@ -86,6 +87,7 @@ void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key) {
 }
 
 HFONT SelectStyleFont(TextView* view, WORD style) {
+    EnterView(view, false);
     const BYTE key = static_cast<BYTE>(style & FontKeyMask);
     FontEntry* entry = view->fonts;
     while (entry != nullptr && entry->key != key) {
@@ -110,6 +112,7 @@ HFONT SelectStyleFont(TextView* view, WORD style) {
     HFONT font = entry != nullptr && entry->font != nullptr ? entry->font : FallbackFont(view);
     HFONT displaced = static_cast<HFONT>(SelectObject(view->dc, font));
     MeasureGlyphWidths(view, font, isNew);
+    LeaveView(view, false);
     return displaced;
 }
 

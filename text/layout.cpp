@@ -6,6 +6,7 @@
 
 #include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "text/internal.h"
 #include "text/text.h"
 
 #include <cstring>
@@ -70,8 +71,12 @@ struct LayoutState {
     HFONT displaced; // the font the layout found selected
 };
 
-// Returns 0, or the layout's 65534 after zeroing entry i.
+// Returns 0, or the layout's 65534: the table could not grow, or an
+// allocation failure has ended the program while the layout ran.
 int MakeRoomForLine(LayoutState* s) {
+    if (ViewDoomed(s->view)) {
+        return LayoutNoMemory;
+    }
     if (s->i < s->view->lineCapacity) {
         return 0;
     }
@@ -285,10 +290,9 @@ TextView* CreateTextView(HDC dc, const RECT* rectangle, const FontSpec* font, in
     return view;
 }
 
-int LayoutArticle(TextView* view, BYTE* text, int replace) {
-    if (view == nullptr) {
-        return -1;
-    }
+namespace {
+
+int LayoutView(TextView* view, BYTE* text, int replace) {
     view->highlightStart = 0;
     view->highlightEnd = 0;
     view->totalRows = 0;
@@ -364,6 +368,18 @@ int LayoutArticle(TextView* view, BYTE* text, int replace) {
     return LayoutDone;
 }
 
+} // namespace
+
+int LayoutArticle(TextView* view, BYTE* text, int replace) {
+    if (view == nullptr) {
+        return -1;
+    }
+    EnterView(view, true);
+    const int result = LayoutView(view, text, replace);
+    LeaveView(view, true);
+    return result;
+}
+
 int GrowLineTable(TextView* view, int index) {
     const int capacity = view->lineCapacity;
     if (capacity + LinesPerGrowth > 0xFFFF) {
@@ -434,8 +450,11 @@ int ApplyViewFont(TextView* view, const FontSpec* font) {
         }
         CreateStyleFont(view, e, e->key);
     }
-    if (LayoutArticle(view, view->text, 0) != LayoutDone) {
-        return 1;
+    EnterView(view, false);
+    int result = 1;
+    if (LayoutArticle(view, view->text, 0) == LayoutDone) {
+        result = PaintTextView(view, 1);
     }
-    return PaintTextView(view, 1);
+    LeaveView(view, false);
+    return result;
 }

@@ -5,6 +5,7 @@
 // shared conversion buffer.
 
 #include "app/state.h"
+#include "text/internal.h"
 #include "text/text.h"
 
 #include <initializer_list>
@@ -146,10 +147,9 @@ void HighlightLine(TextView* view, const LineEntry& line, int y) {
 
 } // namespace
 
-int PaintTextView(TextView* view, int erase) {
-    if (view == nullptr || view->text == nullptr || view->lines == nullptr) {
-        return -1;
-    }
+namespace {
+
+int PaintView(TextView* view, int erase) {
     view->rowsDrawn = 0;
     VisibleStart start = FindFirstVisibleLine(view);
     HDC dc = view->dc;
@@ -161,7 +161,7 @@ int PaintTextView(TextView* view, int erase) {
     }
     int y = start.y;
     int room = start.room;
-    for (const LineEntry* line = start.line; line->style != 0; ++line) {
+    for (const LineEntry* line = start.line; line->style != 0 && !ViewDoomed(view); ++line) {
         if (room < line->height) {
             break;
         }
@@ -182,10 +182,52 @@ int PaintTextView(TextView* view, int erase) {
     }
     SelectObject(dc, displaced);
     SetTextColor(dc, keptColour);
-    if (view->highlightStart != 0 || view->highlightEnd != 0) {
+    if ((view->highlightStart != 0 || view->highlightEnd != 0) && !ViewDoomed(view)) {
         return PaintHighlight(view);
     }
     return 0;
+}
+
+int HighlightView(TextView* view) {
+    VisibleStart start = FindFirstVisibleLine(view);
+    WORD curStyle = StartStyle(*start.line);
+    HFONT displaced = SelectStyleFont(view, curStyle);
+    int y = start.y;
+    int room = start.room;
+    for (const LineEntry* line = start.line;
+         line->style != 0 && room >= line->height && !ViewDoomed(view); ++line) {
+        const bool outside =
+            view->highlightEnd < line->offset || view->highlightStart > line->offset + line->count;
+        if (!IsSeparatorRecord(line->style) && !outside) {
+            if (((line->style ^ curStyle) & FontKeyMask) != 0) {
+                SelectStyleFont(view, line->style);
+            }
+            curStyle = line->style;
+            HighlightLine(view, *line, y);
+        }
+        y += line->height * RowsOf(*line);
+        room -= line->height * RowsOf(*line);
+    }
+    SelectObject(view->dc, displaced);
+    return 0;
+}
+
+// Missing parts, or a paint re-entered during a layout of the same view.
+bool CannotPaint(const TextView* view) {
+    return view == nullptr || view->text == nullptr || view->lines == nullptr ||
+           ViewLayingOut(view);
+}
+
+} // namespace
+
+int PaintTextView(TextView* view, int erase) {
+    if (CannotPaint(view)) {
+        return -1;
+    }
+    EnterView(view, false);
+    const int result = PaintView(view, erase);
+    LeaveView(view, false);
+    return result;
 }
 
 void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height) {
@@ -269,29 +311,13 @@ void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObj
 }
 
 int PaintHighlight(TextView* view) {
-    if (view == nullptr || view->text == nullptr || view->lines == nullptr) {
+    if (CannotPaint(view)) {
         return -1;
     }
-    VisibleStart start = FindFirstVisibleLine(view);
-    WORD curStyle = StartStyle(*start.line);
-    HFONT displaced = SelectStyleFont(view, curStyle);
-    int y = start.y;
-    int room = start.room;
-    for (const LineEntry* line = start.line; line->style != 0 && room >= line->height; ++line) {
-        const bool outside =
-            view->highlightEnd < line->offset || view->highlightStart > line->offset + line->count;
-        if (!IsSeparatorRecord(line->style) && !outside) {
-            if (((line->style ^ curStyle) & FontKeyMask) != 0) {
-                SelectStyleFont(view, line->style);
-            }
-            curStyle = line->style;
-            HighlightLine(view, *line, y);
-        }
-        y += line->height * RowsOf(*line);
-        room -= line->height * RowsOf(*line);
-    }
-    SelectObject(view->dc, displaced);
-    return 0;
+    EnterView(view, false);
+    const int result = HighlightView(view);
+    LeaveView(view, false);
+    return result;
 }
 
 void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,
@@ -387,6 +413,7 @@ void DrawHeadingBanner(TextView* view) {
     if (title.text == nullptr && subtitle.text == nullptr) {
         return;
     }
+    EnterView(view, false);
     HDC dc = view->dc;
     HFONT displaced = SelectStyleFont(view, 0x302);
     const int rows = (title.text != nullptr && subtitle.text != nullptr) ? 2 : 1;
@@ -422,4 +449,5 @@ void DrawHeadingBanner(TextView* view) {
         }
     }
     SelectObject(dc, displaced);
+    LeaveView(view, false);
 }
