@@ -90,6 +90,53 @@ void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip,
     DrawScrollBar(w, target, clip, origin);
 }
 
+bool Shown(const Window* w) {
+    return (w->style & WS_VISIBLE) && !w->destroying;
+}
+
+// The desktop shows only where no top-level window lies.
+void FillDesktop(platform::Surface* target, const RECT& all) {
+    // Kept between compositions, so that composing allocates nothing.
+    static std::vector<RECT> rects;
+    static std::vector<std::pair<LONG, LONG>> spans;
+    rects.clear();
+    for (const Window* w : TopLevels()) {
+        if (Shown(w))
+            rects.push_back(IntersectRects(ScreenRect(w), all));
+    }
+    for (LONG y = all.top; y < all.bottom; ++y) {
+        spans.clear();
+        for (const RECT& r : rects) {
+            if (y >= r.top && y < r.bottom && r.left < r.right)
+                spans.emplace_back(r.left, r.right);
+        }
+        std::sort(spans.begin(), spans.end());
+        LONG x = all.left;
+        for (auto [left, right] : spans) {
+            if (left > x)
+                FillPixels(target, all, RECT{x, y, left, y + 1}, DesktopColour);
+            x = std::max(x, right);
+        }
+        if (x < all.right)
+            FillPixels(target, all, RECT{x, y, all.right, y + 1}, DesktopColour);
+    }
+}
+
+// A window entirely under one window above it need not be drawn.
+bool Hidden(const Window* w) {
+    const RECT r = ScreenRect(w);
+    for (const Window* above : TopLevels()) {
+        if (above == w)
+            return false;
+        if (!Shown(above))
+            continue;
+        const RECT a = ScreenRect(above);
+        if (a.left <= r.left && a.top <= r.top && a.right >= r.right && a.bottom >= r.bottom)
+            return true;
+    }
+    return false;
+}
+
 void DrawWindow(const Window* w, platform::Surface* target, const RECT& clip) {
     if (!(w->style & WS_VISIBLE) || w->destroying)
         return;
@@ -115,9 +162,12 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
     if (EmptyRect(r))
         return;
     std::uint32_t* p = platform::SurfacePixels(target);
-    for (LONG y = r.top; y < r.bottom; ++y)
-        std::fill(p + static_cast<std::ptrdiff_t>(y) * tw + r.left,
-                  p + static_cast<std::ptrdiff_t>(y) * tw + r.right, pixel);
+    std::uint32_t* first = p + static_cast<std::ptrdiff_t>(r.top) * tw + r.left;
+    std::fill(first, first + (r.right - r.left), pixel);
+    // The other rows are copies of the first: a copy is faster than a fill.
+    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint32_t);
+    for (LONG y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(p + static_cast<std::ptrdiff_t>(y) * tw + r.left, first, bytes);
 }
 
 void ScreenMayHaveChanged() {
@@ -145,10 +195,12 @@ bool ComposeScreen() {
     else if (SurfaceWidth(c.scratch) != width || SurfaceHeight(c.scratch) != height)
         ResizeSurface(c.scratch, width, height);
     const RECT all{0, 0, width, height};
-    FillPixels(c.scratch, all, all, DesktopColour);
+    FillDesktop(c.scratch, all);
     const auto& list = TopLevels();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        DrawWindow(*it, c.scratch, all);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (Shown(*it) && !Hidden(*it))
+            DrawWindow(*it, c.scratch, all);
+    }
     const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
     if (std::memcmp(SurfacePixels(c.scratch), SurfacePixels(screen), bytes) == 0)
         return false;

@@ -75,8 +75,9 @@ bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
     return false;
 }
 
-bool TakeQuit(MSG* out, HWND window, UINT first, UINT last, bool remove) {
-    if (!Q().quitPending || window || !InRange(WM_QUIT, first, last))
+// The quit message is taken whatever the filters say.
+bool TakeQuit(MSG* out, bool remove) {
+    if (!Q().quitPending)
         return false;
     *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(Q().quitCode), 0, Now(), {0, 0}};
     if (remove)
@@ -95,8 +96,8 @@ bool TakePaint(MSG* out, HWND window, UINT first, UINT last) {
 }
 
 bool Take(MSG* out, HWND window, UINT first, UINT last, bool remove) {
-    if (TakePosted(out, window, first, last, remove) ||
-        TakeQuit(out, window, first, last, remove) || TakePaint(out, window, first, last)) {
+    if (TakePosted(out, window, first, last, remove) || TakeQuit(out, remove) ||
+        TakePaint(out, window, first, last)) {
         Q().lastTime = out->time;
         return true;
     }

@@ -625,9 +625,10 @@ struct TPMPARAMS {
 // edge at y, opening upward) and runs a modal loop on the queue until an
 // item is chosen (a tap, or Up/Down and Enter) or the menu is dismissed
 // (Escape, or a tap outside it). The chosen item's command is posted to
-// owner as WM_COMMAND (low word the id, high word 0) unless TPM_NONOTIFY.
-// Returns the command with TPM_RETURNCMD (0 when none was chosen),
-// otherwise TRUE when the menu was shown.
+// owner as WM_COMMAND (low word the id, high word 0) once the menu has
+// closed, unless TPM_NONOTIFY or TPM_RETURNCMD. Returns the command with
+// TPM_RETURNCMD (0 when none was chosen), otherwise TRUE when the menu was
+// shown. One menu at a time: FALSE while another is tracked.
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TPMPARAMS* params);
 // Dismisses the pop-up being tracked, if any.
 BOOL EndMenu();
