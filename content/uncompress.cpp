@@ -9,6 +9,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -66,63 +67,91 @@ struct Cursors {
     BYTE* start;
 };
 
-// Decodes while every token fits without a check of its own: 9 input bytes
-// cover the longest token, 16 output bytes the widest store. Returns false
-// on a back-reference outside the output.
+// One step of the fast path: a stretch of single literals, if any, then the
+// token that ended it. A step reads at most 17 input bytes (8 literals and a
+// 9-byte run), moves out by at most 18 and stores at most 24 bytes ahead.
+constexpr std::ptrdiff_t StepInput = 17;
+constexpr std::ptrdiff_t StepAdvance = 18;
+constexpr std::ptrdiff_t StepStore = 24;
+
+// Decodes while every step fits, so that the bounds are checked once for a
+// batch of steps instead of once a byte. Returns false on a back-reference
+// outside the output.
 bool DecodeBulk(Cursors& c) {
-    if (c.inEnd - c.in < 9 || c.outEnd - c.out < 16) {
-        return true;
-    }
     const BYTE* in = c.in;
     BYTE* out = c.out;
-    const BYTE* const inLast = c.inEnd - 9;
-    BYTE* const outLast = c.outEnd - 16;
-    BYTE* const start = c.start;
-    bool ok = true;
-    while (in <= inLast && out <= outLast) {
-        unsigned t = *in;
-        if (t >= FirstSpacePairByte) {
-            out[0] = ' ';
-            out[1] = static_cast<BYTE>(t ^ 0x80);
-            out += 2;
-            in += 1;
-        } else if (t >= FirstReferenceByte) {
-            unsigned v = (t << 8) | in[1];
-            std::size_t distance = (v >> 3) & 0x7FF;
-            std::size_t length = (v & 7) + MinMatch;
-            if (distance - 1 >= static_cast<std::size_t>(out - start)) {
-                ok = false; // distance 0 wraps round and is refused too
-                break;
+    const auto start = reinterpret_cast<std::uintptr_t>(c.start);
+    for (;;) {
+        std::ptrdiff_t inRoom = c.inEnd - in;
+        std::ptrdiff_t outRoom = c.outEnd - out;
+        if (inRoom < StepInput || outRoom < StepStore) {
+            break;
+        }
+        std::ptrdiff_t steps =
+            std::min(inRoom / StepInput, (outRoom - StepStore) / StepAdvance + 1);
+        do {
+            unsigned t = *in;
+            if (t < FirstReferenceByte) {
+                if (t - FirstRunByte > LastRunByte - FirstRunByte) {
+                    std::uint64_t w = Load8(in);
+                    std::uint64_t marks = NonLiteralBytes(w);
+                    Store8(out, w);
+                    if (marks == 0) {
+                        in += 8;
+                        out += 8;
+                        continue;
+                    }
+                    unsigned n = LeadingLiterals(marks);
+                    in += n;
+                    out += n;
+                    t = *in;
+                }
+                if (t < FirstReferenceByte) {
+                    Store8(out, Load8(in + 1)); // a run of t bytes, 1..8
+                    out += t;
+                    in += t + 1;
+                    continue;
+                }
             }
-            const BYTE* from = out - distance;
+            if (t >= FirstSpacePairByte) {
+                out[0] = ' ';
+                out[1] = static_cast<BYTE>(t ^ 0x80);
+                out += 2;
+                in += 1;
+                continue;
+            }
+            unsigned d = in[1];
+            std::size_t distance = ((t & 0x3F) << 5) | (d >> 3);
+            std::size_t length = (d & 7) + MinMatch;
+            std::uintptr_t from = reinterpret_cast<std::uintptr_t>(out) - distance;
+            if (from < start) {
+                c.in = in;
+                c.out = out;
+                return false;
+            }
+            const auto* source = reinterpret_cast<const BYTE*>(from);
             if (distance >= 8) {
                 // Each 8-byte load follows the store before it, so a source
                 // that overlaps the bytes just written still reads them.
-                Store8(out, Load8(from));
-                Store8(out + 8, Load8(from + 8));
+                Store8(out, Load8(source));
+                Store8(out + 8, Load8(source + 8));
             } else {
+                if (distance == 0) {
+                    c.in = in;
+                    c.out = out;
+                    return false;
+                }
                 for (std::size_t i = 0; i < length; ++i) {
-                    out[i] = from[i];
+                    out[i] = source[i];
                 }
             }
             out += length;
             in += 2;
-        } else if (t - FirstRunByte <= LastRunByte - FirstRunByte) {
-            Store8(out, Load8(in + 1));
-            out += t;
-            in += t + 1;
-        } else {
-            std::uint64_t w = Load8(in);
-            std::uint64_t marks = NonLiteralBytes(w);
-            unsigned n = marks == 0 ? 8 : LeadingLiterals(marks);
-            Store8(out, w);
-            out += n;
-            in += n;
-        }
+        } while (--steps > 0);
     }
     c.in = in;
     c.out = out;
-    return ok;
+    return true;
 }
 
 // Decodes the rest, checking each read. Returns false on a token that would
