@@ -6,9 +6,11 @@
 // lfHeight 0 is a 16-pixel cell. Weights of 600 and more ask for a bold face;
 // where the family has none, the regular outlines are emboldened and their
 // advances widen with them, in measuring and drawing alike. Advances are the
-// hinted advances rounded once to whole pixels. An empty or unknown face name
-// gives the best Hebrew face: one that has every letter U+05D0..U+05EA,
-// Culmus faces first (David CLM, Frank Ruehl CLM, Miriam CLM, then any).
+// hinted advances rounded once to whole pixels. An empty face name gives the
+// best Hebrew face: one that has every letter U+05D0..U+05EA, Culmus faces
+// first (David CLM, Frank Ruehl CLM, Miriam CLM, then any). An unknown name
+// gives fontconfig's stand-in for it when that has the Hebrew letters, else
+// the best Hebrew face.
 #include "platform/gdi/internal.h"
 
 #include <ft2build.h>
@@ -134,8 +136,12 @@ struct Match {
     int index = 0;
 };
 
-// The face for a family and weight; false when fontconfig has no such family.
-bool MatchFamily(const std::string& family, bool bold, Match& match) {
+enum class Substitute { No, IfHebrew };
+
+// The face for a family and weight; false when fontconfig has no such family
+// (with Substitute::IfHebrew, fontconfig's stand-in is taken when it has the
+// Hebrew letters: "Tahoma" or "System" become a sans face of this machine).
+bool MatchFamily(const std::string& family, bool bold, Match& match, Substitute substitute) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -148,8 +154,12 @@ bool MatchFamily(const std::string& family, bool bold, Match& match) {
     FcPatternDestroy(pattern);
     bool ok = false;
     FcChar8* file = nullptr;
-    if (font && HasFamily(font, family) &&
-        FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+    FcCharSet* chars = nullptr;
+    bool acceptable = font && (HasFamily(font, family) ||
+                               (substitute == Substitute::IfHebrew &&
+                                FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                                CoversHebrewLetters(chars)));
+    if (acceptable && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
         match.file = reinterpret_cast<const char*>(file);
         int index = 0;
         FcPatternGetInteger(font, FC_INDEX, 0, &index);
@@ -170,9 +180,9 @@ bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
         match = it->second;
         return true;
     }
-    if (family.empty() || !MatchFamily(family, bold, match)) {
+    if (family.empty() || !MatchFamily(family, bold, match, Substitute::IfHebrew)) {
         const std::string& best = BestHebrewFamily();
-        if (best.empty() || !MatchFamily(best, bold, match))
+        if (best.empty() || !MatchFamily(best, bold, match, Substitute::No))
             return false;
     }
     known[key] = match;

@@ -140,9 +140,25 @@ struct TEXTMETRICW {
 };
 
 // The face name that selects the built-in test face: fixed metrics, solid
-// boxes for glyphs, no font file. Only tests use it (see font_test_face.cpp).
+// boxes for glyphs, no font file. Only tests use it (font_test_face.cpp).
+// With h the cell height (lfHeight when > 0, |lfHeight| + 2 when < 0, 12 when
+// 0): tmAscent h * 3 / 4, tmDescent the rest, tmInternalLeading 2; advances
+// h / 2 for letters and other spacing characters, h for 'M' and 'W', h / 3
+// for space, 0 for Hebrew points (the combining marks of U+0591..U+05C7),
+// U+0300..U+036F and controls below U+0020; bold has the same advances;
+// tmAveCharWidth h / 2, tmMaxCharWidth h, tmCharSet 177. A spacing glyph's
+// ink is a box one pixel inside its cell left and right, from the cell top to
+// the baseline; a zero-width mark's ink is 2 x 2 just below the baseline,
+// columns pen - 1 and pen. At h = 12: ascent 9, letters 6, 'M' 12, space 4.
 #define LUMAVEL_TEST_FACE u"Lumavel Test Face"
 
+// Real faces come from fontconfig by family name (font_freetype.cpp).
+// lfHeight > 0: cell height in pixels; < 0: em height; 0: a 16-pixel cell.
+// lfWeight >= 600 is bold, synthesised where the family has no bold face.
+// An empty name gives the best Hebrew face (Culmus first); an unknown name
+// fontconfig's stand-in if it has the Hebrew letters, else the best Hebrew
+// face. A font is never none for a valid LOGFONTW: without any usable face
+// the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // fit (optional): how many units fit within maxExtent; extents (optional):
@@ -163,9 +179,21 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 #define DT_NOCLIP 0x0100u
 #define DT_CALCRECT 0x0400u
 #define DT_NOPREFIX 0x0800u
-// count -1: the text is NUL-ended. Returns the height of the text drawn.
+// count -1: the text is NUL-ended. Returns the height of the text drawn
+// (with DT_VCENTER or DT_BOTTOM: from the rectangle's top to the bottom of
+// the text). Centring places the text at left + (room - width) / 2, the
+// division rounding down (an odd remainder leaves the extra pixel right or
+// below). With DT_CENTER a text of one zero-advance unit (a lone point) is
+// centred by its ink box, whatever the face does with the mark's outline.
+// Without DT_NOPREFIX, "&x" underlines x and "&&" shows "&". Without
+// DT_SINGLELINE lines end at CR/LF, and with DT_WORDBREAK also where the
+// next word would pass the right edge. Opaque mode fills each line's text
+// cell with the background colour.
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rectangle, UINT format);
 
+// (x, y) is the top-left of the text's cell. ETO_OPAQUE fills the rectangle
+// with the background colour; ETO_CLIPPED clips to it; dx (optional) gives
+// each unit's advance. Opaque mode also fills the text's cell.
 #define ETO_OPAQUE 0x0002u
 #define ETO_CLIPPED 0x0004u
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rectangle, LPCWSTR text,

@@ -87,7 +87,7 @@ TEST(RealFonts, HeightsNegativeZeroAndEmptyName) {
         DeleteObject(f);
     }
     // No name, or a name nobody has: the best Hebrew face.
-    for (const char16_t* name : {u"", u"No Such Family 123"}) {
+    for (const char16_t* name : {u"", u"No Such Family 123", u"Tahoma"}) {
         HFONT f = Font(name, 18);
         HGDIOBJ old = SelectObject(c.dc, f);
         TEXTMETRICW tm{};
