@@ -4,12 +4,12 @@
 #   first screen drawn after the layout             <=   700,000
 #   a page turn (scroll and repaint)                <=   500,000
 # Usage: bench/text_instructions.sh BUILD_DIR (a release build with the
-# benchmarks; the program is BUILD_DIR/bench/text_layout or BUILD_DIR/text_layout).
+# benchmarks, whose program is BUILD_DIR/bench/bench_text_layout).
 set -eu
 
 build=${1:?usage: text_instructions.sh BUILD_DIR}
 program=""
-for candidate in "$build/bench/text_layout" "$build/text_layout" "$build/bench/bench_text_layout"; do
+for candidate in "$build/bench/bench_text_layout" "$build/bench/text_layout" "$build/text_layout"; do
     if [ -x "$candidate" ]; then
         program=$candidate
         break
