@@ -59,7 +59,7 @@ bool ReadDibHeader(const BYTE* data, std::size_t size, DibHeader& h, const char*
             return false;
         }
     } else {
-        *why = "unknown bitmap header size";
+        *why = "bitmap header cut short or of an unknown size";
         return false;
     }
     if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24) {

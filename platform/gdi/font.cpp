@@ -118,6 +118,12 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
 
 namespace platform {
 void UseTestFaceByDefault(bool on) {
+    if (testFaceByDefault == on)
+        return;
     testFaceByDefault = on;
+    // The stock font is realised again, with the face now in use.
+    Font* system = SystemFont();
+    delete system->impl;
+    system->impl = nullptr;
 }
 } // namespace platform

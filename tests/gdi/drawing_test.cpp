@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -250,6 +252,59 @@ TEST_F(Bitmaps, LoadsOneFourAndTwentyFourBitResources) {
 TEST_F(Bitmaps, BrokenOrMissingResourceGivesNone) {
     EXPECT_EQ(Load(904), nullptr);
     EXPECT_EQ(Load(905), nullptr);
+}
+
+TEST(BrokenBitmaps, EveryKindOfDamageGivesNoneAndNothingIsReadOutside) {
+    auto good = [] {
+        return Dib(4, 3, 4, {0, 0xFFFFFF},
+                   [](int x, int) { return static_cast<std::uint32_t>(x & 1); });
+    };
+    auto set32 = [](std::vector<BYTE>& d, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = static_cast<BYTE>(v >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<BYTE>&)> damage;
+    } cases[] = {
+        {"empty", [](std::vector<BYTE>& d) { d.clear(); }},
+        {"header cut", [](std::vector<BYTE>& d) { d.resize(20); }},
+        {"header size unknown", [&](std::vector<BYTE>& d) { set32(d, 0, 64); }},
+        {"header larger than the data", [&](std::vector<BYTE>& d) { set32(d, 0, 4000); }},
+        {"2 bits per pixel", [](std::vector<BYTE>& d) { d[14] = 2; }},
+        {"32 bits per pixel", [](std::vector<BYTE>& d) { d[14] = 32; }},
+        {"compressed", [&](std::vector<BYTE>& d) { set32(d, 16, 2); }},
+        {"zero width", [&](std::vector<BYTE>& d) { set32(d, 4, 0); }},
+        {"negative width", [&](std::vector<BYTE>& d) { set32(d, 4, 0xFFFFFFF0u); }},
+        {"zero height", [&](std::vector<BYTE>& d) { set32(d, 8, 0); }},
+        {"huge", [&](std::vector<BYTE>& d) { set32(d, 4, 1u << 30); }},
+        {"palette too large", [&](std::vector<BYTE>& d) { set32(d, 32, 17); }},
+        {"palette beyond the data", [&](std::vector<BYTE>& d) { set32(d, 32, 16); }},
+        {"pixels cut", [](std::vector<BYTE>& d) { d.pop_back(); }},
+        {"taller than the pixels", [&](std::vector<BYTE>& d) { set32(d, 8, 4); }},
+    };
+    // The platform keeps the tables it is given: they live as long as the program.
+    static std::vector<BYTE> kept = good();
+    static std::deque<platform::ResourceItem> items;
+    static std::vector<std::unique_ptr<BYTE[]>> exact;
+    items.push_back({2, 950, 1033, kept.data(), static_cast<DWORD>(kept.size())});
+    platform::RegisterResources(nullptr, &items.back(), 1);
+    HBITMAP fine = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(950));
+    EXPECT_NE(fine, nullptr); // the undamaged one loads
+    DeleteObject(fine);
+    WORD id = 951;
+    for (const Case& k : cases) {
+        std::vector<BYTE> d = good();
+        k.damage(d);
+        // A block of exactly the damaged size, so that reading past it is
+        // caught by the address sanitizer.
+        exact.emplace_back(new BYTE[d.size()]);
+        std::copy(d.begin(), d.end(), exact.back().get());
+        items.push_back({2, id, 1033, exact.back().get(), static_cast<DWORD>(d.size())});
+        platform::RegisterResources(nullptr, &items.back(), 1);
+        EXPECT_EQ(LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id)), nullptr) << k.what;
+        ++id;
+    }
 }
 
 TEST_F(Bitmaps, MonochromeSourceTakesTextColourForBlackAndBackgroundForWhite) {

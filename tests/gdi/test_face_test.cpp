@@ -258,6 +258,31 @@ TEST(TestFace, ExtTextOutOpaqueAndClipped) {
     EXPECT_EQ(d.Rows(0, 1, 0, 16), ".####....####...\n");
 }
 
+TEST(TestFace, CanStandInForTheSystemFontAndEmptyNames) {
+    Canvas c(1, 1);
+    TEXTMETRICW real{}, test{};
+    GetTextMetricsW(c.dc, &real); // a new DC holds the system font
+    platform::UseTestFaceByDefault(true);
+    GetTextMetricsW(c.dc, &test);
+    EXPECT_EQ(test.tmHeight, 12);
+    SIZE size{};
+    GetTextExtentPoint32W(c.dc, u"M", 1, &size);
+    EXPECT_EQ(size.cx, 12);
+    LOGFONTW lf{};
+    lf.lfHeight = 20;
+    HFONT unnamed = CreateFontIndirectW(&lf);
+    SelectObject(c.dc, unnamed);
+    GetTextExtentPoint32W(c.dc, u"M", 1, &size);
+    EXPECT_EQ(size.cx, 20);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(unnamed);
+    platform::UseTestFaceByDefault(false);
+    TEXTMETRICW again{};
+    GetTextMetricsW(c.dc, &again);
+    EXPECT_EQ(again.tmHeight, real.tmHeight);
+    EXPECT_EQ(again.tmAscent, real.tmAscent);
+}
+
 TEST(TestFace, TextColourAndFontSelectionFollowTheDC) {
     Canvas c(12, 12);
     WithFont f(c.dc, 12);
