@@ -1,0 +1,244 @@
+// bookc build and bookc dump on the book itself: the containers it writes,
+// dumps that build the same bytes, and refusals that write nothing.
+#include "content/content.h"
+#include "platform/kernel/kernel.h"
+#include "text/text.h"
+#include "tools/bookc/book.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const Containers[] = {"1001.bin", "1002.bin", "1003.bin", "1004.bin", "32767.bin"};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+fs::path SourceBook() {
+    return fs::path(std::getenv("LUMAVEL_SOURCE_DIR")) / "book";
+}
+
+class BookBuild : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "bookc-book-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs bookc with the arguments; returns its exit status, output in out
+    // and its error stream in err.
+    int Bookc(const std::string& args) {
+        const std::string command = std::string(BOOKC_PATH) + " " + args + " >" +
+                                    (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const int status = std::system(command.c_str());
+        out = ReadFile(dir / "out.txt");
+        err = ReadFile(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path CopyOfBook() {
+        const fs::path copy = dir / "src";
+        fs::create_directories(copy);
+        for (const char* name :
+             {"article1.txt", "article2.txt", "article3.txt", "article4.txt", "index.txt"}) {
+            fs::copy_file(SourceBook() / name, copy / name);
+        }
+        return copy;
+    }
+
+    fs::path dir;
+    std::string out;
+    std::string err;
+};
+
+Bytes Expand(const std::string& container) {
+    int code = 0;
+    const auto* data = reinterpret_cast<const BYTE*>(container.data());
+    const DWORD length = (DWORD{data[0]} << 8) | data[1];
+    BYTE* bytes = UnpackRecord(data + ContainerHeaderSize, length, &code);
+    EXPECT_NE(bytes, nullptr) << "code " << code;
+    if (bytes == nullptr) {
+        return {};
+    }
+    const std::size_t size = (std::size_t{data[8]} << 8) | data[9];
+    Bytes result(bytes, bytes + size);
+    HeapFree(GetProcessHeap(), 0, bytes);
+    return result;
+}
+
+TEST_F(BookBuild, WritesTheFiveContainersWithTheirLabels) {
+    ASSERT_EQ(Bookc("build " + SourceBook().string() + " " + (dir / "out").string()), 0) << err;
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        const std::string container = ReadFile(dir / "out" / Containers[n - 1]);
+        ASSERT_GT(container.size(), 10u);
+        EXPECT_EQ(container[2], 0);
+        EXPECT_EQ(container[3], n);
+        EXPECT_EQ(container[4], 0);
+        EXPECT_EQ(container[5], n);
+        const Bytes text = Expand(container);
+        ASSERT_GT(text.size(), 4u);
+        // Several screens of text, each article opening with its title and
+        // subtitle.
+        EXPECT_GE(text.size(), 2500u);
+        EXPECT_LT(text.size(), 65536u);
+        EXPECT_EQ(text[0], TitleStyle);
+        std::size_t second = 2;
+        while (text[second] != 0) {
+            ++second;
+        }
+        EXPECT_EQ(text[second + 1], SubtitleStyle);
+    }
+    const std::string index = ReadFile(dir / "out" / "32767.bin");
+    ASSERT_GT(index.size(), 10u);
+    EXPECT_EQ(index.substr(2, 4), std::string("\0\x01\0\xFF", 4));
+    const Bytes entries = Expand(index);
+    ASSERT_EQ(entries.size(), 81u);
+    for (int n = 0; n < 4; ++n) {
+        const std::size_t at = static_cast<std::size_t>(n) * 19;
+        EXPECT_EQ(entries[at], n + 1);
+        EXPECT_EQ(entries[at + 1], 0x40);
+        EXPECT_EQ(entries[at + 2], 0x81);
+        EXPECT_EQ(entries[at + 3], 1);
+        EXPECT_EQ(entries[at + 18], 0);
+        for (std::size_t i = at + 4; i < at + 18; ++i) {
+            EXPECT_NE(entries[i], 0);
+        }
+    }
+    EXPECT_EQ(Bytes(entries.end() - 5, entries.end()), Bytes(5, 0));
+}
+
+TEST_F(BookBuild, TheBookUsesEveryKindOfRecord) {
+    ASSERT_EQ(Bookc("build " + SourceBook().string() + " " + (dir / "out").string()), 0) << err;
+    std::set<int> styleBits;
+    std::set<int> alignments;
+    std::set<int> hangs;
+    bool indented = false;
+    bool fixedRule = false;
+    bool relativeRule = false;
+    bool blueHeading = false;
+    for (int n = 0; n < 4; ++n) {
+        const Bytes text = Expand(ReadFile(dir / "out" / Containers[n]));
+        for (std::size_t at = 0; at < text.size() && text[at] != 0;) {
+            const std::uint8_t style = text[at];
+            const std::uint8_t second = text[at + 1];
+            if (IsSeparatorRecord(style)) {
+                (second > 160 ? relativeRule : fixedRule) = true;
+            } else {
+                for (int bit : {StyleSmall, StyleLarge, StyleBold, StyleBlankAfter}) {
+                    if ((style & bit) != 0) {
+                        styleBits.insert(bit);
+                    }
+                }
+                alignments.insert(style & AlignMask);
+                hangs.insert(second >> 6);
+                indented = indented || (second & 0x3F) != 0;
+                blueHeading = blueHeading || (style & 0x0C) == 0x0C;
+            }
+            at += 2;
+            while (text[at] != 0) {
+                ++at;
+            }
+            ++at;
+        }
+    }
+    EXPECT_EQ(styleBits.size(), 4u);
+    EXPECT_EQ(alignments, (std::set<int>{0, AlignRight, AlignCenter}));
+    EXPECT_GE(hangs.size(), 3u);
+    EXPECT_TRUE(indented);
+    EXPECT_TRUE(fixedRule);
+    EXPECT_TRUE(relativeRule);
+    EXPECT_TRUE(blueHeading);
+}
+
+TEST_F(BookBuild, DumpOfEveryContainerBuildsTheSameBytes) {
+    const fs::path first = dir / "first";
+    ASSERT_EQ(Bookc("build " + SourceBook().string() + " " + first.string()), 0) << err;
+    const fs::path dumped = dir / "dumped";
+    fs::create_directories(dumped);
+    const char* const names[] = {"article1.txt", "article2.txt", "article3.txt", "article4.txt",
+                                 "index.txt"};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(Bookc("dump " + (first / Containers[i]).string()), 0) << err;
+        EXPECT_FALSE(out.empty());
+        WriteFile(dumped / names[i], out);
+    }
+    const fs::path second = dir / "second";
+    ASSERT_EQ(Bookc("build " + dumped.string() + " " + second.string()), 0) << err;
+    for (const char* name : Containers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(second / name), ReadFile(first / name));
+    }
+}
+
+TEST_F(BookBuild, RefusalWritesNothing) {
+    struct Fault {
+        const char* file;
+        const char* append;
+        const char* where; // the expected "FILE:LINE:COLUMN: " without the folder
+    };
+    const Fault faults[] = {
+        {"article3.txt", "\n.p\nאבג q\n", "article3.txt:LINE:5: "},
+        {"index.txt", "\n.entry id=0x4005 flags=0x81 level=1\nאבג\n", "index.txt:LINE:1: "},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.file);
+        const fs::path src = CopyOfBook();
+        std::string text = ReadFile(src / fault.file);
+        int lines = 0;
+        for (char c : text) {
+            lines += c == '\n';
+        }
+        WriteFile(src / fault.file, text + fault.append);
+        std::string where = fault.where;
+        where.replace(where.find("LINE"), 4, std::to_string(lines + 3));
+
+        // A fresh output folder is not even made.
+        const fs::path fresh = dir / "fresh";
+        EXPECT_EQ(Bookc("build " + src.string() + " " + fresh.string()), 1);
+        EXPECT_EQ(err.rfind((src / where).string(), 0), 0u) << err;
+        EXPECT_FALSE(fs::exists(fresh));
+
+        // Containers already there stay as they were.
+        const fs::path old = dir / "old";
+        fs::create_directories(old);
+        WriteFile(old / "1001.bin", "old");
+        EXPECT_EQ(Bookc("build " + src.string() + " " + old.string()), 1);
+        EXPECT_EQ(ReadFile(old / "1001.bin"), "old");
+        EXPECT_FALSE(fs::exists(old / "1002.bin"));
+        fs::remove_all(src);
+        fs::remove_all(old);
+    }
+}
+
+TEST_F(BookBuild, DumpRefusesWhatIsNoContainer) {
+    WriteFile(dir / "short.bin", "abc");
+    EXPECT_EQ(Bookc("dump " + (dir / "short.bin").string()), 1);
+    EXPECT_NE(err.find("short.bin"), std::string::npos);
+    EXPECT_EQ(Bookc("dump " + (dir / "missing.bin").string()), 1);
+    EXPECT_EQ(Bookc("dump"), 1);
+    EXPECT_EQ(Bookc("build " + dir.string()), 1);
+}
+
+} // namespace
