@@ -18,7 +18,12 @@ void WaitForScriptOrPeer() {
 }
 
 bool HeadlessInput() {
+    // A request served here may leave messages; they go first, so that the
+    // next script line again finds every queue idle.
     ServePeers();
+    if (!platform::QueuesIdle()) {
+        return true;
+    }
     switch (RunNextScriptLine()) {
     case ScriptStep::Ran:
         return true;

@@ -283,7 +283,12 @@ void OnEvent(const SDL_Event& event) {
 
 bool SdlInput() {
     Present();
+    // A request served here may leave messages (a quit among them) that
+    // must be handled before anything else, and before sleeping.
     ServePeers();
+    if (!platform::QueuesIdle()) {
+        return true;
+    }
     if (HasScript()) {
         ScriptStep step = RunNextScriptLine();
         if (step == ScriptStep::Ran) {

@@ -76,6 +76,20 @@ convert "$work/headless.png" -scale 200% "$work/scaled.png"
 differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
 
+# The window's title follows the main window's.
+xdotool key --window "$window" F5
+wait_for "key 116"
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowname "$window")" = "Lumavel Renamed" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowname "$window")" = "Lumavel Renamed" ] || fail "window title not followed"
+xdotool key --window "$window" F5
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowname "$window")" = "Lumavel" ] && break
+  sleep 0.05
+done
+
 # A second copy of the same display and registry delivers message 1023.
 "$program" --registry "$work/r.reg" --send 1023 || fail "--send did not reach the running copy"
 wait_for "exit 0"

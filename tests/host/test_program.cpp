@@ -60,6 +60,12 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_KEYDOWN:
         Say("key %ld", static_cast<long>(wParam));
+        if (wParam == VK_F5) { // a new title, for the host window's title
+            WCHAR title[32];
+            GetWindowTextW(window, title, 32);
+            SetWindowTextW(window, title[7] == 0 ? u"Lumavel Renamed" : u"Lumavel");
+            return 0;
+        }
         lastKey = static_cast<UINT>(wParam);
         InvalidateRect(window, nullptr, TRUE);
         return 0;
