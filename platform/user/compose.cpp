@@ -1,6 +1,7 @@
-// Composing the screen: the desktop, then every visible top-level window
-// from the bottom of the z-order up, each with its frame, caption and scroll
-// bar, its client surface, and its children over it.
+// Composing the screen: every visible top-level window in z-order, each with
+// its children over its client area and its frame, caption and scroll bar
+// around it, over the desktop. Each screen pixel is written once, from the
+// topmost window there, and only when it changes.
 #include "platform/user/internal.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@ constexpr std::uint32_t FrameColour = 0x000000u;
 constexpr std::uint32_t CaptionColour = 0x000080u;
 
 struct Composer {
-    platform::Surface* scratch = nullptr;
     unsigned long changes = 0;
     bool wanted = true;
     HFONT captionFont = nullptr;
@@ -23,25 +23,6 @@ struct Composer {
 Composer& C() {
     static Composer c;
     return c;
-}
-
-void CopyClient(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
-    if (!w->surface)
-        return;
-    const int sw = platform::SurfaceWidth(w->surface);
-    const int sh = platform::SurfaceHeight(w->surface);
-    const RECT area = IntersectRects(clip, RECT{origin.x, origin.y, origin.x + sw, origin.y + sh});
-    if (EmptyRect(area))
-        return;
-    const std::uint32_t* from = platform::SurfacePixels(w->surface);
-    std::uint32_t* to = platform::SurfacePixels(target);
-    const int tw = platform::SurfaceWidth(target);
-    const std::size_t n = static_cast<std::size_t>(area.right - area.left);
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * tw + area.left,
-                    from + static_cast<std::ptrdiff_t>(y - origin.y) * sw + (area.left - origin.x),
-                    n * sizeof(std::uint32_t));
-    }
 }
 
 void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, RECT bar) {
@@ -94,63 +75,145 @@ bool Shown(const Window* w) {
     return (w->style & WS_VISIBLE) && !w->destroying;
 }
 
-// The desktop shows only where no top-level window lies.
-void FillDesktop(platform::Surface* target, const RECT& all) {
-    // Kept between compositions, so that composing allocates nothing.
-    static std::vector<RECT> rects;
-    static std::vector<std::pair<LONG, LONG>> spans;
-    rects.clear();
-    for (const Window* w : TopLevels()) {
-        if (Shown(w))
-            rects.push_back(IntersectRects(ScreenRect(w), all));
-    }
-    for (LONG y = all.top; y < all.bottom; ++y) {
-        spans.clear();
-        for (const RECT& r : rects) {
-            if (y >= r.top && y < r.bottom && r.left < r.right)
-                spans.emplace_back(r.left, r.right);
-        }
-        std::sort(spans.begin(), spans.end());
-        LONG x = all.left;
-        for (auto [left, right] : spans) {
-            if (left > x)
-                FillPixels(target, all, RECT{x, y, left, y + 1}, DesktopColour);
-            x = std::max(x, right);
-        }
-        if (x < all.right)
-            FillPixels(target, all, RECT{x, y, all.right, y + 1}, DesktopColour);
-    }
-}
-
-// A window entirely under one window above it need not be drawn.
-bool Hidden(const Window* w) {
-    const RECT r = ScreenRect(w);
-    for (const Window* above : TopLevels()) {
-        if (above == w)
-            return false;
-        if (!Shown(above))
-            continue;
-        const RECT a = ScreenRect(above);
-        if (a.left <= r.left && a.top <= r.top && a.right >= r.right && a.bottom >= r.bottom)
-            return true;
-    }
-    return false;
-}
-
-void DrawWindow(const Window* w, platform::Surface* target, const RECT& clip) {
-    if (!(w->style & WS_VISIBLE) || w->destroying)
-        return;
-    const RECT s = ScreenRect(w);
-    const POINT origin{s.left, s.top};
-    DrawNonClient(w, target, clip, origin);
-    const POINT client = ClientOrigin(w);
-    CopyClient(w, target, clip, client);
+bool HasNonClient(const Window* w) {
     const RECT c = ClientRectInWindow(w);
-    const RECT childClip =
-        IntersectRects(clip, RECT{client.x, client.y, client.x + (c.right - c.left),
-                                  client.y + (c.bottom - c.top)});
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-        DrawWindow(*it, target, childClip);
+    return c.left > 0 || c.top > 0 || c.right < w->rect.right - w->rect.left ||
+           c.bottom < w->rect.bottom - w->rect.top;
+}
+
+// What the frame surface shows; redrawn only when this changes.
+FrameKey KeyOf(const Window* w) {
+    const ScrollBar& s = w->scroll;
+    return FrameKey{
+        w->rect.right - w->rect.left,
+        w->rect.bottom - w->rect.top,
+        w->style & ~(WS_VISIBLE | WS_DISABLED),
+        w->exStyle,
+        w->title,
+        {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)}};
+}
+
+// The frame, caption and scroll bar of w, in a surface of the window's size.
+platform::Surface* FrameOf(Window* w) {
+    FrameKey key = KeyOf(w);
+    if (w->frame && key == w->frameKey)
+        return w->frame;
+    if (!w->frame)
+        w->frame = platform::CreateSurface(key.width, key.height);
+    else
+        platform::ResizeSurface(w->frame, key.width, key.height);
+    const RECT all{0, 0, key.width, key.height};
+    DrawNonClient(w, w->frame, all, POINT{0, 0});
+    w->frameKey = std::move(key);
+    return w->frame;
+}
+
+// One rectangle of the screen and where its pixels come from: a surface
+// whose (0, 0) lies at origin on the screen, or the desktop colour.
+struct Layer {
+    RECT rect;
+    const platform::Surface* source;
+    POINT origin;
+};
+
+// Topmost first: each window's children (clipped to its client area), its
+// client area, then its frame.
+void CollectLayers(Window* w, const RECT& clip, std::vector<Layer>& layers) {
+    if (!Shown(w))
+        return;
+    const RECT whole = IntersectRects(ScreenRect(w), clip);
+    if (EmptyRect(whole))
+        return;
+    const RECT c = ClientRectInWindow(w);
+    const POINT o = ClientOrigin(w);
+    const RECT client =
+        IntersectRects(clip, RECT{o.x, o.y, o.x + (c.right - c.left), o.y + (c.bottom - c.top)});
+    for (Window* child : w->children)
+        CollectLayers(child, client, layers);
+    if (w->surface && !EmptyRect(client))
+        layers.push_back(Layer{client, w->surface, o});
+    if (HasNonClient(w)) {
+        const RECT s = ScreenRect(w);
+        layers.push_back(Layer{whole, FrameOf(w), POINT{s.left, s.top}});
+    }
+}
+
+// Spans of one row already taken by layers above, sorted and merged.
+using Spans = std::vector<std::pair<LONG, LONG>>;
+
+void Take(Spans& taken, LONG left, LONG right) {
+    taken.emplace_back(left, right);
+    std::sort(taken.begin(), taken.end());
+    std::size_t out = 0;
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+        if (taken[i].first <= taken[out].second)
+            taken[out].second = std::max(taken[out].second, taken[i].second);
+        else
+            taken[++out] = taken[i];
+    }
+    taken.resize(out + 1);
+}
+
+// Writes n pixels where they differ; true when any did.
+bool Put(std::uint32_t* to, const std::uint32_t* from, std::size_t n) {
+    if (std::memcmp(to, from, n * sizeof(std::uint32_t)) == 0)
+        return false;
+    std::memcpy(to, from, n * sizeof(std::uint32_t));
+    return true;
+}
+
+bool PutColour(std::uint32_t* to, std::uint32_t colour, std::size_t n) {
+    bool changed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        changed |= to[i] != colour;
+        to[i] = colour;
+    }
+    return changed;
+}
+
+// The parts of [left, right) that no layer above took.
+template <typename Visit> void Uncovered(const Spans& taken, LONG left, LONG right, Visit visit) {
+    LONG x = left;
+    for (auto [a, b] : taken) {
+        if (b <= x)
+            continue;
+        if (a >= right)
+            break;
+        if (a > x)
+            visit(x, std::min(a, right));
+        x = std::max(x, b);
+        if (x >= right)
+            return;
+    }
+    if (x < right)
+        visit(x, right);
+}
+
+// A stretch of a row shown from one layer.
+struct Piece {
+    LONG left;
+    LONG right;
+    std::size_t layer;
+    int sourceWidth;
+};
+
+// The pieces of row y: each pixel from the topmost layer there.
+void PiecesOf(const std::vector<Layer>& layers, LONG y, int width, Spans& taken,
+              std::vector<Piece>& pieces) {
+    taken.clear();
+    pieces.clear();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer& l = layers[i];
+        if (y < l.rect.top || y >= l.rect.bottom || l.rect.left >= l.rect.right)
+            continue;
+        const int sourceWidth = l.source ? platform::SurfaceWidth(l.source) : 0;
+        Uncovered(taken, l.rect.left, l.rect.right, [&](LONG left, LONG right) {
+            pieces.push_back(Piece{left, right, i, sourceWidth});
+        });
+        Take(taken, l.rect.left, l.rect.right);
+        if (taken.size() == 1 && taken[0].first <= 0 && taken[0].second >= width)
+            return; // the row is full
+    }
 }
 
 } // namespace
@@ -185,28 +248,56 @@ namespace platform {
 
 bool ComposeScreen() {
     using namespace user;
+    Composer& c = C();
+    c.wanted = false;
     Surface* screen = ScreenSurface();
     const int width = SurfaceWidth(screen);
     const int height = SurfaceHeight(screen);
-    Composer& c = C();
-    c.wanted = false;
-    if (!c.scratch)
-        c.scratch = CreateSurface(width, height);
-    else if (SurfaceWidth(c.scratch) != width || SurfaceHeight(c.scratch) != height)
-        ResizeSurface(c.scratch, width, height);
     const RECT all{0, 0, width, height};
-    FillDesktop(c.scratch, all);
-    const auto& list = TopLevels();
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (Shown(*it) && !Hidden(*it))
-            DrawWindow(*it, c.scratch, all);
+    // Kept between compositions, so that composing allocates nothing.
+    static std::vector<Layer> layers;
+    static Spans taken;
+    layers.clear();
+    for (Window* w : TopLevels())
+        CollectLayers(w, all, layers);
+    layers.push_back(Layer{all, nullptr, POINT{0, 0}});
+    // Bands of rows crossed by the same layers share their pieces: which
+    // layer shows where along the row.
+    static std::vector<LONG> edges;
+    static std::vector<Piece> pieces;
+    edges.clear();
+    for (const Layer& l : layers) {
+        edges.push_back(std::clamp<LONG>(l.rect.top, 0, height));
+        edges.push_back(std::clamp<LONG>(l.rect.bottom, 0, height));
     }
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * sizeof(std::uint32_t);
-    if (std::memcmp(SurfacePixels(c.scratch), SurfacePixels(screen), bytes) == 0)
-        return false;
-    std::memcpy(SurfacePixels(screen), SurfacePixels(c.scratch), bytes);
-    ++c.changes;
-    return true;
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::uint32_t* pixels = SurfacePixels(screen);
+    bool changed = false;
+    for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+        const LONG top = edges[band];
+        const LONG bottom = edges[band + 1];
+        PiecesOf(layers, top, width, taken, pieces);
+        for (LONG y = top; y < bottom; ++y) {
+            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+            for (const Piece& p : pieces) {
+                const Layer& l = layers[p.layer];
+                const auto n = static_cast<std::size_t>(p.right - p.left);
+                if (!l.source) {
+                    changed |= PutColour(row + p.left, DesktopColour, n);
+                    continue;
+                }
+                const std::uint32_t* from =
+                    SurfacePixels(l.source) +
+                    static_cast<std::ptrdiff_t>(y - l.origin.y) * p.sourceWidth +
+                    (p.left - l.origin.x);
+                changed |= Put(row + p.left, from, n);
+            }
+        }
+    }
+    if (changed)
+        ++c.changes;
+    return changed;
 }
 
 unsigned long ScreenChangeCount() {

@@ -5,6 +5,7 @@
 
 #include "platform/user/user.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ struct ScrollBar {
     int grabOffset = 0;                    // where on the thumb it was taken
 };
 
+// What a window's frame surface was last drawn for.
+struct FrameKey {
+    int width = -1;
+    int height = -1;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::u16string title;
+    std::array<int, 6> scroll{};
+    bool operator==(const FrameKey&) const = default;
+};
+
 struct Window {
     std::uintptr_t id = 0;
     const WindowClass* windowClass = nullptr;
@@ -50,7 +62,9 @@ struct Window {
     HINSTANCE instance = nullptr;
 
     platform::Surface* surface = nullptr; // the client area's pixels
-    std::vector<HDC> dcs;                 // from GetDC, not yet released
+    platform::Surface* frame = nullptr;   // the rest of the window, drawn when composed
+    FrameKey frameKey;
+    std::vector<HDC> dcs; // from GetDC, not yet released
     bool updatePending = false;
     RECT update{}; // client coordinates
     bool eraseNeeded = false;

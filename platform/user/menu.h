@@ -12,8 +12,8 @@ namespace user {
 struct Menu;
 
 struct MenuItem {
-    UINT flags = 0; // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR
-    UINT id = 0;    // the command; 0 for pop-ups and separators
+    UINT flags = 0;      // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR
+    UINT id = 0;         // the command; 0 for pop-ups and separators
     std::u16string text; // label, then 0x08 and the shortcut text
     DWORD_PTR data = 0;
     Menu* popup = nullptr; // owned by this item

@@ -4,7 +4,7 @@
 #include "platform/user/internal.h"
 
 #include <chrono>
-#include <deque>
+#include <vector>
 
 namespace user {
 namespace {
@@ -15,7 +15,7 @@ struct Queued {
 };
 
 struct QueueState {
-    std::deque<Queued> messages;
+    std::vector<Queued> messages; // a few at a time; kept allocated
     bool quitPending = false;
     int quitCode = 0;
     bool quitReceived = false;
@@ -219,9 +219,9 @@ BOOL TranslateMessage(const MSG* message) {
         return FALSE;
     const UINT charMessage = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // Ahead of anything queued later, as the character belongs to this key.
-    Q().messages.push_front(
-        {MSG{message->hwnd, charMessage, text, message->lParam, message->time, message->pt},
-         false});
+    Q().messages.insert(Q().messages.begin(), {MSG{message->hwnd, charMessage, text,
+                                                   message->lParam, message->time, message->pt},
+                                               false});
     return TRUE;
 }
 

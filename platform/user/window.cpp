@@ -134,7 +134,9 @@ void Free(Window* w) {
     ForgetPointer(w);
     ReleaseAllDCs(w);
     platform::DestroySurface(w->surface);
+    platform::DestroySurface(w->frame);
     w->surface = nullptr;
+    w->frame = nullptr;
     auto& list = w->parent ? w->parent->children : R().topLevels;
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     for (Window* other : R().topLevels) {
