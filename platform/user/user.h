@@ -226,8 +226,9 @@ struct CREATESTRUCTW {
 
 // CW_USEDEFAULT for a top-level window fills the work area: the screen
 // below the task bar. WS_CHILD needs a parent; a pop-up's parent is its
-// owner. WM_NCCREATE, WM_CREATE (lParam a CREATESTRUCTW), WM_SIZE and WM_MOVE
-// arrive before the call returns; WM_CREATE returning -1 refuses the window.
+// owner. WM_CREATE (lParam a CREATESTRUCTW), WM_SIZE and WM_MOVE arrive
+// before the call returns, in this order; WM_CREATE returning -1 refuses the
+// window. With WS_VISIBLE the window is then shown (and activated).
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID createParam);

@@ -392,12 +392,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     CREATESTRUCTW cs{
         createParam, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
         windowName,  className, exStyle};
-    if (!Send(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-        if (Live(h) == w)
-            Free(w);
-        return nullptr;
-    }
-    if (Live(h) == w && Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (Send(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(h);
         return nullptr;
     }

@@ -139,6 +139,38 @@ TEST_F(ModalTest, ATapOnAButtonAnswersAndTheBoxIsCentredWithItsIcon) {
     platform::SetInputSource(nullptr);
 }
 
+// Measures the box, taps the owner beside it (which must not reach it),
+// then answers with Enter.
+RECT measured;
+int idleCalls;
+bool MeasureThenEnter() {
+    if (idleCalls++ == 0) {
+        GetWindowRect(GetForegroundWindow(), &measured);
+        platform::InputTap(2, 30); // the owner, above the box
+        return true;
+    }
+    platform::InputKey(VK_RETURN, true, 0);
+    return true;
+}
+
+TEST_F(ModalTest, LongTextWrapsIntoATallerBoxAndTheOwnerGetsNoTaps) {
+    platform::SetInputSource(MeasureThenEnter);
+    idleCalls = 0;
+    EXPECT_EQ(MessageBoxW(main_, u"Short", u"Lumavel", MB_OK), IDOK);
+    const RECT shortBox = measured;
+    idleCalls = 0;
+    EXPECT_EQ(MessageBoxW(main_,
+                          u"A much longer message that cannot fit on one line of a box "
+                          u"this narrow, so that it has to be wrapped over several lines",
+                          u"Lumavel", MB_OK),
+              IDOK);
+    platform::SetInputSource(nullptr);
+    EXPECT_EQ(measured.right - measured.left, shortBox.right - shortBox.left);
+    EXPECT_GT(measured.bottom - measured.top, shortBox.bottom - shortBox.top + 10);
+    EXPECT_LE(measured.right, 240);
+    EXPECT_TRUE(Of(WM_LBUTTONDOWN, main_).empty()) << "the owner was disabled";
+}
+
 TEST_F(ModalTest, TheQuitMessageEndsTheBoxAndTheOuterLoop) {
     static bool waited;
     waited = false;

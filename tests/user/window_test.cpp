@@ -33,10 +33,10 @@ TEST_F(WindowTest, CreationSendsCreateBeforeReturningThenSize) {
         EXPECT_FALSE(after) << "message " << message << " came after CreateWindowExW returned";
         order.push_back(message);
     }
-    ASSERT_GE(order.size(), 4u);
-    EXPECT_EQ(order[0], static_cast<UINT>(WM_NCCREATE));
-    EXPECT_EQ(order[1], static_cast<UINT>(WM_CREATE));
-    EXPECT_EQ(order[2], static_cast<UINT>(WM_SIZE));
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], static_cast<UINT>(WM_CREATE));
+    EXPECT_EQ(order[1], static_cast<UINT>(WM_SIZE));
+    EXPECT_EQ(order[2], static_cast<UINT>(WM_MOVE));
     EXPECT_EQ(created.lpCreateParams, &param);
     EXPECT_EQ(created.dwExStyle, static_cast<DWORD>(WS_EX_WINDOWEDGE));
     EXPECT_EQ(std::u16string(created.lpszClass), std::u16string(TestClass));
