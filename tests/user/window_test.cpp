@@ -240,6 +240,46 @@ TEST_F(WindowTest, ActivationMessagesAndFocusFollowTheActiveWindow) {
     EXPECT_EQ(GetForegroundWindow(), b);
 }
 
+TEST_F(WindowTest, TheStylusGoesToTheWindowUnderItAndStaysWhileHeld) {
+    HWND parent = Create(WS_VISIBLE, 0, 26, 200, 200);
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 20, 30, 50, 50, parent);
+    HWND hidden = Create(WS_CHILD, 100, 100, 50, 50, parent);
+    platform::InputPointer(25, 26 + 35, true);
+    platform::InputPointer(150, 26 + 150, true); // dragged off the child
+    platform::InputPointer(150, 26 + 150, false);
+    platform::InputTap(110, 26 + 110); // on the hidden child: the parent has it
+    Pump();
+    const auto down = Of(WM_LBUTTONDOWN, child);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(LOWORD(down[0].lParam), 5);
+    EXPECT_EQ(HIWORD(down[0].lParam), 5);
+    EXPECT_EQ(down[0].wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+    const auto moved = Of(WM_MOUSEMOVE, child);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(LOWORD(moved[0].lParam), 130);
+    ASSERT_EQ(Of(WM_LBUTTONUP, child).size(), 1u);
+    EXPECT_TRUE(Of(WM_LBUTTONDOWN, hidden).empty());
+    const auto onParent = Of(WM_LBUTTONDOWN, parent);
+    ASSERT_EQ(onParent.size(), 1u);
+    EXPECT_EQ(LOWORD(onParent[0].lParam), 110);
+
+    // With the capture, every press goes to the capturing window.
+    Log().clear();
+    SetCapture(child);
+    EXPECT_EQ(GetCapture(), child);
+    platform::InputTap(190, 26 + 190);
+    Pump();
+    EXPECT_EQ(Of(WM_LBUTTONDOWN, child).size(), 1u);
+    EXPECT_TRUE(Of(WM_LBUTTONDOWN, parent).empty());
+    ReleaseCapture();
+    // A disabled window takes no taps.
+    Log().clear();
+    EnableWindow(child, FALSE);
+    platform::InputTap(25, 26 + 35);
+    Pump();
+    EXPECT_TRUE(Of(WM_LBUTTONDOWN).empty());
+}
+
 TEST_F(WindowTest, WindowsThatNeverActivateStayOnTop) {
     HWND bar = Create(WS_VISIBLE | WS_POPUP, 0, 0, 240, 26, nullptr,
                       WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"");
