@@ -4,7 +4,8 @@
 //   bench_content                       the benchmarks (MB/s of output or input)
 //   bench_content --write-article FILE  writes the article's bytes
 //   bench_content --decode FILE         decodes the container FILE once
-//   bench_content --sizes               packed sizes: bookc's and greedy's
+//   bench_content --sizes [FILE]        packed sizes of the article (or of
+//                                       FILE): bookc's and greedy's
 #include "bench/hebrew_text.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
@@ -131,8 +132,16 @@ int DecodeOnce(const char* path) {
     return 0;
 }
 
-int PrintSizes() {
-    const Codes& article = Article();
+int PrintSizes(const char* path) {
+    Codes file;
+    if (path != nullptr) {
+        std::string error;
+        if (!ReadWholeFile(path, &file, &error) || file.empty()) {
+            std::fprintf(stderr, "%s: %s\n", path, error.empty() ? "empty" : error.c_str());
+            return 1;
+        }
+    }
+    const Codes& article = path != nullptr ? file : Article();
     std::size_t packed = PackBytes(article.data(), article.size()).size();
     std::size_t greedy = PackGreedy(article).size();
     std::printf("article %zu bytes; bookc %zu bytes; greedy %zu bytes; bookc %.2f%% smaller\n",
@@ -150,8 +159,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--decode") == 0) {
         return DecodeOnce(argv[2]);
     }
-    if (argc == 2 && std::strcmp(argv[1], "--sizes") == 0) {
-        return PrintSizes();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--sizes") == 0) {
+        return PrintSizes(argc == 3 ? argv[2] : nullptr);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
