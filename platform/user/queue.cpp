@@ -40,14 +40,7 @@ bool InRange(UINT message, UINT first, UINT last) {
 }
 
 bool WindowMatches(HWND target, HWND filter) {
-    if (!filter)
-        return true;
-    // A filter window takes its own messages and those of its children.
-    for (Window* w = Live(target); w; w = w->parent) {
-        if (Handle(w) == filter)
-            return true;
-    }
-    return false;
+    return !filter || target == filter;
 }
 
 // The first queued message that passes the filter; input messages are given
