@@ -167,30 +167,31 @@ void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* coun
     *count = taken;
 }
 
-// When every code is one display unit and the run is not reversed, the
-// platform's fit count is the code count, and the run is measured with the
-// two calls below. Otherwise (two-unit codes, codes dropped in 8-bit mode, or
-// the Reverse step mirroring the units) the platform's unit counts do not
-// map onto codes: the run is measured code by code, each code by the units
-// the conversion wrote for it, so that the count returned is a number of
-// codes and the width is the width of exactly those codes, and a letter is
-// never split from its points. Codes that add no width after the last one
-// that fits are taken, as with the width table.
-void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
-    const int room = *width < 0 ? 0 : *width;
-    int codes = 0;
-    while (codes < *count && text[codes] != 0) {
-        ++codes;
-    }
+namespace {
+
+// Codes measured by one conversion: a long run (the rest of a paragraph) is
+// measured a piece at a time, so that a line costs what fits on it rather
+// than the whole rest of its paragraph. The platform's widths add up unit by
+// unit, so the pieces give the same count and width as the whole run.
+constexpr int RunPiece = 256;
+
+// Measures one piece of at most codes codes, none of them 0. When every code
+// is one display unit and the run is not reversed, the platform's fit count
+// is the code count, and the piece is measured with two calls. Otherwise
+// (two-unit codes, codes dropped in 8-bit mode, or the Reverse step
+// mirroring the units) the platform's unit counts do not map onto codes: the
+// piece is measured code by code, each code by the units the conversion
+// wrote for it, so that the count is a number of codes and the width is the
+// width of exactly those codes, and a letter is never split from its
+// points. Codes that add no width after the last one that fits are taken, as
+// with the width table. Returns false when the conversion failed.
+bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int* count) {
     *width = 0;
     *count = 0;
-    if (codes == 0) {
-        return;
-    }
     int extra = 0;
     const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra);
     if (units == nullptr) {
-        return;
+        return false;
     }
     const int unitCount = codes + extra;
     const bool reversed = ReverseApplies();
@@ -201,7 +202,7 @@ void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
         GetTextExtentExPointW(dc, units, fit, room, &fit, nullptr, &size);
         *count = fit;
         *width = size.cx;
-        return;
+        return true;
     }
     int used = 0;
     int position = 0; // units written for the codes before this one
@@ -221,6 +222,34 @@ void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
     }
     *count = taken;
     *width = used;
+    return true;
+}
+
+} // namespace
+
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
+    const int room = *width < 0 ? 0 : *width;
+    int codes = 0;
+    while (codes < *count && text[codes] != 0) {
+        ++codes;
+    }
+    int used = 0;
+    int taken = 0;
+    while (taken < codes) {
+        const int piece = codes - taken < RunPiece ? codes - taken : RunPiece;
+        int w = 0;
+        int n = 0;
+        if (!MeasurePiece(dc, text + taken, room - used, piece, &w, &n)) {
+            break;
+        }
+        used += w;
+        taken += n;
+        if (n < piece) {
+            break;
+        }
+    }
+    *width = used;
+    *count = taken;
 }
 
 void ReleaseViewFonts(TextView* view) {

@@ -205,6 +205,31 @@ TEST_F(FontsTest, MeasureRunCountsCodesNotUnits) {
     }
 }
 
+TEST_F(FontsTest, MeasureRunOnLongRuns) {
+    SelectStyleFont(view, 1);
+    std::string pairs = "\x15";
+    for (int k = 0; k < 300; ++k) {
+        pairs += "a\x15";
+    }
+    struct Case {
+        DWORD flags;
+        int room;
+        int count;
+        int width;
+    };
+    // 128 letters fill 768 px; the point after the 128th letter (code 256,
+    // the first of the second piece) stays with it.
+    for (const Case& c : {Case{0, 768, 257, 768}, Case{0, 762, 255, 762},
+                          Case{FlagReverse, 768, 257, 768}, Case{0, 10000, 601, 1800}}) {
+        appState.flags = c.flags;
+        int width = c.room;
+        int count = 1000;
+        MeasureRun(dc, reinterpret_cast<const BYTE*>(pairs.data()), &width, &count);
+        EXPECT_EQ(count, c.count) << c.room;
+        EXPECT_EQ(width, c.width) << c.room;
+    }
+}
+
 TEST_F(FontsTest, MeasureRunWithAnEmptyRun) {
     int width = 10;
     int count = 0;
