@@ -116,6 +116,28 @@ TEST_F(PaintTest, AWindowDCKeptFromCreationDrawsOutsidePaintAfterAResize) {
     EXPECT_EQ(PixelAt(0, 0), 0xFFFFFFu);
 }
 
+// Before a loop waits for input, the screen already shows what the
+// messages drew.
+std::uint32_t seenWhenWaiting;
+unsigned long changesWhenWaiting;
+
+TEST_F(PaintTest, TheScreenIsComposedBeforeTheLoopWaits) {
+    CreateWithBrush(u"Black", BLACK_BRUSH, WS_VISIBLE, 0, 26, 100, 100);
+    const unsigned long before = platform::ScreenChangeCount();
+    platform::SetInputSource([] {
+        seenWhenWaiting = PixelAt(50, 76);
+        changesWhenWaiting = platform::ScreenChangeCount();
+        PostQuitMessage(0);
+        return true;
+    });
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
+    platform::SetInputSource(nullptr);
+    EXPECT_EQ(seenWhenWaiting, 0x000000u);
+    EXPECT_EQ(changesWhenWaiting, before + 1);
+}
+
 TEST_F(PaintTest, ChildrenShowOverTheirParentAndWindowsInZOrder) {
     HWND parent = CreateWithBrush(u"Black", BLACK_BRUSH, WS_VISIBLE, 0, 26, 200, 200);
     CreateWithBrush(u"Grey", GRAY_BRUSH, WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent);
