@@ -348,11 +348,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!c)
         return nullptr;
     const bool child = (style & WS_CHILD) != 0;
+    // An owner that is gone leaves the window unowned; a child needs its parent.
     Window* parentWindow = Live(parent);
-    if (parent && !parentWindow && !child)
-        parentWindow = nullptr; // an owner that is gone: the window is simply unowned
-    if (child && !parentWindow)
-        return nullptr;
     if (parentWindow == Desktop())
         parentWindow = nullptr;
     if (child && !parentWindow)
