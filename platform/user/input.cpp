@@ -258,6 +258,8 @@ void InputTap(int x, int y) {
 
 void RequestClose(HWND window) {
     Window* w = Live(window);
+    if (window && !w)
+        return; // a window that is gone: nothing else is closed in its place
     if (!w) {
         w = ActiveWindow();
         for (Window* top : TopLevels()) {
