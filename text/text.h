@@ -5,7 +5,8 @@
 // Ownership: a TextView owns its article text (a block from the plain heap,
 // released with HeapFree), its line table and its fonts. A string returned by
 // ConvertToDisplay through a ConversionBuffer lives in that buffer until the
-// next conversion through it; without a buffer the caller frees it.
+// next conversion through it; without a buffer the caller frees it
+// with LocalFree (it comes from the reporting allocation, AllocOrQuit).
 #pragma once
 
 #include "platform/gdi/gdi.h"
