@@ -5,13 +5,13 @@
 # <= 100 M), and the packed size against greedy longest-match packing
 # (target: at least 6% smaller).
 #
-#   bench/content_instructions.sh [BUILD_DIR]   (default build-bench, Release)
+#   bench/content_instructions.sh [BUILD_DIR]   (default build-bench, RelWithDebInfo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=OFF -DLUMAVEL_SDL=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAVEL_TESTS=OFF -DLUMAVEL_SDL=OFF \
       -DLUMAVEL_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target bookc bench_content -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
