@@ -14,6 +14,10 @@ namespace {
 long allocations = 0;
 }
 
+// The replacements below pair malloc with free; once inlined, the compiler
+// sees free() on memory from operator new and would warn.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     ++allocations;
     if (void* p = std::malloc(n ? n : 1))

@@ -236,7 +236,7 @@ struct FreeTypeFont : FontImpl {
         g.width = static_cast<int>(b.width);
         g.height = static_cast<int>(b.rows);
         std::size_t cells = static_cast<std::size_t>(g.width) * g.height;
-        std::size_t spanAt = (cells + 1) & ~std::size_t{1};
+        std::size_t spanAt = (cells + 3) & ~std::size_t{3};
         std::uint8_t* coverage = Keep(spanAt + 4 * static_cast<std::size_t>(g.height));
         auto* spans = reinterpret_cast<std::uint16_t*>(coverage + spanAt);
         for (int y = 0; y < g.height; ++y) {

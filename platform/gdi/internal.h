@@ -83,7 +83,11 @@ struct DC {
 
 // Handle checks: none for anything that is not a live object of that kind.
 Object* LiveObject(HGDIOBJ handle);
-DC* LiveDC(HDC handle);
+extern const void* lastDC; // the DC checked last: drawing calls come in runs on one DC
+DC* CheckDC(HDC handle);
+inline DC* LiveDC(HDC handle) {
+    return handle && handle == lastDC ? reinterpret_cast<DC*>(handle) : CheckDC(handle);
+}
 void RegisterObject(Object* object);
 void RegisterDC(DC* dc);
 void ForgetDC(DC* dc);
@@ -188,7 +192,10 @@ bool IsTestFaceName(const WCHAR* name);
 bool IsZeroWidthMark(WCHAR unit); // Hebrew points and combining diacritics
 
 // Trace (trace.cpp).
-bool TracingOn();
+extern bool tracing;
+inline bool TracingOn() {
+    return tracing;
+}
 void TraceText(const WCHAR* text, int count, const RECT& screen, COLORREF fg, COLORREF bg,
                bool opaque);
 void AppendUtf8(std::string& out, const WCHAR* text, int count);

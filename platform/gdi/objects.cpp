@@ -40,14 +40,9 @@ Object* LiveObject(HGDIOBJ handle) {
     return static_cast<Object*>(handle);
 }
 
-// The DC used last is remembered: drawing calls come in long runs on one DC.
-namespace {
 const void* lastDC = nullptr;
-}
 
-DC* LiveDC(HDC handle) {
-    if (handle && handle == lastDC)
-        return reinterpret_cast<DC*>(handle);
+DC* CheckDC(HDC handle) {
     if (!handle || !Live().count(handle))
         return nullptr;
     lastDC = handle;

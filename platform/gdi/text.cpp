@@ -30,6 +30,12 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
     return rb | g;
 }
 
+// Out of line, so that the common look-up path stays a short branch rather
+// than the compiler blending every pixel to choose afterwards.
+[[gnu::noinline]] std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src, unsigned a) {
+    return Blend(dst, src, a);
+}
+
 // The text colour blended over one background colour at every coverage
 // level. Text is nearly always drawn over the DC's background colour (the
 // reader erases, or fills the highlight, before drawing), so most pixels
@@ -43,10 +49,14 @@ struct Ramp {
 const Ramp& RampFor(std::uint32_t fg, std::uint32_t bg) {
     static Ramp ramps[4];
     static unsigned next = 0;
+    static const Ramp* last = &ramps[0];
+    if (last->made && last->fg == fg && last->bg == bg)
+        return *last;
     for (const Ramp& r : ramps)
         if (r.made && r.fg == fg && r.bg == bg)
-            return r;
+            return *(last = &r);
     Ramp& r = ramps[next++ % 4];
+    last = &r;
     r.fg = fg;
     r.bg = bg;
     r.made = true;
@@ -74,10 +84,14 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
     const std::uint16_t* span = g.spans + 2 * (box.top - y0);
     std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(box.top) * s.width;
     const bool monochrome = s.monochrome;
+    const bool clipped = box.left > x0 || box.right < x0 + g.width;
     for (int y = box.top; y < box.bottom; ++y, cov += g.width, span += 2, row += s.width) {
         // Only the covered span of the row.
-        const int left = std::max<int>(box.left, x0 + span[0]);
-        const int right = std::min<int>(box.right, x0 + span[1]);
+        int left = x0 + span[0], right = x0 + span[1];
+        if (clipped) {
+            left = std::max<int>(box.left, left);
+            right = std::min<int>(box.right, right);
+        }
         if (monochrome) {
             for (int x = left; x < right; ++x)
                 if (cov[x] >= 128)
@@ -86,9 +100,13 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
         }
         for (int x = left; x < right; ++x) {
             const unsigned a = cov[x];
+            if (a == 0)
+                continue;
             const std::uint32_t d = row[x];
-            if (a != 0)
-                row[x] = d == bg ? colour[a] : Blend(d, fg, a);
+            if (d == bg)
+                row[x] = colour[a];
+            else
+                row[x] = BlendOver(d, fg, a);
         }
     }
 }
@@ -222,6 +240,38 @@ Font* SelectedFont(DC* dc) {
     return dc && dc->font ? dc->font : nullptr;
 }
 
+// DrawTextW of one unit on a single line: the reader's glyph-by-glyph
+// drawing, kept short because a page makes hundreds of these calls.
+int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
+    const Glyph& g = font->GlyphOf(unit);
+    const int h = font->metrics.tmHeight;
+    int x = r.left;
+    if (format & DT_CENTER)
+        x = g.advance == 0 && g.width > 0
+                ? r.left + FloorHalf((r.right - r.left) - g.width) - g.left
+                : r.left + FloorHalf((r.right - r.left) - g.advance);
+    else if (format & DT_RIGHT)
+        x = r.right - g.advance;
+    int y = r.top;
+    if (format & DT_VCENTER)
+        y = r.top + FloorHalf((r.bottom - r.top) - h);
+    else if (format & DT_BOTTOM)
+        y = r.bottom - h;
+    Trace(dc, &unit, 1, r);
+    RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
+    if (!IsEmpty(clip)) {
+        if (dc.bkMode == OPAQUE || font->underline) {
+            DrawLine(dc, font, &unit, 1, g.advance, x + dc.originX, y + dc.originY, nullptr, clip,
+                     -1);
+        } else {
+            std::uint32_t fg = SurfacePixel(*dc.surface, ToPixel(dc.textColour));
+            DrawGlyph(*dc.surface, g, x + dc.originX, y + dc.originY, clip, fg,
+                      RampFor(fg, ToPixel(dc.bkColour)));
+        }
+    }
+    return (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
+}
+
 } // namespace
 
 } // namespace gdi
@@ -267,6 +317,9 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
     if (count < 0)
         count = Length(text);
     FontImpl* impl = Realise(font);
+    if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
+        ((format & DT_NOPREFIX) || text[0] != u'&'))
+        return DrawOneUnit(*dc, impl, text[0], *rectangle, format);
     Shown shown = (format & DT_NOPREFIX) ? Shown{text, count, -1} : StripPrefixes(text, count);
     const int h = impl->metrics.tmHeight;
     const RECT r = *rectangle;

@@ -7,6 +7,8 @@
 
 namespace gdi {
 
+bool tracing = false;
+
 namespace {
 std::FILE* traceFile = nullptr;
 
@@ -72,10 +74,6 @@ void AppendJsonString(std::string& out, const WCHAR* text, int count) {
     out += '"';
 }
 
-bool TracingOn() {
-    return traceFile != nullptr;
-}
-
 void TraceText(const WCHAR* text, int count, const RECT& screen, COLORREF fg, COLORREF bg,
                bool opaque) {
     static std::string line; // reused, so tracing allocates only while it grows
@@ -103,6 +101,7 @@ bool OpenTrace(const char* path) {
     if (!path)
         return false;
     gdi::traceFile = std::fopen(path, "w");
+    gdi::tracing = gdi::traceFile != nullptr;
     if (!gdi::traceFile) {
         std::perror(path);
         return false;
@@ -114,6 +113,7 @@ void CloseTrace() {
     if (gdi::traceFile)
         std::fclose(gdi::traceFile);
     gdi::traceFile = nullptr;
+    gdi::tracing = false;
 }
 
 bool TraceEnabled() {
