@@ -48,6 +48,7 @@ constexpr int MaxMatch = 10;
 BYTE* LoadArticle(int n, int* code);
 // record: the packed record (the container from offset 6); length: the
 // container's recordLength, or less when the resource holds fewer bytes.
+// Nothing from record + length on is read, whatever packedLength says.
 BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code);
 // The decoder. Data that cannot produce outputLength bytes without reading
 // outside the packed data or before the start of the output shows the
