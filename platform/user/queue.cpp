@@ -3,6 +3,7 @@
 // characters, and nested modal loops on the same queue.
 #include "platform/user/internal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -45,22 +46,34 @@ bool WindowMatches(HWND target, HWND filter) {
 
 // The first queued message that passes the filter; input messages are given
 // their target on the way.
+// Gives the input message at index its target. It leaves the queue while
+// that happens: finding the target may activate a window, whose procedure
+// may post messages or even run a loop of its own.
+void Resolve(std::size_t index) {
+    auto& messages = Q().messages;
+    MSG message = messages[index].message;
+    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(index));
+    DeliverInput(message);
+    if (!message.hwnd)
+        return; // nobody takes it (a disabled window, say)
+    const std::size_t at = std::min(index, messages.size());
+    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at), Queued{message, false});
+}
+
 bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
     auto& messages = Q().messages;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        Queued& q = messages[i];
-        if (q.input) {
-            DeliverInput(q.message);
-            q.input = false;
-            if (!q.message.hwnd) { // nobody takes it (a disabled window, say)
-                messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
-                --i;
-                continue;
-            }
+    std::size_t i = 0;
+    while (i < messages.size()) {
+        if (messages[i].input) {
+            Resolve(i);
+            continue; // look at whatever stands at i now
         }
-        if (!InRange(q.message.message, first, last) || !WindowMatches(q.message.hwnd, window))
+        const MSG& m = messages[i].message;
+        if (!InRange(m.message, first, last) || !WindowMatches(m.hwnd, window)) {
+            ++i;
             continue;
-        *out = q.message;
+        }
+        *out = m;
         if (remove)
             messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
         return true;

@@ -280,6 +280,29 @@ TEST_F(WindowTest, TheStylusGoesToTheWindowUnderItAndStaysWhileHeld) {
     EXPECT_TRUE(Of(WM_LBUTTONDOWN).empty());
 }
 
+TEST_F(WindowTest, ATapThatActivatesAWindowBusyPostingStillArrives) {
+    HWND a = Create(WS_VISIBLE, 0, 26, 100, 100);
+    Create(WS_VISIBLE, 120, 26, 100, 100);
+    Pump();
+    // Activation runs a's procedure while the tap is being routed; what it
+    // posts must not disturb the tap.
+    CurrentHandler() = [a](HWND w, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (w == a && message == WM_ACTIVATE && LOWORD(wParam) == WA_CLICKACTIVE) {
+            for (int i = 0; i < 100; ++i)
+                PostMessageW(a, WM_USER, static_cast<WPARAM>(i), 0);
+        }
+        return false;
+    };
+    Log().clear();
+    platform::InputTap(10, 40);
+    Pump();
+    const auto down = Of(WM_LBUTTONDOWN, a);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(HIWORD(down[0].lParam), 14);
+    EXPECT_EQ(Of(WM_LBUTTONUP, a).size(), 1u);
+    EXPECT_EQ(Of(WM_USER, a).size(), 100u);
+}
+
 TEST_F(WindowTest, WindowsThatNeverActivateStayOnTop) {
     HWND bar = Create(WS_VISIBLE | WS_POPUP, 0, 0, 240, 26, nullptr,
                       WS_EX_TOPMOST | WS_EX_NOACTIVATE, u"");
