@@ -61,6 +61,42 @@ void TakeAtLeastOneCode(TextView* view, bool rtl, const BYTE* body, int availabl
     MeasureBody(view, rtl, body, width, count);
 }
 
+// Steps the body of a line through: the codes that fit the room (*width
+// enters as the room, *count as the codes left), taken back to the last
+// space or hyphen when the line would end inside a word. The first line of
+// a paragraph with a hanging word may hold the word alone; any other line
+// takes at least one code.
+void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* width, int* count) {
+    const int room = *width;
+    const int available = *count;
+    MeasureBody(view, rtl, body, width, count);
+    if (body[*count] != 0 && body[*count] != Space) {
+        int k = *count - 1;
+        while (k >= 1 && body[k] != Space && body[k] != Hyphen) {
+            --k;
+        }
+        if (k >= 1) {
+            *count = body[k] == Hyphen ? k + 1 : k;
+            *width = room;
+            MeasureBody(view, rtl, body, width, count);
+        }
+    }
+    if (!hanging) {
+        TakeAtLeastOneCode(view, rtl, body, available, width, count);
+    }
+}
+
+// The left edge of a line's body by its alignment; lead = indent + hang.
+int AlignedX(const TextView* view, BYTE style, int indent, int lead, int width) {
+    if ((style & AlignMask) == AlignRight) {
+        return view->left + view->width - lead - width;
+    }
+    if ((style & AlignMask) == AlignCenter) {
+        return view->left + indent + (view->width - lead - width) / 2;
+    }
+    return view->left + lead;
+}
+
 struct LayoutState {
     TextView* view;
     const BYTE* t;
@@ -154,25 +190,8 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
             room = 0;
         }
         const BYTE* body = w + q;
-        const int available = count;
         int width = room;
-        MeasureBody(view, rtl, body, &width, &count);
-        if (body[count] != 0 && body[count] != Space) {
-            int k = count - 1;
-            while (k >= 1 && body[k] != Space && body[k] != Hyphen) {
-                --k;
-            }
-            if (k >= 1) {
-                count = body[k] == Hyphen ? k + 1 : k;
-                width = room;
-                MeasureBody(view, rtl, body, &width, &count);
-            }
-        }
-        // The hanging word alone may make a first line; any other line takes
-        // at least one code.
-        if (hang == 0) {
-            TakeAtLeastOneCode(view, rtl, body, available, &width, &count);
-        }
+        FitBody(view, rtl, body, hang != 0, &width, &count);
         int offset = 0;
         if (rtl) {
             offset = static_cast<int>(text - s->t) + length - q - count;
@@ -180,12 +199,7 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
             offset = static_cast<int>(w + p - s->t);
         }
         const int lead = s->indent + hang;
-        int x = view->left + lead;
-        if ((style & AlignMask) == AlignRight) {
-            x = view->left + view->width - lead - width;
-        } else if ((style & AlignMask) == AlignCenter) {
-            x = view->left + s->indent + (view->width - lead - width) / 2;
-        }
+        const int x = AlignedX(view, style, s->indent, lead, width);
         LineEntry* e = &view->lines[s->i];
         e->offset = static_cast<WORD>(offset);
         e->count = static_cast<WORD>(count);
