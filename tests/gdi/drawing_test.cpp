@@ -342,6 +342,44 @@ TEST_F(Bitmaps, CopiesAreClippedAndOffset) {
     DeleteObject(c);
 }
 
+TEST(BitBltWithin, OverlappingCopiesInOneSurfaceMoveTheWholePicture) {
+    // A vertical ramp of colours, copied one row down and one column right
+    // within itself, then one row up: nothing is smeared.
+    Canvas c(6, 6);
+    std::uint32_t* p = platform::SurfacePixels(c.surface);
+    for (int i = 0; i < 36; ++i)
+        p[i] = static_cast<std::uint32_t>(i + 1);
+    BitBlt(c.dc, 1, 1, 5, 5, c.dc, 0, 0, SRCCOPY);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 1; x < 6; ++x)
+            EXPECT_EQ(c.At(x, y), static_cast<std::uint32_t>((y - 1) * 6 + (x - 1) + 1))
+                << x << "," << y;
+    EXPECT_EQ(c.At(0, 3), 19u); // outside the destination: untouched
+    BitBlt(c.dc, 0, 0, 6, 5, c.dc, 0, 1, SRCCOPY);
+    EXPECT_EQ(c.At(1, 0), 1u);
+    EXPECT_EQ(c.At(5, 3), 23u);
+}
+
+TEST(BitBltWithin, ColourIntoMonochromeKeepsTheSourceBackgroundAsWhite) {
+    Canvas c(3, 1);
+    std::uint32_t* p = platform::SurfacePixels(c.surface);
+    p[0] = 0x0000FF; // the source DC's background colour below
+    p[1] = 0x123456;
+    p[2] = 0xFFFFFF;
+    SetBkColor(c.dc, RGB(0, 0, 255));
+    HDC memory = CreateCompatibleDC(c.dc);
+    HBITMAP mono = CreateCompatibleBitmap(memory, 3, 1);
+    HGDIOBJ old = SelectObject(memory, mono);
+    BitBlt(memory, 0, 0, 3, 1, c.dc, 0, 0, SRCCOPY);
+    // Back into a fresh canvas with black text on white: 1 bits are white.
+    Canvas d(3, 1);
+    BitBlt(d.dc, 0, 0, 3, 1, memory, 0, 0, SRCCOPY);
+    EXPECT_EQ(d.Rows(0, 1), ".##\n");
+    SelectObject(memory, old);
+    DeleteObject(mono);
+    DeleteDC(memory);
+}
+
 TEST_F(Bitmaps, CompatibleBitmapsFollowTheirDC) {
     Canvas canvas(2, 2);
     HBITMAP colour = CreateCompatibleBitmap(canvas.dc, 5, 4);
