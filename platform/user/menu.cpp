@@ -137,7 +137,7 @@ std::u16string MenuShortcut(const MenuItem& item) {
 }
 
 bool Selectable(const MenuItem& item) {
-    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED));
+    return !(item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && !item.popup;
 }
 
 } // namespace user

@@ -31,6 +31,8 @@ HMENU MenuHandle(const Menu* menu);
 // The label of an item (before 0x08) and its shortcut text (after it).
 std::u16string MenuLabel(const MenuItem& item);
 std::u16string MenuShortcut(const MenuItem& item);
-bool Selectable(const MenuItem& item); // an enabled command item
+// An enabled command item. A pop-up inside a pop-up is shown (with an
+// arrow) but not opened: nested pop-ups are not tracked.
+bool Selectable(const MenuItem& item);
 
 } // namespace user

@@ -133,9 +133,21 @@ void DrawItem(const Tracking& t, HDC dc, const MenuItem& item, const RECT& row, 
         DeleteObject(mark);
     }
     const std::u16string label = MenuLabel(item);
-    RECT labelRect{row.left + t.labelLeft - 1, row.top, t.shortcutRight, row.bottom};
+    const int left = row.left + t.labelLeft - 1;
+    RECT labelRect{left, row.top, left + TextWidth(dc, label, true), row.bottom};
     DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    if (item.popup) {
+        HBRUSH arrow = CreateSolidBrush(text);
+        const int middle = (row.top + row.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            RECT r{t.shortcutRight - 4, middle - 3 + i, t.shortcutRight - 3 + i, middle - 2 + i};
+            FillRect(dc, &r, arrow);
+            RECT s{t.shortcutRight - 4, middle + 3 - i, t.shortcutRight - 3 + i, middle + 4 - i};
+            FillRect(dc, &s, arrow);
+        }
+        DeleteObject(arrow);
+    }
     const std::u16string shortcut = MenuShortcut(item);
     if (!shortcut.empty()) {
         // The rectangle is exactly the text's: the shortcuts share a right edge.
