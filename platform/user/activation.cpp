@@ -75,23 +75,25 @@ void ActivateWindow(Window* w, WORD how) {
     w = TopLevelOf(w);
     if (!w || w == Desktop() || w->destroying)
         return;
-    Window* old = A().active;
+    // Handles, not pointers: any procedure called below may destroy either.
     const HWND h = Handle(w);
-    if (old == w) {
+    const HWND oldHandle = Handle(A().active);
+    if (oldHandle == h) {
         Raise(w);
         return;
     }
     A().active = w;
     Raise(w);
-    if (old && Live(Handle(old)) == old) {
+    if (Window* old = Live(oldHandle)) {
         Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(h));
-        if (A().focus && Within(A().focus, old) && Live(h) == w)
+        old = Live(oldHandle);
+        if (old && A().focus && Within(A().focus, old) && Live(h) == w)
             SetFocus(nullptr);
     }
     if (Live(h) != w || A().active != w)
         return;
     Send(w, WM_ACTIVATE, MAKEWPARAM(how, 0),
-         reinterpret_cast<LPARAM>(old && Live(Handle(old)) == old ? Handle(old) : nullptr));
+         reinterpret_cast<LPARAM>(Live(oldHandle) ? oldHandle : nullptr));
     if (Live(h) == w)
         NotifyShell(w, platform::WindowEvent::Activated);
 }
@@ -168,10 +170,11 @@ HWND SetFocus(HWND window) {
         old = a.focus;
     }
     a.focus = w;
-    if (old && Live(Handle(old)) == old && !old->destroying)
+    const HWND lost = Handle(old); // old may be gone after its WM_KILLFOCUS
+    if (old && !old->destroying)
         Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
     if (w && Live(window) == w && a.focus == w)
-        Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(Handle(old)), 0);
+        Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(Live(lost) ? lost : nullptr), 0);
     return oldHandle;
 }
 

@@ -487,7 +487,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         if (FocusWindow() && (FocusWindow() == w || TopLevelOf(FocusWindow()) == w))
             SetFocus(nullptr);
     }
-    Send(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    if (Live(window) == w) // losing the focus may have destroyed it
+        Send(w, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled ? TRUE : FALSE;
 }
 
