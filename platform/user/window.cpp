@@ -444,7 +444,8 @@ BOOL ShowWindow(HWND window, int command) {
         w->style &= ~WS_VISIBLE;
         PlaceOnScreen(w);
         WindowGoing(w);
-        NotifyShell(w, platform::WindowEvent::Hidden);
+        if (Live(window) == w) // the focus or activation moving on may have destroyed it
+            NotifyShell(w, platform::WindowEvent::Hidden);
         return TRUE;
     }
     if (!wasVisible) {
