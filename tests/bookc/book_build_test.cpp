@@ -138,6 +138,7 @@ TEST_F(BookBuild, TheBookUsesEveryKindOfRecord) {
     bool fixedRule = false;
     bool relativeRule = false;
     bool blueHeading = false;
+    bool continuation = false;
     for (int n = 0; n < 4; ++n) {
         const Bytes text = Expand(ReadFile(dir / "out" / Containers[n]));
         for (std::size_t at = 0; at < text.size() && text[at] != 0;) {
@@ -155,6 +156,8 @@ TEST_F(BookBuild, TheBookUsesEveryKindOfRecord) {
                 hangs.insert(second >> 6);
                 indented = indented || (second & 0x3F) != 0;
                 blueHeading = blueHeading || (style & 0x0C) == 0x0C;
+                continuation =
+                    continuation || (at != 0 && (second >> 6) != 0 && text[at + 2] == ' ');
             }
             at += 2;
             while (text[at] != 0) {
@@ -170,6 +173,7 @@ TEST_F(BookBuild, TheBookUsesEveryKindOfRecord) {
     EXPECT_TRUE(fixedRule);
     EXPECT_TRUE(relativeRule);
     EXPECT_TRUE(blueHeading);
+    EXPECT_TRUE(continuation);
 }
 
 TEST_F(BookBuild, DumpOfEveryContainerBuildsTheSameBytes) {
