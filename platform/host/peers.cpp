@@ -148,6 +148,7 @@ bool PeerRequestAllowed(const PeerRequest& request) {
     case PeerRequestKind::Foreground:
     case PeerRequestKind::Parent:
     case PeerRequestKind::SetForeground:
+    case PeerRequestKind::MainWindow:
         return true;
     case PeerRequestKind::Send:
         if (request.message == WmCommand) {
@@ -180,6 +181,9 @@ PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& loca
         break;
     case PeerRequestKind::SetForeground:
         reply.result = local.setForeground(request.window);
+        break;
+    case PeerRequestKind::MainWindow:
+        reply.window = local.mainWindow();
         break;
     }
     return reply;

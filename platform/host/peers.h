@@ -35,6 +35,7 @@ enum class PeerRequestKind : std::uint32_t {
     Parent = 3,        // window -> window
     Send = 4,          // window, message, wParam -> result
     SetForeground = 5, // window -> result
+    MainWindow = 6,    // -> the program's main window (for --send and --command)
 };
 
 constexpr std::uint32_t PeerMagic = 0x4C4D5631; // "LMV1"
@@ -75,6 +76,7 @@ struct LocalWindows {
     std::uint64_t (*parent)(std::uint64_t window);
     std::int64_t (*send)(std::uint64_t window, std::uint32_t message, std::uint64_t wParam);
     std::int64_t (*setForeground)(std::uint64_t window);
+    std::uint64_t (*mainWindow)();
 };
 
 // The reply to an allowed request (ok 0 for one that is not allowed).

@@ -140,7 +140,12 @@ std::int64_t SetForegroundHere(std::uint64_t window) {
     return 1;
 }
 
-constexpr LocalWindows Answers{FindHere, ForegroundHere, ParentHere, SendHere, SetForegroundHere};
+std::uint64_t MainWindowHere() {
+    return platform::LocalWindowId(MainWindowForHost());
+}
+
+constexpr LocalWindows Answers{FindHere, ForegroundHere,    ParentHere,
+                               SendHere, SetForegroundHere, MainWindowHere};
 
 std::string RegistryKey(const std::string& registryPath) {
     std::error_code error;
@@ -201,9 +206,7 @@ int SendToRunningCopy(const HostOptions& options, const std::string& registryPat
     if (!PrepareDirectory()) {
         return 1;
     }
-    PeerRequest find = MakePeerRequest(PeerRequestKind::Find);
-    SetPeerNames(&find, u"Lumavel", u"Lumavel");
-    std::uint64_t window = AskEach(find);
+    std::uint64_t window = AskEach(MakePeerRequest(PeerRequestKind::MainWindow));
     LRESULT result = 0;
     bool command = options.send == SendKind::Command;
     if (window == 0 || !SendRemote(window, command ? WM_COMMAND : options.sendValue,

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <errno.h>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -87,7 +88,7 @@ void ShowTitle() {
         }
     }
     if (title.empty()) {
-        title = "Lumavel";
+        title = program_invocation_short_name; // until the program has a main window
     }
     if (title != sdl.title) {
         sdl.title = title;
@@ -329,7 +330,7 @@ bool StartSdl(int zoom, std::string* error) {
     sdl.zoom = zoom;
     sdl.width = device.screenWidth * zoom;
     sdl.height = device.screenHeight * zoom;
-    sdl.window = SDL_CreateWindow("Lumavel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    sdl.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   sdl.width, sdl.height, SDL_WINDOW_SHOWN);
     if (sdl.window == nullptr) {
         *error = SDL_GetError();

@@ -125,6 +125,7 @@ host::LocalWindows FakeWindows() {
         return classMatches && titleMatches ? 42 : 0;
     };
     local.foreground = []() -> std::uint64_t { return 42; };
+    local.mainWindow = []() -> std::uint64_t { return 42; };
     local.parent = [](std::uint64_t) -> std::uint64_t { return 0; };
     local.send = [](std::uint64_t window, std::uint32_t message, std::uint64_t wParam) {
         sentMessage = message;
@@ -173,6 +174,13 @@ TEST(PeerExchange, FindThenSendTheCloseMessage) {
     host::PeerReply found = AskWhileServing(socket, find, &result);
     ASSERT_EQ(result, host::ExchangeResult::Answered);
     EXPECT_EQ(found.window, 42u);
+
+    host::ExchangeResult mainResult = host::ExchangeResult::Failed;
+    EXPECT_EQ(AskWhileServing(socket, host::MakePeerRequest(host::PeerRequestKind::MainWindow),
+                              &mainResult)
+                  .window,
+              42u);
+    EXPECT_EQ(mainResult, host::ExchangeResult::Answered);
 
     ASSERT_TRUE(host::SetPeerNames(&find, u"Other", nullptr));
     EXPECT_EQ(AskWhileServing(socket, find, &result).window, 0u);
