@@ -297,9 +297,12 @@ void SetInputSource(WaitForInput wait) {
 }
 
 void SendSettingChange(WPARAM flag, LPCWSTR section) {
-    const std::vector<Window*> windows = TopLevels();
-    for (Window* w : windows) {
-        if (Live(Handle(w)) == w)
+    // By handle: a window may be gone by the time its turn comes.
+    std::vector<HWND> windows;
+    for (const Window* w : TopLevels())
+        windows.push_back(Handle(w));
+    for (HWND h : windows) {
+        if (Window* w = Live(h))
             Send(w, WM_SETTINGCHANGE, flag, reinterpret_cast<LPARAM>(section));
     }
 }

@@ -112,6 +112,16 @@ void DefaultPlacement(bool child, int& x, int& y, int& width, int& height) {
     }
 }
 
+// The handles of a list of windows: what a loop that calls procedures walks,
+// as any of the windows may be gone by the time its turn comes.
+std::vector<HWND> Handles(const std::vector<Window*>& windows) {
+    std::vector<HWND> handles;
+    handles.reserve(windows.size());
+    for (const Window* w : windows)
+        handles.push_back(Handle(w));
+    return handles;
+}
+
 // Sends WM_DESTROY to w, then to its children, top first.
 void SendDestroy(Window* w) {
     w->destroying = true;
@@ -119,16 +129,19 @@ void SendDestroy(Window* w) {
     Send(w, WM_DESTROY, 0, 0);
     if (Live(h) != w)
         return;
-    for (Window* child : std::vector<Window*>(w->children)) {
-        if (Live(Handle(child)) == child && !child->destroying)
-            SendDestroy(child);
+    for (HWND child : Handles(w->children)) {
+        Window* c = Live(child);
+        if (c && !c->destroying)
+            SendDestroy(c);
     }
 }
 
 // WM_NCDESTROY, children first, then the record goes.
 void Free(Window* w) {
-    for (Window* child : std::vector<Window*>(w->children))
-        Free(child);
+    for (HWND child : Handles(w->children)) {
+        if (Window* c = Live(child))
+            Free(c);
+    }
     Send(w, WM_NCDESTROY, 0, 0);
     WindowGoing(w);
     ForgetPointer(w);
@@ -407,9 +420,10 @@ BOOL DestroyWindow(HWND window) {
     if (!w || w == Desktop() || w->destroying)
         return FALSE;
     // Owned pop-ups go first.
-    for (Window* other : std::vector<Window*>(R().topLevels)) {
-        if (other->owner == w && Live(Handle(other)) == other)
-            DestroyWindow(Handle(other));
+    for (HWND other : Handles(R().topLevels)) {
+        Window* o = Live(other);
+        if (o && o->owner == w)
+            DestroyWindow(other);
     }
     if (Live(window) != w)
         return TRUE;
@@ -804,10 +818,8 @@ void SetWindowEventHook(WindowEventHook hook) {
 }
 
 void ResetWindowSystem() {
-    for (Window* w : std::vector<Window*>(R().topLevels)) {
-        if (Live(Handle(w)) == w)
-            DestroyWindow(Handle(w));
-    }
+    for (HWND w : Handles(R().topLevels))
+        DestroyWindow(w);
     R().topLevels.clear();
     R().classes.clear();
     ResetActivation();

@@ -139,6 +139,30 @@ TEST_F(WindowTest, DestroyingAChildInsideTheParentsDestroyIsSafe) {
     EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
 }
 
+TEST_F(WindowTest, ChildrenAndPopUpsDestroyingEachOtherMidWayAreSafe) {
+    HWND parent = Create(WS_VISIBLE, 0, 26, 200, 200);
+    static HWND first, second, popA, popB;
+    second = Create(WS_CHILD, 0, 0, 10, 10, parent);
+    first = Create(WS_CHILD, 0, 0, 10, 10, parent); // on top: destroyed first
+    popB = Create(WS_POPUP, 0, 0, 10, 10, parent);
+    popA = Create(WS_POPUP, 0, 0, 10, 10, parent);
+    CurrentHandler() = [](HWND w, UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_DESTROY && w == first)
+            DestroyWindow(second);
+        if (message == WM_DESTROY && (w == popA || w == popB))
+            DestroyWindow(w == popA ? popB : popA);
+        if (message == WM_NCDESTROY && w == first)
+            DestroyWindow(second);
+        return false;
+    };
+    Log().clear();
+    EXPECT_TRUE(DestroyWindow(parent));
+    for (HWND h : {parent, first, second, popA, popB}) {
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(Of(WM_DESTROY, h).size(), 1u);
+    }
+}
+
 TEST_F(WindowTest, CloseRequestDestroysThroughTheDefaultProcedure) {
     HWND w = Create(WS_VISIBLE, 0, 26, 100, 100);
     platform::RequestClose(nullptr);
