@@ -78,11 +78,11 @@ bool SetSend(SendKind kind, std::string_view text, HostOptions* options) {
 }
 
 // What an option's value must look like, for the error message.
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;
     std::string_view expects; // empty: the option takes no value
 };
-constexpr OptionSpec Specs[] = {
+constexpr OptionRule Rules[] = {
     {"--help", ""},
     {"--headless", ""},
     {"--script", "a file or -"},
@@ -159,16 +159,16 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
         }
         std::size_t equals = argument.find('=');
         std::string_view name = argument.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : Specs) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : Rules) {
             if (candidate.name == name) {
-                spec = &candidate;
+                rule = &candidate;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             return Fail("unknown option " + std::string(name) + " (see --help)");
         }
-        if (spec->expects.empty()) {
+        if (rule->expects.empty()) {
             if (equals != std::string_view::npos) {
                 return Fail(std::string(name) + " takes no value");
             }
@@ -181,14 +181,14 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            return Fail(std::string(name) + " needs a value: " + std::string(spec->expects));
+            return Fail(std::string(name) + " needs a value: " + std::string(rule->expects));
         }
         if (!ApplyOption(name, value, &options)) {
             bool twice =
                 (name == "--send" || name == "--command") && options.send != SendKind::None;
             return Fail(twice ? "give only one of --send and --command"
                               : "bad value '" + std::string(value) + "' for " + std::string(name) +
-                                    ": expected " + std::string(spec->expects));
+                                    ": expected " + std::string(rule->expects));
         }
     }
     if (options.headless && options.script.empty() && options.send == SendKind::None &&

@@ -330,8 +330,8 @@ bool StartSdl(int zoom, std::string* error) {
     sdl.zoom = zoom;
     sdl.width = device.screenWidth * zoom;
     sdl.height = device.screenHeight * zoom;
-    sdl.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  sdl.width, sdl.height, SDL_WINDOW_SHOWN);
+    sdl.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, sdl.width, sdl.height, SDL_WINDOW_SHOWN);
     if (sdl.window == nullptr) {
         *error = SDL_GetError();
         SDL_Quit();
