@@ -1,6 +1,7 @@
 // The content code tables and the conversions built on them.
 #include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "tests/settings/settings_fixture.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,55 @@ TEST(EncodeSearchText, NeverWritesPastTheSearchString) {
     }
     EXPECT_EQ(appState.searchString[33], 0);
     EXPECT_EQ(appState.view, nullptr);
+}
+
+// Running out of memory: the reporting allocation tells the user and ends
+// the run (the fixture answers its message and keeps the registry apart).
+class ConversionMemoryTest : public settings_test::SettingsTest {
+  protected:
+    void TearDown() override {
+        platform::FailAllocation(0, false);
+        LocalFree(appState.conversion.units);
+        appState.conversion = ConversionBuffer{};
+        SettingsTest::TearDown();
+    }
+};
+
+TEST_F(ConversionMemoryTest, NoMemoryGivesNoneAndKeepsTheSharedArea) {
+    LoadSettings();
+    appState.font.asciiBase = UnicodeAsciiBase;
+    const BYTE text[] = {97, 98, 99, 100, 101, 102, 0};
+    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr), nullptr);
+    WCHAR* area = appState.conversion.units;
+
+    platform::FailAllocation(1, true);
+    EXPECT_EQ(ConvertToDisplay(text, &appState.conversion, 6, nullptr), nullptr);
+    EXPECT_EQ(ConvertToDisplay(text, nullptr, 1, nullptr), nullptr);
+    EXPECT_EQ(appState.conversion.units, area);
+    EXPECT_EQ(appState.conversion.capacity, 2);
+    EXPECT_FALSE(settings_test::ShownMessages().empty());
+
+    // A run that fits the shared area needs no memory at all.
+    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr);
+    ASSERT_EQ(out, area);
+    EXPECT_EQ(std::u16string(out), u"\u05D0\u05D1");
+}
+
+TEST_F(ConversionMemoryTest, NoScratchLeavesTheRunUnreversed) {
+    LoadSettings();
+    std::u16string run = u"(ab";
+    platform::FailAllocation(1, false);
+    EXPECT_EQ(ReverseDisplayRun(run.data(), 3), 1);
+    EXPECT_EQ(run, u"(ab");
+
+    appState.font.asciiBase = UnicodeAsciiBase;
+    appState.flags = FlagReverse;
+    const BYTE text[] = {'(', 97, 0};
+    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr), nullptr);
+    platform::FailAllocation(1, false); // the scratch of the Reverse step
+    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::u16string(out), u"(\u05D0");
 }
 
 } // namespace
