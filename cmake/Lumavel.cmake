@@ -8,8 +8,13 @@ if(LUMAVEL_SANITIZE)
 endif()
 
 # Warnings are errors in our code (not in the libraries we build on).
+# g++ 12 reports "literal" + std::string as overlapping copies inside
+# libstdc++ when optimising (-Wrestrict false positive, GCC bug 105329).
 function(lumavel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # A library of ours: sources, warnings, the repository root as include path.
@@ -36,7 +41,7 @@ function(lumavel_test target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   lumavel_warnings(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "LUMAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};LUMAVEL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "LUMAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # The library of one folder: every .cpp file in it. A folder without sources

@@ -1,0 +1,256 @@
+// The whole reader, headless: start-up, paging by keys, taps and the scroll
+// bar, moving around the ring of articles, Reverse, the position kept between
+// runs, the bars, the single copy and closing from outside.
+#include "tests/e2e/reader_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using e2e::BookKey;
+using e2e::ReaderFolder;
+using e2e::ReaderRun;
+
+constexpr const char16_t* MakerKey = u"software\\Orvanet";
+
+std::string Registry(const std::string& bookValues, const std::string& makerValues = "") {
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    if (!makerValues.empty()) {
+        text += "[HKEY_CURRENT_USER\\software\\Orvanet]\n" + makerValues + "\n";
+    }
+    if (!bookValues.empty()) {
+        text += "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n" + bookValues + "\n";
+    }
+    return text;
+}
+
+std::uint32_t Number(const ReaderFolder& folder, const char16_t* name) {
+    std::uint32_t value = 0xDEADBEEF;
+    EXPECT_TRUE(folder.ReadNumber(BookKey, name, &value)) << "no number saved";
+    return value;
+}
+
+// Runs a script from a given registry and returns the saved top row.
+std::uint32_t PositionAfter(const std::string& script, const std::string& registry = "") {
+    ReaderFolder folder;
+    if (!registry.empty()) {
+        folder.WriteRegistry(registry);
+    }
+    ReaderRun run = folder.Run(script);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    return Number(folder, u"LastPosition");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The y of the first text drawn with exactly this string, or -1.
+int TextY(const std::string& trace, const std::string& s) {
+    std::string needle = "\"s\":\"" + s + "\"";
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"ev\":\"text\"") == std::string::npos ||
+            line.find(needle) == std::string::npos) {
+            continue;
+        }
+        std::size_t at = line.find("\"y\":");
+        if (at != std::string::npos) {
+            return std::stoi(line.substr(at + 4));
+        }
+    }
+    return -1;
+}
+
+TEST(FirstStart, StoresTheDefaultsAndOpensArticleOneAtItsTop) {
+    ReaderFolder folder;
+    ReaderRun run = folder.Run("snap " + folder.Path("first.png") + "\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(folder.HasValue(BookKey, u"Program Path"));
+    EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
+    EXPECT_EQ(Number(folder, u"Lesson"), 1u);
+    EXPECT_EQ(Number(folder, u"LastPosition"), 0u);
+    EXPECT_FALSE(folder.HasValue(BookKey, u"FontName")); // no face chosen yet
+    EXPECT_NE(run.trace.find("\"ev\":\"text\""), std::string::npos) << "nothing was drawn";
+    EXPECT_FALSE(ReadFile(folder.Path("first.png")).empty());
+}
+
+TEST(Paging, KeysMoveByRowsPagesAndToTheEnds) {
+    std::uint32_t page = PositionAfter("key NEXT\n");
+    ASSERT_GT(page, 1u);
+    std::uint32_t end = PositionAfter("key END\n");
+    ASSERT_GT(end, page);
+    struct Case {
+        const char* script;
+        std::uint32_t expected;
+    } cases[] = {
+        {"key DOWN\nkey DOWN\nkey DOWN\n", 3},
+        {"key DOWN\nkey DOWN\nkey UP\n", 1},
+        {"key UP\n", 0},
+        {"key HOME\n", 0},
+        {"key NEXT\nkey PRIOR\n", 0},
+        {"key NEXT\nkey NEXT\n", 2 * page},
+        {"key END\nkey HOME\n", 0},
+        {"key END\nkey DOWN\n", end}, // refused at the last page
+        {"key DOWN\nkey HOME\n", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PositionAfter(c.script), c.expected) << c.script;
+    }
+}
+
+TEST(Paging, HalfPageKeysMoveHalfTheRowsDrawn) {
+    std::uint32_t page = PositionAfter("key NEXT\n"); // rowsDrawn - 1
+    std::string halfKeys = Registry("\"Flags\"=dword:d1240040\n");
+    EXPECT_EQ(PositionAfter("key NEXT\n", halfKeys), (page + 1) / 2);
+    // The scroll bar's page requests keep the whole page.
+    EXPECT_EQ(PositionAfter("key DOWN\n", halfKeys), 1u);
+}
+
+TEST(Paging, TapsPageInBothZoneModes) {
+    std::uint32_t page = PositionAfter("key NEXT\n");
+    // Upper and lower halves (the default): below the middle pages forward.
+    EXPECT_EQ(PositionAfter("tap 100 250\n"), page);
+    EXPECT_EQ(PositionAfter("tap 100 250\ntap 100 250\ntap 100 60\n"), page);
+    // Left and right halves.
+    std::string sideways = Registry("\"Flags\"=dword:c1140040\n");
+    EXPECT_EQ(PositionAfter("tap 200 150\n", sideways), page);
+    EXPECT_EQ(PositionAfter("tap 200 150\ntap 20 150\n", sideways), 0u);
+    // Tap paging off.
+    std::string noTaps = Registry("\"Flags\"=dword:51140040\n");
+    EXPECT_EQ(PositionAfter("tap 100 250\n", noTaps), 0u);
+}
+
+TEST(Paging, TheScrollBarArrowsMoveOneRow) {
+    // The window's own scroll bar along the right edge, arrows at its ends.
+    EXPECT_EQ(PositionAfter("tap 233 312\n"), 1u);
+    EXPECT_EQ(PositionAfter("tap 233 312\ntap 233 312\ntap 233 33\n"), 1u);
+}
+
+TEST(Articles, NextAndPreviousGoAroundTheRingFromTheTop) {
+    struct Case {
+        const char* script;
+        std::uint32_t article;
+    } cases[] = {
+        {"key RIGHT\n", 2},   {"key RIGHT\nkey RIGHT\nkey RIGHT\nkey RIGHT\n", 1},
+        {"key LEFT\n", 4},    {"command 109\ncommand 109\n", 3},
+        {"command 110\n", 4},
+    };
+    for (const Case& c : cases) {
+        ReaderFolder folder;
+        ASSERT_EQ(folder.Run(std::string("key DOWN\n") + c.script).exitCode, 0);
+        EXPECT_EQ(Number(folder, u"Lesson"), c.article) << c.script;
+        EXPECT_EQ(Number(folder, u"LastPosition"), 0u) << c.script;
+    }
+}
+
+TEST(Reverse, TheCommandTogglesTheSavedFlag) {
+    ReaderFolder folder;
+    ASSERT_EQ(folder.Run("command 122\n").exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u | 0x800u);
+    ASSERT_EQ(folder.Run("command 122\n").exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
+}
+
+TEST(Restart, OpensTheArticleAndRowWhereTheReaderWasLeft) {
+    ReaderFolder folder;
+    std::string left = folder.Path("left.png");
+    std::string again = folder.Path("again.png");
+    ASSERT_EQ(folder.Run("key RIGHT\nkey RIGHT\nkey DOWN\nkey DOWN\nsnap " + left + "\n").exitCode,
+              0);
+    EXPECT_EQ(Number(folder, u"Lesson"), 3u);
+    EXPECT_EQ(Number(folder, u"LastPosition"), 2u);
+    ASSERT_EQ(folder.Run("snap " + again + "\n").exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Lesson"), 3u);
+    EXPECT_EQ(Number(folder, u"LastPosition"), 2u);
+    std::string a = ReadFile(left);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, ReadFile(again)) << "the screen differs after the restart";
+}
+
+TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
+    std::uint32_t end = PositionAfter("key END\n");
+    std::string far = Registry("\"Lesson\"=dword:00000001\n\"LastPosition\"=dword:00002000\n");
+    EXPECT_EQ(PositionAfter("", far), end);
+}
+
+TEST(Bars, TheMenuBarIsAtTheBottomFromVersion421) {
+    ReaderFolder folder;
+    ReaderRun run = folder.Run("");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_GE(TextY(run.trace, "File"), 294) << run.trace.substr(0, 2000);
+    EXPECT_GE(TextY(run.trace, "Go"), 294);
+}
+
+TEST(Bars, TheCommandBarIsAtTheTopOnOlderPlatforms) {
+    ReaderFolder folder;
+    ReaderRun run = folder.Run("", {"--platform-version", "3.0"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int file = TextY(run.trace, "File");
+    EXPECT_GE(file, 26);
+    EXPECT_LT(file, 52);
+    // MenuBarOnBottom asks for the shell menu bar on older platforms too.
+    ReaderFolder bottom;
+    bottom.WriteRegistry(Registry("", "\"MenuBarOnBottom\"=dword:00000001\n"));
+    ReaderRun shell = bottom.Run("", {"--platform-version", "3.0"});
+    EXPECT_GE(TextY(shell.trace, "File"), 294);
+}
+
+TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
+    ReaderFolder folder;
+    e2e::RunningReader first(folder);
+    // Wait until the first copy has painted (its trace has text).
+    for (int i = 0;
+         i < 500 && ReadFile(folder.Path("trace.jsonl")).find("\"text\"") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The second copy of the same settings finds the first, hands over and
+    // ends at once; its script would have moved down a page had it run.
+    std::string errors;
+    std::ofstream(folder.Path("second.txt")) << "key NEXT\n";
+    int second =
+        e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
+                         "--registry", folder.Path("registry.reg")},
+                        folder.Path("run"), 30, &errors);
+    EXPECT_EQ(second, 0) << errors;
+    first.Send("key DOWN\n");
+    EXPECT_EQ(first.Finish(30), 0);
+    EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
+}
+
+TEST(SingleCopy, Message1023FromOutsideClosesWithSettingsSaved) {
+    ReaderFolder folder;
+    e2e::RunningReader reader(folder);
+    reader.Send("key DOWN\nkey DOWN\n");
+    int sent = -1;
+    std::string errors;
+    for (int i = 0; i < 100 && sent != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sent = e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--registry",
+                                folder.Path("registry.reg"), "--send", "1023"},
+                               folder.Path("run"), 30, &errors);
+    }
+    EXPECT_EQ(sent, 0) << errors;
+    EXPECT_EQ(reader.Wait(30), 0);
+    EXPECT_EQ(Number(folder, u"Lesson"), 1u);
+}
+
+TEST(SingleCopy, SendWithNoReaderRunningFails) {
+    ReaderFolder folder;
+    std::string errors;
+    EXPECT_EQ(e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--registry",
+                               folder.Path("registry.reg"), "--send", "1023"},
+                              folder.Path("run"), 30, &errors),
+              1);
+}
+
+} // namespace

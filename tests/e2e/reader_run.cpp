@@ -1,0 +1,237 @@
+// Runs the reader program headless and reads back what it left.
+#include "tests/e2e/reader_run.h"
+
+#include "platform/kernel/kernel.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<char*> ArgumentPointers(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& a : argv) {
+        pointers.push_back(const_cast<char*>(a.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Waits for the child; kills it after the time-out and returns -1.
+int WaitFor(int pid, int timeoutSeconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        int status = 0;
+        int done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The environment of a run: that of the tests, with a runtime folder of the
+// test's own so that copies of other tests never count as a running reader.
+std::vector<char*> Environment(const std::string& runtime) {
+    static std::vector<std::string> storage;
+    storage.clear();
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
+            storage.emplace_back(*e);
+        }
+    }
+    storage.push_back("XDG_RUNTIME_DIR=" + runtime);
+    std::vector<char*> pointers;
+    for (std::string& entry : storage) {
+        pointers.push_back(entry.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+// The test programs live in BUILD/tests, the reader in BUILD.
+std::string ReaderProgram() {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::string tests = path.substr(0, path.rfind('/'));
+    return tests.substr(0, tests.rfind('/')) + "/lumavel";
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
+               std::string* errors) {
+    char errorsPath[] = "/tmp/lumavel-e2e-errors-XXXXXX";
+    int errorsFile = mkstemp(errorsPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errorsFile, 2);
+    std::vector<char*> args = ArgumentPointers(argv);
+    pid_t pid = -1;
+    std::vector<char*> environment = Environment(runtime);
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(errorsFile);
+    int code = spawned == 0 ? WaitFor(pid, timeoutSeconds) : -2;
+    if (errors) {
+        *errors = ReadFile(errorsPath);
+    }
+    unlink(errorsPath);
+    return code;
+}
+
+ReaderFolder::ReaderFolder() {
+    char pattern[] = "/tmp/lumavel-e2e-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    mkdir(Path("run").c_str(), 0700);
+}
+
+ReaderFolder::~ReaderFolder() {
+    std::string command = "rm -rf '" + folder_ + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "could not remove %s\n", folder_.c_str());
+    }
+}
+
+void ReaderFolder::WriteRegistry(const std::string& text) const {
+    WriteFile(Path("registry.reg"), text);
+}
+
+ReaderRun ReaderFolder::Run(const std::string& script,
+                            const std::vector<std::string>& options) const {
+    WriteFile(Path("script.txt"), script);
+    std::vector<std::string> argv = {ReaderProgram(),    "--headless",       "--script",
+                                     Path("script.txt"), "--registry",       Path("registry.reg"),
+                                     "--trace",          Path("trace.jsonl")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    ReaderRun run;
+    run.exitCode = RunProgram(argv, Path("run"), 60, &run.errors);
+    run.trace = ReadFile(Path("trace.jsonl"));
+    return run;
+}
+
+bool ReaderFolder::ReadNumber(const char16_t* key, const char16_t* name,
+                              std::uint32_t* value) const {
+    if (!platform::UseRegistryFile(Path("registry.reg").c_str())) {
+        return false;
+    }
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = 0;
+    DWORD size = sizeof *value;
+    LONG got =
+        RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(opened);
+    return got == ERROR_SUCCESS && type == REG_DWORD;
+}
+
+bool ReaderFolder::HasValue(const char16_t* key, const char16_t* name) const {
+    if (!platform::UseRegistryFile(Path("registry.reg").c_str())) {
+        return false;
+    }
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG got = RegQueryValueExW(opened, name, nullptr, &type, nullptr, &size);
+    RegCloseKey(opened);
+    return got == ERROR_SUCCESS;
+}
+
+RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return;
+    }
+    std::vector<std::string> argv = {ReaderProgram(), "--headless",
+                                     "--script",      "-",
+                                     "--registry",    folder.Path("registry.reg"),
+                                     "--trace",       folder.Path("trace.jsonl")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::vector<char*> args = ArgumentPointers(argv);
+    pid_t pid = -1;
+    std::vector<char*> environment = Environment(folder.Path("run"));
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data()) == 0) {
+        pid_ = pid;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    input_ = pipeEnds[1];
+}
+
+RunningReader::~RunningReader() {
+    if (input_ >= 0) {
+        close(input_);
+    }
+    if (pid_ > 0) {
+        WaitFor(pid_, 10);
+    }
+}
+
+void RunningReader::Send(const std::string& lines) {
+    if (input_ >= 0 && write(input_, lines.data(), lines.size()) < 0) {
+        std::fprintf(stderr, "could not write to the reader: %s\n", std::strerror(errno));
+    }
+}
+
+int RunningReader::Finish(int timeoutSeconds) {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    return Wait(timeoutSeconds);
+}
+
+int RunningReader::Wait(int timeoutSeconds) {
+    if (pid_ <= 0) {
+        return -2;
+    }
+    int code = WaitFor(pid_, timeoutSeconds);
+    pid_ = -1;
+    return code;
+}
+
+} // namespace e2e

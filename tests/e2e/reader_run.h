@@ -1,0 +1,60 @@
+// Running the real reader program headless for end-to-end tests: a private
+// folder with its registry file, script and trace, and what the run left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct ReaderRun {
+    int exitCode = -1;  // -1: did not end in time
+    std::string errors; // standard error
+    std::string trace;  // the --trace file
+};
+
+// A folder of its own for one test: registry.reg, script.txt, trace.jsonl.
+class ReaderFolder {
+  public:
+    ReaderFolder();
+    ~ReaderFolder();
+    std::string Path(const char* name) const { return folder_ + "/" + name; }
+    // Writes the registry file before the run (a .reg text).
+    void WriteRegistry(const std::string& text) const;
+    // Runs lumavel --headless with the script and any further options.
+    ReaderRun Run(const std::string& script, const std::vector<std::string>& options = {}) const;
+
+    // Values of the book key and the maker key after a run.
+    bool ReadNumber(const char16_t* key, const char16_t* name, std::uint32_t* value) const;
+    bool HasValue(const char16_t* key, const char16_t* name) const;
+
+  private:
+    std::string folder_;
+};
+
+constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
+
+// The reader program in the build folder.
+std::string ReaderProgram();
+// Runs a program with arguments and a runtime folder of its own; returns its
+// exit code (-1 on time-out).
+int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
+               std::string* errors);
+
+// Background copy of the reader reading its script from a pipe.
+class RunningReader {
+  public:
+    explicit RunningReader(const ReaderFolder& folder,
+                           const std::vector<std::string>& options = {});
+    ~RunningReader();
+    void Send(const std::string& lines); // script lines for the running copy
+    int Finish(int timeoutSeconds);      // closes its script and waits for the end
+    int Wait(int timeoutSeconds);        // waits without closing its script
+
+  private:
+    int pid_ = -1;
+    int input_ = -1;
+};
+
+} // namespace e2e

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The reader in a real X display (Xvfb): start the SDL build, page with keys
+# and clicks, take a screenshot and compare it with the headless frame of the
+# same moves, close it with its Exit shortcut and check the saved position.
+# usage: reader_xvfb_test.sh PROGRAM
+set -euo pipefail
+program=$1
+for tool in Xvfb xdotool xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/dev.sh installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d /tmp/lumavel-reader-xvfb-XXXXXX)
+xvfb=""
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program output"; cat "$work/err.txt" 2>/dev/null; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work"
+supp="$(dirname "$0")/../host/lsan.supp"
+[ -f "$supp" ] && export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+"$program" --zoom 2 --registry "$work/r.reg" 2>"$work/err.txt" &
+app=$!
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window titled Lumavel"
+sleep 1 # mapped and shown its first frame
+
+# Two rows down with the direction pad, one page by a tap on the lower half
+# of the text (device pixel 100, 250 is window pixel 200, 500 at zoom 2).
+xdotool key --window "$window" Down Down
+xdotool mousemove --window "$window" 201 501 click 1
+sleep 1
+xwd -silent -id "$window" | convert xwd:- "$work/window.png"
+
+printf 'key DOWN\nkey DOWN\ntap 100 250\nsnap %s\n' "$work/headless.png" >"$work/script.txt"
+"$program" --headless --script "$work/script.txt" --registry "$work/h.reg" 2>/dev/null \
+  || fail "headless run failed"
+convert "$work/headless.png" -scale 200% "$work/scaled.png"
+differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
+
+# Exit with its shortcut: the settings are saved on the way out.
+xdotool key --window "$window" ctrl+q
+for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app" 2>/dev/null; then fail "the reader did not close on Ctrl+Q"; fi
+wait "$app" || fail "the reader ended with an error"
+app=""
+grep -qi '"LastPosition"=dword:' "$work/r.reg" || fail "no LastPosition saved"
+saved=$(grep -i '"LastPosition"=dword:' "$work/r.reg" | sed 's/.*dword://')
+headless=$(grep -i '"LastPosition"=dword:' "$work/h.reg" | sed 's/.*dword://')
+[ "$saved" = "$headless" ] || fail "saved position $saved, headless run saved $headless"
+[ "$((16#$saved))" -gt 2 ] || fail "the tap did not page (position $saved)"
+echo "PASS"
