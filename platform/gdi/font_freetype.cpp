@@ -207,6 +207,12 @@ FT_Face OpenFace(const Match& match) {
     return face;
 }
 
+// Row y of a FreeType bitmap, whichever way its rows run.
+const unsigned char* Row(const FT_Bitmap& b, int y) {
+    return b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
+                        : b.buffer + static_cast<std::ptrdiff_t>(b.rows - 1 - y) * -b.pitch;
+}
+
 struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
@@ -235,26 +241,41 @@ struct FreeTypeFont : FontImpl {
         g.top = metrics.tmAscent - slot->bitmap_top;
         g.width = static_cast<int>(b.width);
         g.height = static_cast<int>(b.rows);
-        std::size_t cells = static_cast<std::size_t>(g.width) * g.height;
-        std::size_t spanAt = (cells + 3) & ~std::size_t{3};
-        std::uint8_t* coverage = Keep(spanAt + 4 * static_cast<std::size_t>(g.height));
-        auto* spans = reinterpret_cast<std::uint16_t*>(coverage + spanAt);
+        // Runs first (aligned), then the levels of every run.
+        std::size_t levels = 0;
+        int runs = 0;
         for (int y = 0; y < g.height; ++y) {
-            const unsigned char* src =
-                b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
-                             : b.buffer + static_cast<std::ptrdiff_t>(g.height - 1 - y) * -b.pitch;
-            std::uint8_t* row = coverage + static_cast<std::size_t>(y) * g.width;
-            std::memcpy(row, src, static_cast<std::size_t>(g.width));
+            const unsigned char* src = Row(b, y);
             int first = 0, end = g.width;
-            while (first < end && row[first] == 0)
+            while (first < end && src[first] == 0)
                 ++first;
-            while (end > first && row[end - 1] == 0)
+            while (end > first && src[end - 1] == 0)
                 --end;
-            spans[2 * y] = static_cast<std::uint16_t>(first);
-            spans[2 * y + 1] = static_cast<std::uint16_t>(end);
+            if (end > first) {
+                ++runs;
+                levels += static_cast<std::size_t>(end - first);
+            }
         }
-        g.coverage = coverage;
-        g.spans = spans;
+        std::uint8_t* memory = Keep(runs * sizeof(GlyphRun) + levels);
+        auto* run = reinterpret_cast<GlyphRun*>(memory);
+        std::uint8_t* level = memory + runs * sizeof(GlyphRun);
+        g.runs = run;
+        g.runCount = runs;
+        g.coverage = level;
+        for (int y = 0; y < g.height; ++y) {
+            const unsigned char* src = Row(b, y);
+            int first = 0, end = g.width;
+            while (first < end && src[first] == 0)
+                ++first;
+            while (end > first && src[end - 1] == 0)
+                --end;
+            if (end == first)
+                continue;
+            *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
+                              static_cast<std::uint16_t>(end - first)};
+            std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
+            level += end - first;
+        }
     }
 };
 

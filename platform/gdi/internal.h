@@ -138,15 +138,23 @@ void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clip
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
 
 // Text (font.cpp): what drawing and measuring need of a font.
+struct GlyphRun {
+    std::int16_t dy;      // row, from the ink box's top
+    std::int16_t dx;      // first covered column, from the ink box's left
+    std::uint16_t length; // covered columns
+};
 struct Glyph {
     int advance = 0;
     int left = 0;  // ink box relative to the pen, x right
     int top = 0;   // ink box top relative to the cell top (y down)
     int width = 0; // ink box size; 0 for no ink
     int height = 0;
-    bool solid = false;                     // the whole ink box is covered (no coverage array)
-    const std::uint8_t* coverage = nullptr; // width * height, 0..255, rows top down
-    const std::uint16_t* spans = nullptr;   // per row: first covered column, one past the last
+    bool solid = false; // the whole ink box is covered (no runs)
+    // Coverage (0..255) as runs of the covered part of each ink row, top
+    // down, their levels one after the other in coverage.
+    const GlyphRun* runs = nullptr;
+    int runCount = 0;
+    const std::uint8_t* coverage = nullptr;
 };
 // A realised font: metrics and a glyph cache filled on first use of each
 // unit, so that steady drawing and measuring neither rasterise nor allocate.

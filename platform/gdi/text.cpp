@@ -80,33 +80,36 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
     }
     const std::uint32_t bg = ramp.bg;
     const std::uint32_t* __restrict colour = ramp.colour;
-    const std::uint8_t* cov = g.coverage + static_cast<std::size_t>(box.top - y0) * g.width - x0;
-    const std::uint16_t* span = g.spans + 2 * (box.top - y0);
-    std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(box.top) * s.width;
     const bool monochrome = s.monochrome;
-    const bool clipped = box.left > x0 || box.right < x0 + g.width;
-    for (int y = box.top; y < box.bottom; ++y, cov += g.width, span += 2, row += s.width) {
-        // Only the covered span of the row.
-        int left = x0 + span[0], right = x0 + span[1];
+    const bool clipped =
+        box.left > x0 || box.right < x0 + g.width || box.top > y0 || box.bottom < y0 + g.height;
+    std::uint32_t* const pixels = s.pixels.data();
+    const std::uint8_t* levels = g.coverage;
+    for (const GlyphRun *r = g.runs, *end = r + g.runCount; r != end; levels += r->length, ++r) {
+        const int y = y0 + r->dy;
+        const int runLeft = x0 + r->dx;
+        int left = runLeft, right = runLeft + r->length;
         if (clipped) {
+            if (y < box.top || y >= box.bottom)
+                continue;
             left = std::max<int>(box.left, left);
             right = std::min<int>(box.right, right);
         }
+        const std::uint8_t* cov = levels + (left - runLeft);
+        std::uint32_t* d = pixels + static_cast<std::size_t>(y) * s.width + left;
+        std::uint32_t* const stop = d + (right - left);
         if (monochrome) {
-            for (int x = left; x < right; ++x)
-                if (cov[x] >= 128)
-                    row[x] = fg;
+            for (; d < stop; ++d, ++cov)
+                if (*cov >= 128)
+                    *d = fg;
             continue;
         }
-        for (int x = left; x < right; ++x) {
-            const unsigned a = cov[x];
-            if (a == 0)
-                continue;
-            const std::uint32_t d = row[x];
-            if (d == bg)
-                row[x] = colour[a];
-            else
-                row[x] = BlendOver(d, fg, a);
+        // Over the background a pixel is a look-up (level 0 gives the
+        // background back); over anything else a blend, which leaves the
+        // pixel as it was where there is no coverage.
+        for (; d < stop; ++d, ++cov) {
+            const std::uint32_t p = *d;
+            *d = p == bg ? colour[*cov] : BlendOver(p, fg, *cov);
         }
     }
 }

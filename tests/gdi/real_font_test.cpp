@@ -215,6 +215,42 @@ TEST(RealFonts, LoneMarkIsCentredInItsCell) {
     }
 }
 
+TEST(RealFonts, ClippedTextIsTheUnclippedTextCutToTheRectangle) {
+    const std::u16string t = u"\x05E9\x05C1\x05B8\x05DC\x05D5\x05B9\x05DD Wg";
+    const UINT n = static_cast<UINT>(t.size());
+    for (const char16_t* face : kHebrewFaces) {
+        HFONT f = Font(face, 22);
+        Canvas whole(120, 40), cut(120, 40);
+        SelectObject(whole.dc, f);
+        SelectObject(cut.dc, f);
+        SetBkMode(whole.dc, TRANSPARENT);
+        SetBkMode(cut.dc, TRANSPARENT);
+        ExtTextOutW(whole.dc, 4, 6, 0, nullptr, t.data(), n, nullptr);
+        RECT box{9, 12, 31, 21}; // cuts glyphs on every side
+        ExtTextOutW(cut.dc, 4, 6, ETO_CLIPPED, &box, t.data(), n, nullptr);
+        int inside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) {
+                bool in = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                EXPECT_EQ(cut.At(x, y), in ? whole.At(x, y) : gdi_test::kWhite) << x << "," << y;
+                inside += in && cut.At(x, y) != gdi_test::kWhite;
+            }
+        EXPECT_GT(inside, 10) << std::string(face, face + 5);
+        // Cut at the left and top edges of a glyph as well.
+        Canvas edge(120, 40);
+        SelectObject(edge.dc, f);
+        SetBkMode(edge.dc, TRANSPARENT);
+        RECT corner{0, 0, 7, 14};
+        ExtTextOutW(edge.dc, 4, 6, ETO_CLIPPED, &corner, t.data(), n, nullptr);
+        EXPECT_LE(edge.Ink().right, 7);
+        EXPECT_LE(edge.Ink().bottom, 14);
+        SelectObject(whole.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(cut.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(edge.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(f);
+    }
+}
+
 TEST(RealFonts, EnumerationListsEveryFamilyFontconfigKnows) {
     std::set<std::string> expected;
     std::FILE* p = popen("fc-list : family", "r");
