@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -228,6 +229,62 @@ TEST(PeerExchange, AStaleSocketIsRemoved) {
               host::ExchangeResult::Stale);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(host::ListPeerSockets(temp.path.string(), "group").empty());
+}
+
+// As root, a child process that becomes another user tries our socket: the
+// server closes its connection unanswered, and that user's own client
+// refuses to talk to a server that is not its user.
+TEST(PeerExchange, AnotherUserIsRefusedOnBothSides) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user; the check itself is "
+                        "PeerCheck.OnlyOurOwnUserIdIsServed";
+    }
+    TempDirectory temp;
+    chmod(temp.path.c_str(), 0755); // reachable by the other user for this test only
+    std::string error;
+    ASSERT_TRUE(host::OpenPeerSocket(temp.path.string(), "group", &error)) << error;
+    std::string socketPath = temp.path.string() + "/group-" + std::to_string(getpid()) + ".sock";
+    chmod(socketPath.c_str(), 0777);
+    sentMessage = 0;
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(10);
+        }
+        // Our own client refuses a server of another user before sending.
+        host::PeerRequest send = host::MakePeerRequest(host::PeerRequestKind::Send);
+        send.window = 42;
+        send.message = 1023;
+        host::PeerReply reply{};
+        if (host::ExchangeWithPeer(socketPath, send, &reply, 1000) !=
+            host::ExchangeResult::Failed) {
+            _exit(11);
+        }
+        // A client that skips that check gets no answer from the server.
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(fd, &send, sizeof send, 0) != static_cast<ssize_t>(sizeof send)) {
+            _exit(12);
+        }
+        pollfd entry{fd, POLLIN, 0};
+        bool answered = poll(&entry, 1, 3000) > 0 && recv(fd, &reply, sizeof reply, 0) > 0;
+        _exit(answered ? 13 : 0);
+    }
+    host::LocalWindows local = FakeWindows();
+    int status = 0;
+    for (int turn = 0; turn < 500 && waitpid(child, &status, WNOHANG) == 0; ++turn) {
+        pollfd entry{host::PeerListenFd(), POLLIN, 0};
+        if (poll(&entry, 1, 10) > 0) {
+            host::ServePeerRequests(local);
+        }
+    }
+    host::ClosePeerSocket();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(sentMessage, 0u); // nothing was delivered
 }
 
 TEST(PeerGroups, KindAndRegistrySeparateCopies) {
