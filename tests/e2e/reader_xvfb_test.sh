@@ -34,13 +34,19 @@ supp="$(dirname "$0")/../host/lsan.supp"
 
 "$program" --zoom 2 --registry "$work/r.reg" 2>"$work/err.txt" &
 app=$!
+# SDL may replace its first window while it sets up drawing: take the
+# window that is still there a moment after one appeared.
+find_window() {
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | tail -1) && [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window titled Lumavel"
-sleep 1 # mapped and shown its first frame
+find_window || fail "no window titled Lumavel"
+sleep 1
+find_window || fail "the window titled Lumavel went away"
 
 # Two rows down with the direction pad, one page by a tap on the lower half
 # of the text (device pixel 100, 250 is window pixel 200, 500 at zoom 2).
