@@ -258,7 +258,10 @@ POINT PointOf(LPARAM lParam) {
 void OpenPopup(Bar& bar, int index) {
     const HWND window = bar.window;
     const BarButton& b = bar.buttons[static_cast<std::size_t>(index)];
-    POINT at{b.rect.left, bar.kind == BarKind::Command ? b.rect.bottom : 0};
+    RECT client{};
+    GetClientRect(window, &client);
+    // Below a command bar, above a menu bar.
+    POINT at{b.rect.left, bar.kind == BarKind::Command ? client.bottom : 0};
     ClientToScreen(window, &at);
     const UINT flags = bar.kind == BarKind::Command ? TPM_LEFTALIGN | TPM_TOPALIGN
                                                     : TPM_LEFTALIGN | TPM_BOTTOMALIGN;
