@@ -265,12 +265,15 @@ TEST(PeerExchange, AnotherUserIsRefusedOnBothSides) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::send(fd, &send, sizeof send, 0) != static_cast<ssize_t>(sizeof send)) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             _exit(12);
         }
+        // The server may already have closed the connection: then the
+        // request cannot even be sent, which is a refusal too.
+        bool sent =
+            ::send(fd, &send, sizeof send, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof send);
         pollfd entry{fd, POLLIN, 0};
-        bool answered = poll(&entry, 1, 3000) > 0 && recv(fd, &reply, sizeof reply, 0) > 0;
+        bool answered = sent && poll(&entry, 1, 3000) > 0 && recv(fd, &reply, sizeof reply, 0) > 0;
         _exit(answered ? 13 : 0);
     }
     host::LocalWindows local = FakeWindows();
