@@ -129,10 +129,13 @@ BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->ArgName("testface");
 void BM_DrawRunOneCall(benchmark::State& state) {
     Screen s(Face(state));
     RECT r{0, 40, 240, 60};
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     DrawTextW(s.dc, kRun.data(), static_cast<int>(kRun.size()), &r, 0x825);
     long before = allocations;
-    for (auto _ : state)
+    for (auto _ : state) {
+        FillRect(s.dc, &r, white);
         DrawTextW(s.dc, kRun.data(), static_cast<int>(kRun.size()), &r, 0x825);
+    }
     state.counters["allocs"] =
         benchmark::Counter(double(allocations - before), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * static_cast<long>(kRun.size()));
