@@ -18,9 +18,9 @@ int FloorHalf(int v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
 
-// dst + (src - dst) * a / 255 on every channel at once: red and blue share
-// one product, green has its own; the division by 255 is exact for these
-// sums after adding 128 and one eighth-bit correction.
+// (src * a + dst * (255 - a)) / 255, rounded, on every channel at once: red
+// and blue share one product, green has its own. Dividing by 255 as
+// (x + 128 + ((x + 128) >> 8)) >> 8 is exact for every such sum.
 inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
     unsigned inv = 255 - a;
     std::uint32_t rb = (src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * inv + 0x800080u;
