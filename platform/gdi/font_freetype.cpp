@@ -350,12 +350,13 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : 0x01) | 0x02 |
                                             (FT_IS_SFNT(face) ? 0x04 : 0));
     tm.tmCharSet = FaceHasHebrewLetters(face) ? HEBREW_CHARSET : ANSI_CHARSET;
-    // Widths from the glyphs themselves, so that they agree with drawing.
+    // The face's own average (else the advance of 'x') and widest advance;
+    // emboldening widens every advance by about one pixel.
     tm.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
-    int x = font.Advance(u'x');
-    tm.tmAveCharWidth = x > 0 ? x : static_cast<LONG>(std::lround(upem * 0.5 * scale));
     if (os2 && os2->version != 0xFFFFu && os2->xAvgCharWidth > 0)
         tm.tmAveCharWidth = static_cast<LONG>(std::lround(os2->xAvgCharWidth * scale));
+    else
+        tm.tmAveCharWidth = font.Advance(u'x');
     if (font.synthesiseBold)
         tm.tmMaxCharWidth += 1;
 
