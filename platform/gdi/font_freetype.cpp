@@ -351,14 +351,14 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
                                             (FT_IS_SFNT(face) ? 0x04 : 0));
     tm.tmCharSet = FaceHasHebrewLetters(face) ? HEBREW_CHARSET : ANSI_CHARSET;
     // The face's own average (else the advance of 'x') and widest advance;
-    // emboldening widens every advance by about one pixel.
+    // emboldening widens advances by an em / 24.
     tm.tmMaxCharWidth = static_cast<LONG>(std::lround(face->max_advance_width * scale));
     if (os2 && os2->version != 0xFFFFu && os2->xAvgCharWidth > 0)
         tm.tmAveCharWidth = static_cast<LONG>(std::lround(os2->xAvgCharWidth * scale));
     else
         tm.tmAveCharWidth = font.Advance(u'x');
     if (font.synthesiseBold)
-        tm.tmMaxCharWidth += 1;
+        tm.tmMaxCharWidth += std::max(1L, std::lround(ppem / 24));
 
     font.underline = lf.lfUnderline != 0;
     int thickness = static_cast<int>(std::lround(face->underline_thickness * scale));
