@@ -164,8 +164,10 @@ TEST(BookMarkup, AnyCodesSurviveADump) {
     const Bytes odd = {29,   ' ', 107, 29, 97, 28,  21, 5,  200, 124, 125,
                        '\\', '.', '#', 32, 32, 123, 16, 21, 21,  0};
     for (std::uint8_t style : {std::uint8_t{0x10}, std::uint8_t{0x02}}) {
-        Bytes text = {style, 0x40};
-        text.insert(text.end(), odd.begin(), odd.end());
+        Bytes text(odd.size() + 2);
+        text[0] = style;
+        text[1] = 0x40;
+        std::copy(odd.begin(), odd.end(), text.begin() + 2);
         text.push_back(0);
         EXPECT_EQ(RoundTrip(text), text);
     }
