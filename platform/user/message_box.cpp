@@ -127,6 +127,9 @@ Box* BoxOf(HWND window) {
 void Finish(Box* box, int answer) {
     box->answer = answer;
     box->done = true;
+    // Wakes the loop when the box ends outside a dispatched message (its
+    // owner destroyed while the host served another copy, say).
+    PostMessageW(nullptr, WM_NULL, 0, 0);
 }
 
 // Icons, drawn from horizontal spans.
@@ -296,6 +299,9 @@ LRESULT BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
         Finish(box, box->cancel);
+        return 0;
+    case WM_DESTROY: // destroyed with its owner: no answer
+        Finish(box, 0);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

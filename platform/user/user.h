@@ -458,7 +458,9 @@ void SetMessageBoxResponder(MessageBoxResponder responder);
 // by a window procedure) or the quit message arrives; the quit message is
 // then posted again so that the outer loop ends too. Returns false when it
 // ended because of the quit message or because there was nothing to wait
-// for. Message boxes and dialogs run their modal loops through it.
+// for. Message boxes and dialogs run their modal loops through it. The flag
+// is looked at after each message: whoever sets it outside a dispatched
+// message also posts one (PostMessageW(none, WM_NULL, 0, 0)).
 bool RunModalLoop(const bool* done);
 
 // The host's input source. GetMessageW calls it when no message and no

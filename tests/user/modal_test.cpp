@@ -189,6 +189,19 @@ TEST_F(ModalTest, TheQuitMessageEndsTheBoxAndTheOuterLoop) {
     platform::SetInputSource(nullptr);
 }
 
+TEST_F(ModalTest, ABoxDestroyedWithItsOwnerEndsWithoutAnAnswer) {
+    static HWND owner;
+    owner = main_;
+    platform::SetInputSource([] {
+        DestroyWindow(owner); // as message 1023 from another copy would
+        return true;
+    });
+    EXPECT_EQ(MessageBoxW(main_, u"x", u"y", MB_YESNOCANCEL), 0);
+    platform::SetInputSource(nullptr);
+    EXPECT_FALSE(IsWindow(main_));
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
 TEST_F(ModalTest, RunModalLoopEndsWhenItsFlagIsSet) {
     static bool done;
     done = false;
