@@ -9,6 +9,8 @@
 #include "platform/gdi/internal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace gdi {
 
@@ -79,24 +81,30 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
         return;
     }
     const std::uint32_t bg = ramp.bg;
+    static_assert(std::endian::native == std::endian::little, "pixel pairs are little-endian");
+    const std::uint64_t bg2 = bg | (std::uint64_t{bg} << 32);
     const std::uint32_t* __restrict colour = ramp.colour;
     const bool monochrome = s.monochrome;
     const bool clipped =
         box.left > x0 || box.right < x0 + g.width || box.top > y0 || box.bottom < y0 + g.height;
+    // Kept in locals: stores through the pixel pointer could otherwise
+    // change them as far as the compiler knows.
+    const std::ptrdiff_t stride = s.width;
     std::uint32_t* const pixels = s.pixels.data();
+    const std::ptrdiff_t origin = y0 * stride + x0; // index of the ink box's top left
     const std::uint8_t* levels = g.coverage;
-    for (const GlyphRun *r = g.runs, *end = r + g.runCount; r != end; levels += r->length, ++r) {
-        const int y = y0 + r->dy;
-        const int runLeft = x0 + r->dx;
-        int left = runLeft, right = runLeft + r->length;
+    const GlyphRun* const end = g.runs + g.runCount;
+    for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
+        int left = r->dx, right = r->dx + r->length; // from the ink box's left
         if (clipped) {
+            const int y = y0 + r->dy;
             if (y < box.top || y >= box.bottom)
                 continue;
-            left = std::max<int>(box.left, left);
-            right = std::min<int>(box.right, right);
+            left = std::max<int>(box.left - x0, left);
+            right = std::min<int>(box.right - x0, right);
         }
-        const std::uint8_t* cov = levels + (left - runLeft);
-        std::uint32_t* d = pixels + static_cast<std::size_t>(y) * s.width + left;
+        const std::uint8_t* cov = levels + (left - r->dx);
+        std::uint32_t* d = pixels + (origin + r->dy * stride + left);
         std::uint32_t* const stop = d + (right - left);
         if (monochrome) {
             for (; d < stop; ++d, ++cov)
@@ -106,11 +114,21 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
         }
         // Over the background a pixel is a look-up (level 0 gives the
         // background back); over anything else a blend, which leaves the
-        // pixel as it was where there is no coverage.
-        for (; d < stop; ++d, ++cov) {
-            const std::uint32_t p = *d;
-            *d = p == bg ? colour[*cov] : BlendOver(p, fg, *cov);
+        // pixel as it was where there is no coverage. Two pixels at a time
+        // while both lie on the background.
+        for (; stop - d >= 2; d += 2, cov += 2) {
+            std::uint64_t pair;
+            std::memcpy(&pair, d, sizeof pair);
+            if (pair == bg2) {
+                pair = colour[cov[0]] | (std::uint64_t{colour[cov[1]]} << 32);
+                std::memcpy(d, &pair, sizeof pair);
+            } else {
+                d[0] = d[0] == bg ? colour[cov[0]] : BlendOver(d[0], fg, cov[0]);
+                d[1] = d[1] == bg ? colour[cov[1]] : BlendOver(d[1], fg, cov[1]);
+            }
         }
+        if (d < stop)
+            *d = *d == bg ? colour[*cov] : BlendOver(*d, fg, *cov);
     }
 }
 
