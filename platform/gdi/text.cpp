@@ -9,7 +9,6 @@
 #include "platform/gdi/internal.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace gdi {
@@ -81,7 +80,6 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
         return;
     }
     const std::uint32_t bg = ramp.bg;
-    static_assert(std::endian::native == std::endian::little, "pixel pairs are little-endian");
     const std::uint64_t bg2 = bg | (std::uint64_t{bg} << 32);
     const std::uint32_t* __restrict colour = ramp.colour;
     const bool monochrome = s.monochrome;
@@ -102,6 +100,8 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
                 continue;
             left = std::max<int>(box.left - x0, left);
             right = std::min<int>(box.right - x0, right);
+            if (right <= left)
+                continue;
         }
         const std::uint8_t* cov = levels + (left - r->dx);
         std::uint32_t* d = pixels + (origin + r->dy * stride + left);
@@ -120,8 +120,8 @@ void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& cl
             std::uint64_t pair;
             std::memcpy(&pair, d, sizeof pair);
             if (pair == bg2) {
-                pair = colour[cov[0]] | (std::uint64_t{colour[cov[1]]} << 32);
-                std::memcpy(d, &pair, sizeof pair);
+                d[0] = colour[cov[0]];
+                d[1] = colour[cov[1]];
             } else {
                 d[0] = d[0] == bg ? colour[cov[0]] : BlendOver(d[0], fg, cov[0]);
                 d[1] = d[1] == bg ? colour[cov[1]] : BlendOver(d[1], fg, cov[1]);
