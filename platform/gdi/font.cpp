@@ -73,7 +73,7 @@ Font::~Font() {
     delete impl;
 }
 
-FontImpl* Realise(Font* font) {
+FontImpl* RealiseFace(Font* font) {
     if (font->impl)
         return font->impl;
     const LOGFONTW& lf = font->logical;

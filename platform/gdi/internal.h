@@ -193,7 +193,10 @@ struct FontImpl {
     std::size_t blockSize = 0;
 };
 
-FontImpl* Realise(Font* font); // never none: falls back to the test face
+FontImpl* RealiseFace(Font* font); // never none: falls back to the test face
+inline FontImpl* Realise(Font* font) {
+    return font->impl ? font->impl : RealiseFace(font);
+}
 FontImpl* CreateTestFace(const LOGFONTW& logical);
 FontImpl* CreateFreeTypeFont(const LOGFONTW& logical); // none when no face is found
 bool IsTestFaceName(const WCHAR* name);

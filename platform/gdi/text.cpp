@@ -47,12 +47,19 @@ struct Ramp {
     std::uint32_t colour[256];
 };
 
-const Ramp& RampFor(std::uint32_t fg, std::uint32_t bg) {
-    static Ramp ramps[4];
+Ramp ramps[4];
+const Ramp* lastRamp = &ramps[0];
+
+const Ramp& MakeRamp(std::uint32_t fg, std::uint32_t bg);
+
+inline const Ramp& RampFor(std::uint32_t fg, std::uint32_t bg) {
+    const Ramp* last = lastRamp;
+    return last->made && last->fg == fg && last->bg == bg ? *last : MakeRamp(fg, bg);
+}
+
+const Ramp& MakeRamp(std::uint32_t fg, std::uint32_t bg) {
     static unsigned next = 0;
-    static const Ramp* last = &ramps[0];
-    if (last->made && last->fg == fg && last->bg == bg)
-        return *last;
+    const Ramp*& last = lastRamp;
     for (const Ramp& r : ramps)
         if (r.made && r.fg == fg && r.bg == bg)
             return *(last = &r);
