@@ -241,8 +241,8 @@ BOOL BitBlt(HDC destinationHandle, int x, int y, int width, int height, HDC sour
     Surface& d = *dst->surface;
     std::uint32_t pattern =
         dst->brush && !dst->brush->null ? ToPixel(dst->brush->colour) : 0xFFFFFFu;
-    std::uint32_t fg = ToPixel(dst->textColour), bg = ToPixel(dst->bkColour);
-    std::uint32_t sourceBg = src ? ToPixel(src->bkColour) : 0;
+    std::uint32_t fg = dst->textPixel, bg = dst->bkPixel;
+    std::uint32_t sourceBg = src ? src->bkPixel : 0;
     bool monoToColour = src && src->surface->monochrome && !d.monochrome;
     bool colourToMono = src && !src->surface->monochrome && d.monochrome;
     // Overlapping copies within one surface run away from the overlap.

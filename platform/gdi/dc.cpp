@@ -96,6 +96,7 @@ COLORREF SetTextColor(HDC handle, COLORREF colour) {
         return 0xFFFFFFFFu; // CLR_INVALID
     COLORREF old = dc->textColour;
     dc->textColour = colour & 0x00FFFFFFu;
+    dc->textPixel = ToPixel(dc->textColour);
     return old;
 }
 
@@ -110,6 +111,7 @@ COLORREF SetBkColor(HDC handle, COLORREF colour) {
         return 0xFFFFFFFFu;
     COLORREF old = dc->bkColour;
     dc->bkColour = colour & 0x00FFFFFFu;
+    dc->bkPixel = ToPixel(dc->bkColour);
     return old;
 }
 

@@ -78,6 +78,8 @@ struct DC {
     Bitmap* bitmap = nullptr; // memory DCs only
     COLORREF textColour = 0;
     COLORREF bkColour = 0x00FFFFFFu;
+    std::uint32_t textPixel = 0; // the two colours as pixels, kept in step
+    std::uint32_t bkPixel = 0xFFFFFFu;
     int bkMode = OPAQUE;
 };
 

@@ -160,10 +160,10 @@ void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int width, i
     if (dc.bkMode == OPAQUE) {
         RECT cell = Intersect(RECT{x, y, x + width, y + h}, clip);
         if (!IsEmpty(cell))
-            FillSurfaceRect(s, cell, ToPixel(dc.bkColour));
+            FillSurfaceRect(s, cell, dc.bkPixel);
     }
-    std::uint32_t fg = SurfacePixel(s, ToPixel(dc.textColour));
-    const Ramp& ramp = RampFor(fg, ToPixel(dc.bkColour));
+    std::uint32_t fg = SurfacePixel(s, dc.textPixel);
+    const Ramp& ramp = RampFor(fg, dc.bkPixel);
     int pen = x;
     for (int i = 0; i < count; ++i) {
         const Glyph& g = font->GlyphOf(text[i]);
@@ -292,9 +292,9 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
             DrawLine(dc, font, &unit, 1, g.advance, x + dc.originX, y + dc.originY, nullptr, clip,
                      -1);
         } else {
-            std::uint32_t fg = SurfacePixel(*dc.surface, ToPixel(dc.textColour));
+            std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
             DrawGlyph(*dc.surface, g, x + dc.originX, y + dc.originY, clip, fg,
-                      RampFor(fg, ToPixel(dc.bkColour)));
+                      RampFor(fg, dc.bkPixel));
         }
     }
     return (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
@@ -429,7 +429,7 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, 
     if (rectangle && (options & ETO_OPAQUE)) {
         RECT fill = EffectiveClip(*dc, rectangle);
         if (!IsEmpty(fill))
-            FillSurfaceRect(*dc->surface, fill, ToPixel(dc->bkColour));
+            FillSurfaceRect(*dc->surface, fill, dc->bkPixel);
     }
     int n = static_cast<int>(count);
     RECT clip = EffectiveClip(*dc, rectangle && (options & ETO_CLIPPED) ? rectangle : nullptr);
