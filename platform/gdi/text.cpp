@@ -74,8 +74,8 @@ const Ramp& MakeRamp(std::uint32_t fg, std::uint32_t bg) {
 }
 
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
-void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& clip,
-               std::uint32_t fg, const Ramp& ramp) {
+[[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
+                                             const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
     if (g.width <= 0 || g.height <= 0)
         return;
     int x0 = penX + g.left, y0 = cellTop + g.top;
