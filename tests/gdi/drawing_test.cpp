@@ -307,6 +307,47 @@ TEST(BrokenBitmaps, EveryKindOfDamageGivesNoneAndNothingIsReadOutside) {
     }
 }
 
+TEST(BrokenBitmaps, RandomDamageToHeaderAndPaletteNeverReadsOutside) {
+    // Bytes of the header and colour table changed at random, and the data
+    // cut at random lengths; each copy is a block of exactly its size, so
+    // the address sanitizer sees any read past it. Whatever loads must have
+    // a sane size.
+    static std::deque<platform::ResourceItem> items;
+    static std::vector<std::unique_ptr<BYTE[]>> blocks;
+    const std::vector<BYTE> good =
+        Dib(5, 3, 1, {0, 0xFFFFFF}, [](int x, int y) { return (x + y) & 1u; });
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    WORD id = 2000;
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round, ++id) {
+        std::vector<BYTE> d = good;
+        for (int k = 0, n = 1 + static_cast<int>(next() % 4); k < n; ++k)
+            d[next() % 48] = static_cast<BYTE>(next());
+        if (next() % 3 == 0)
+            d.resize(next() % (d.size() + 1));
+        blocks.emplace_back(new BYTE[d.size()]);
+        std::copy(d.begin(), d.end(), blocks.back().get());
+        items.push_back({2, id, 1033, blocks.back().get(), static_cast<DWORD>(d.size())});
+        platform::RegisterResources(nullptr, &items.back(), 1);
+        HBITMAP b = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id));
+        if (!b)
+            continue;
+        ++loaded;
+        BITMAP info{};
+        ASSERT_EQ(GetObjectW(b, sizeof info, &info), static_cast<int>(sizeof info));
+        EXPECT_GT(info.bmWidth, 0);
+        EXPECT_GT(info.bmHeight, 0);
+        EXPECT_LE(static_cast<long>(info.bmWidth) * info.bmHeight * ((info.bmBitsPixel + 7) / 8),
+                  static_cast<long>(d.size()) * 8);
+        DeleteObject(b);
+    }
+    EXPECT_GT(loaded, 0); // some damage is harmless (the resolution fields, say)
+}
+
 TEST_F(Bitmaps, MonochromeSourceTakesTextColourForBlackAndBackgroundForWhite) {
     HBITMAP m = Load(901);
     Canvas canvas(3, 2);
