@@ -15,8 +15,9 @@ namespace gdi {
 
 namespace {
 
+// Half, rounded down: C++20 defines >> on negative values as floor division.
 int FloorHalf(int v) {
-    return v >= 0 ? v / 2 : -((1 - v) / 2);
+    return v >> 1;
 }
 
 // (src * a + dst * (255 - a)) / 255, rounded, on every channel at once: red
