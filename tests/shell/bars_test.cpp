@@ -363,6 +363,66 @@ TEST_F(Bars, MissingOrBrokenTemplatesMakeNoMenuBar) {
     EXPECT_FALSE(CommandBar_AddButtons(parent, 0, nullptr));
 }
 
+// Menu 102 item by item: command (0 for a separator) and text.
+TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
+    struct Item {
+        UINT id;
+        std::u16string text;
+    };
+    const std::vector<Item> file = {
+        {40004, u"&About"},
+        {129, u"Check For &Updates"},
+        {119, u"&Choose Article\bCtrl+D"},
+        {0, u""},
+        {40006, u"F&ont\bCtrl+F"},
+        {122, u"Re&verse"},
+        {0, u""},
+        {40007, u"&Copy\bCtrl+C"},
+        {40009, u"&Append to ClipBoard\bCtrl+E"},
+        {40005, u"E&xit\bCtrl+Q"},
+    };
+    const std::vector<Item> go = {
+        {119, u"&Index\bCtrl+D"},
+        {123, u"&Bookmark"},
+        {110, u"&Previous Article"},
+        {109, u"&Next Article"},
+        {0, u""},
+        {116, u"&Search\bAlt+F3"},
+        {117, u"Search A&gain\bF3"},
+    };
+    HMENU menu = LoadMenuW(nullptr, MAKEINTRESOURCEW(ReaderMenu));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    const std::vector<Item>* popups[2] = {&file, &go};
+    for (int p = 0; p < 2; ++p) {
+        HMENU popup = GetSubMenu(menu, p);
+        ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(popups[p]->size()));
+        for (std::size_t i = 0; i < popups[p]->size(); ++i) {
+            const Item& want = (*popups[p])[i];
+            SCOPED_TRACE(want.id);
+            WCHAR text[64] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_TYPE | MIIM_ID | MIIM_STATE;
+            info.dwTypeData = text;
+            info.cch = 64;
+            ASSERT_TRUE(GetMenuItemInfoW(popup, static_cast<UINT>(i), TRUE, &info));
+            EXPECT_EQ(info.fType, want.id ? MFT_STRING : MFT_SEPARATOR);
+            EXPECT_EQ(info.wID, want.id);
+            EXPECT_EQ(info.fState, MFS_ENABLED | MFS_UNCHECKED);
+            if (want.id) {
+                EXPECT_EQ(std::u16string(text), want.text);
+            }
+        }
+    }
+    DestroyMenu(menu);
+    // The program's icon group gives the window icon.
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(101));
+    int w = 0, h = 0;
+    EXPECT_NE(platform::IconPixels(icon, true, &w, &h), nullptr);
+    EXPECT_EQ(w, 32);
+}
+
 TEST_F(Bars, TheReadersShortcutsGiveTheMenusCommands) {
     HACCEL table = LoadAcceleratorsW(nullptr, MAKEINTRESOURCEW(3));
     ASSERT_NE(table, nullptr);
