@@ -42,15 +42,20 @@ wait_for() { # a line in the program's output
 "$program" --zoom 2 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
+# xdotool may trip over SDL's short-lived helper windows: ask again.
 window=""
+geometry=""
 for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | tail -1 || true)
+  if [ -n "$window" ]; then
+    geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+    [ -n "$geometry" ] && break
+  fi
   sleep 0.05
 done
 [ -n "$window" ] || fail "no window titled Lumavel"
-sleep 0.5 # mapped and shown its first frame
-geometry=$(xdotool getwindowgeometry "$window" | grep Geometry | awk '{print $2}')
 [ "$geometry" = "480x640" ] || fail "window is $geometry, expected 480x640"
+sleep 0.5 # mapped and shown its first frame
 
 # Device pixel (20, 60) is window pixels 40..41, 120..121 at zoom 2.
 xdotool mousemove --window "$window" 41 121 click 1
@@ -96,4 +101,16 @@ wait_for "exit 0"
 wait "$app" || fail "program ended with status $?"
 app=""
 grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
+
+# Asked to end by the desktop (SDL_QUIT, as on closing the window): a close
+# request to the main window, so that the program saves and quits itself.
+"$program" --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
+app=$!
+wait_for "ready 26 320"
+sleep 0.3
+kill -TERM "$app"
+wait_for "exit 0"
+wait "$app" || fail "program ended with status $? after SIGTERM"
+app=""
+grep -qx "close" "$work/out.txt" || fail "no close request"
 echo "PASS"
