@@ -141,6 +141,28 @@ TEST_F(Bars, TheCommandBarLiesAcrossTheTopWithTheMenuFirst) {
     EXPECT_FALSE(IsWindowVisible(bar));
 }
 
+// The reader makes its bar while its window is being created.
+TEST_F(Bars, ABarMadeDuringCreationSpansTheNewWindow) {
+    HWND bar = nullptr;
+    usertest::CurrentHandler() = [&](HWND window, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_CREATE)
+            return false;
+        bar = CommandBar_Create(nullptr, window, 1);
+        CommandBar_InsertMenubar(bar, nullptr, ReaderMenu, 0);
+        *result = 0;
+        return true;
+    };
+    HWND window =
+        Create(WS_VISIBLE | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+    usertest::CurrentHandler() = nullptr;
+    ASSERT_NE(bar, nullptr);
+    RECT client{}, r{};
+    GetClientRect(window, &client);
+    GetWindowRect(bar, &r);
+    EXPECT_EQ(r.right - r.left, client.right);
+    EXPECT_EQ(r.bottom - r.top, 26);
+}
+
 TEST_F(Bars, TheInsertedMenuHoldsBothPopupsItemsByCommand) {
     HWND bar = CommandBar();
     HMENU menu = CommandBar_GetMenu(bar, 0);
