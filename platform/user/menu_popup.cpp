@@ -138,13 +138,13 @@ void DrawItem(const Tracking& t, HDC dc, const MenuItem& item, const RECT& row, 
     DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &labelRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     if (item.popup) {
+        // A small triangle pointing right, one column at a time.
         HBRUSH arrow = CreateSolidBrush(text);
         const int middle = (row.top + row.bottom) / 2;
         for (int i = 0; i < 4; ++i) {
-            RECT r{t.shortcutRight - 4, middle - 3 + i, t.shortcutRight - 3 + i, middle - 2 + i};
-            FillRect(dc, &r, arrow);
-            RECT s{t.shortcutRight - 4, middle + 3 - i, t.shortcutRight - 3 + i, middle + 4 - i};
-            FillRect(dc, &s, arrow);
+            RECT column{t.shortcutRight - 4 + i, middle - 3 + i, t.shortcutRight - 3 + i,
+                        middle + 4 - i};
+            FillRect(dc, &column, arrow);
         }
         DeleteObject(arrow);
     }
