@@ -110,7 +110,7 @@ void DrawImage(const Bar& bar, HDC dc, const BarButton& b, int shift) {
 }
 
 void DrawButton(const Bar& bar, HDC dc, const BarButton& b, bool down) {
-    if (b.style & TBSTYLE_SEP)
+    if ((b.style & TBSTYLE_SEP) || (b.state & TBSTATE_HIDDEN))
         return;
     const int shift = down ? 1 : 0;
     if (down)
