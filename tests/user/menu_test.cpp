@@ -240,6 +240,28 @@ TEST(Icons, ImagesDecodeWithTheirMask) {
     EXPECT_EQ(pixels[2], 0xFFFFFFFFu);
     EXPECT_EQ(pixels[3], 0u);
     EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(78)), nullptr); // its only image is cut short
+
+    // Drawn, the transparent pixel leaves what was there.
+    platform::ResetWindowSystem();
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.lpszClassName = u"IconTest";
+    RegisterClassW(&c);
+    HWND window = CreateWindowExW(0, u"IconTest", u"", WS_VISIBLE, 0, 26, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HDC dc = GetDC(window);
+    RECT all{0, 0, 100, 100};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    EXPECT_TRUE(DrawIcon(dc, 10, 10, icon));
+    EXPECT_FALSE(DrawIcon(dc, 10, 10, nullptr));
+    ReleaseDC(window, dc);
+    const std::uint32_t grey = menutest::ScreenPixel(5, 31);
+    EXPECT_EQ(menutest::ScreenPixel(10, 36), 0x000000u);
+    EXPECT_EQ(menutest::ScreenPixel(11, 36), 0xFFFFFFu);
+    EXPECT_EQ(menutest::ScreenPixel(10, 37), 0xFFFFFFu);
+    EXPECT_EQ(menutest::ScreenPixel(11, 37), grey);
+    EXPECT_NE(grey, 0xFFFFFFu);
+    platform::ResetWindowSystem();
 }
 
 TEST(Dialogs, ADialogCannotBeMadeYet) {
