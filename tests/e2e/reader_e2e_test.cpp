@@ -97,7 +97,6 @@ TEST(Paging, KeysMoveByRowsPagesAndToTheEnds) {
         {"key UP\n", 0},
         {"key HOME\n", 0},
         {"key NEXT\nkey PRIOR\n", 0},
-        {"key NEXT\nkey NEXT\n", 2 * page},
         {"key END\nkey HOME\n", 0},
         {"key END\nkey DOWN\n", end}, // refused at the last page
         {"key DOWN\nkey HOME\n", 0},
@@ -111,6 +110,8 @@ TEST(Paging, HalfPageKeysMoveHalfTheRowsDrawn) {
     std::uint32_t page = PositionAfter("key NEXT\n"); // rowsDrawn - 1
     std::string halfKeys = Registry("\"Flags\"=dword:d1240040\n");
     EXPECT_EQ(PositionAfter("key NEXT\n", halfKeys), (page + 1) / 2);
+    EXPECT_LT(PositionAfter("key NEXT\nkey NEXT\n", halfKeys),
+              PositionAfter("key NEXT\nkey NEXT\n"));
     // The scroll bar's page requests keep the whole page.
     EXPECT_EQ(PositionAfter("key DOWN\n", halfKeys), 1u);
 }
@@ -119,7 +120,10 @@ TEST(Paging, TapsPageInBothZoneModes) {
     std::uint32_t page = PositionAfter("key NEXT\n");
     // Upper and lower halves (the default): below the middle pages forward.
     EXPECT_EQ(PositionAfter("tap 100 250\n"), page);
-    EXPECT_EQ(PositionAfter("tap 100 250\ntap 100 250\ntap 100 60\n"), page);
+    // A page is the rows the last paint drew, less one, so it varies along
+    // the article: compare with the same moves by keys.
+    EXPECT_EQ(PositionAfter("tap 100 250\ntap 100 250\ntap 100 60\n"),
+              PositionAfter("key NEXT\nkey NEXT\nkey PRIOR\n"));
     // Left and right halves.
     std::string sideways = Registry("\"Flags\"=dword:c1140040\n");
     EXPECT_EQ(PositionAfter("tap 200 150\n", sideways), page);
