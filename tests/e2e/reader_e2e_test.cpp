@@ -208,6 +208,20 @@ TEST(Bars, TheCommandBarIsAtTheTopOnOlderPlatforms) {
     EXPECT_GE(TextY(shell.trace, "File"), 294);
 }
 
+TEST(Bars, FullScreenCoversTheTaskBarAndTheCloseButtonEndsTheReader) {
+    ReaderFolder folder;
+    folder.WriteRegistry(Registry("", "\"FullScreen\"=dword:00000001\n"));
+    // The close button is the last thing on the command bar; once it has
+    // closed the reader, the keys after it reach nothing.
+    ReaderRun run =
+        folder.Run("key DOWN\ntap 215 12\nkey DOWN\nkey DOWN\n", {"--platform-version", "3.0"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int file = TextY(run.trace, "File");
+    EXPECT_GE(file, 0);
+    EXPECT_LT(file, 26) << "the window does not reach the top of the screen";
+    EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
+}
+
 TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
     ReaderFolder folder;
     e2e::RunningReader first(folder);
