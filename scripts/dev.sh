@@ -12,7 +12,7 @@ PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
   fontconfig culmus fonts-dejavu-core unicode-data
   xvfb xdotool xclip x11-apps imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev valgrind time
 )
 
 install_missing() {

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <errno.h>
 #include <poll.h>
 #include <string>
@@ -319,11 +320,32 @@ void Raise() {
     SDL_RaiseWindow(sdl.window);
 }
 
+// Without a display SDL falls back to drawing nowhere (its offscreen and
+// dummy drivers); a person would see nothing, so that counts as no display
+// unless SDL_VIDEODRIVER asked for it.
+bool ShowsOnADisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    std::string name = driver;
+    if (name != "offscreen" && name != "dummy") {
+        return true;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
 } // namespace
 
 bool StartSdl(int zoom, std::string* error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *error = SDL_GetError();
+        return false;
+    }
+    if (!ShowsOnADisplay()) {
+        *error = "no X11 or Wayland display";
+        SDL_Quit();
         return false;
     }
     const platform::DeviceProfile& device = platform::Device();
