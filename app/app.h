@@ -21,6 +21,9 @@ int GoToArticle(HWND window, int n); // 0 shown, 1 not loaded
 void CreateFrame(HWND window);
 void CreateBars();
 int OpenStartArticle(HWND window);
+// Lays out a text from LoadArticle in the view; true when the view took it.
+// Otherwise the text is freed, and the view may be gone (out of memory).
+bool LayOutLoadedArticle(BYTE* text, int replace);
 void ResizeReadingArea(HWND window, LPARAM size);
 void PaintReadingWindow(HDC dc, HWND window, int mode);
 void RefreshReadingWindow(HWND window, int mode);

@@ -163,10 +163,21 @@ int OpenStartArticle(HWND window) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
         return 2;
     }
-    LayoutArticle(appState.view, text, 0);
+    if (!LayOutLoadedArticle(text, 0)) {
+        return 3;
+    }
     appState.view->topRow = appState.lastPosition;
     UpdateScrollBar(window);
     return 0;
+}
+
+bool LayOutLoadedArticle(BYTE* text, int replace) {
+    if (LayoutArticle(appState.view, text, replace) != LayoutDone) {
+        HeapFree(GetProcessHeap(), 0, text); // a refused text stays with its loader
+        return false;
+    }
+    // The view took the text; after the heap ran out it may be gone already.
+    return appState.view != nullptr;
 }
 
 void ResizeReadingArea(HWND window, LPARAM size) {

@@ -259,7 +259,9 @@ int GoToArticle(HWND window, int n) {
         appState.currentArticle = previous;
         return 1;
     }
-    LayoutArticle(appState.view, text, 1);
+    if (!LayOutLoadedArticle(text, 1)) {
+        return 1;
+    }
     appState.view->topRow = 0;
     RefreshReadingWindow(window, PaintAll);
     UpdateBookmarkCheck(window, CheckModeSet);

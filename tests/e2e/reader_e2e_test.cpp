@@ -222,6 +222,25 @@ TEST(Bars, FullScreenCoversTheTaskBarAndTheCloseButtonEndsTheReader) {
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
 }
 
+TEST(OutOfMemory, AnyFailedAllocationEndsTheReaderCleanlyWithItsSettingsSaved) {
+    // Every allocation from the first to past the last of a short session,
+    // once and from then on: the message, the save, exit code 0, no crash.
+    int shown = 0;
+    for (int n = 1; n <= 64; ++n) {
+        for (const char* suffix : {"", "+"}) {
+            ReaderFolder folder;
+            std::string fail = std::to_string(n) + suffix;
+            ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
+            ASSERT_EQ(run.exitCode, 0) << "--fail-alloc " << fail << "\n" << run.errors;
+            if (run.trace.find("There is not enough memory, aborting") != std::string::npos) {
+                ++shown;
+                EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u) << "--fail-alloc " << fail;
+            }
+        }
+    }
+    EXPECT_GT(shown, 20) << "the failures did not reach the reader's allocations";
+}
+
 TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
     ReaderFolder folder;
     e2e::RunningReader first(folder);
