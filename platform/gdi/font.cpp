@@ -3,12 +3,33 @@
 #include "platform/gdi/internal.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace gdi {
 
 namespace {
 bool testFaceByDefault = false;
+
+// Realised faces by the bytes of their LOGFONTW (and the test-face switch):
+// fonts that differ only in their handle share one face and glyph cache.
+std::map<std::string, std::weak_ptr<FontImpl>>& RealisedFaces() {
+    static std::map<std::string, std::weak_ptr<FontImpl>> faces;
+    return faces;
 }
+
+std::string FaceKey(const LOGFONTW& lf) {
+    std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+    key += testFaceByDefault ? 'T' : 'F';
+    return key;
+}
+
+FontImpl* CreateFace(const LOGFONTW& lf) {
+    bool test = IsTestFaceName(lf.lfFaceName) || (testFaceByDefault && lf.lfFaceName[0] == 0);
+    FontImpl* impl = test ? nullptr : CreateFreeTypeFont(lf);
+    return impl ? impl : CreateTestFace(lf); // no usable face at all: still draw something
+}
+} // namespace
 
 FontImpl::~FontImpl() {
     for (Page* page : pages)
@@ -69,19 +90,18 @@ bool IsTestFaceName(const WCHAR* name) {
     }
 }
 
-Font::~Font() {
-    delete impl;
-}
+Font::~Font() = default;
 
 FontImpl* RealiseFace(Font* font) {
     if (font->impl)
         return font->impl;
-    const LOGFONTW& lf = font->logical;
-    bool test = IsTestFaceName(lf.lfFaceName) || (testFaceByDefault && lf.lfFaceName[0] == 0);
-    if (!test)
-        font->impl = CreateFreeTypeFont(lf);
-    if (!font->impl)
-        font->impl = CreateTestFace(lf); // no usable face at all: still draw something
+    std::weak_ptr<FontImpl>& known = RealisedFaces()[FaceKey(font->logical)];
+    font->shared = known.lock();
+    if (!font->shared) {
+        font->shared.reset(CreateFace(font->logical));
+        known = font->shared;
+    }
+    font->impl = font->shared.get();
     return font->impl;
 }
 
@@ -123,7 +143,7 @@ void UseTestFaceByDefault(bool on) {
     testFaceByDefault = on;
     // The stock font is realised again, with the face now in use.
     Font* system = SystemFont();
-    delete system->impl;
+    system->shared.reset();
     system->impl = nullptr;
 }
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,10 @@ struct FontImpl; // the realised face and its glyph cache (font.cpp)
 
 struct Font : Object {
     LOGFONTW logical{};
-    FontImpl* impl = nullptr; // owned; realised on first use
+    // Realised on first use, and shared by every font made from an equal
+    // LOGFONTW, so that their glyph caches are filled once.
+    FontImpl* impl = nullptr;
+    std::shared_ptr<FontImpl> shared;
     Font() : Object(Kind::Font) {}
     ~Font() override;
 };
