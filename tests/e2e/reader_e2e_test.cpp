@@ -241,6 +241,38 @@ TEST(OutOfMemory, AnyFailedAllocationEndsTheReaderCleanlyWithItsSettingsSaved) {
     EXPECT_GT(shown, 20) << "the failures did not reach the reader's allocations";
 }
 
+// Where a text was drawn last: a point inside it, as a person would tap it.
+std::string TapOn(const std::string& trace, const std::string& s) {
+    std::string needle = "\"s\":\"" + s + "\",\"x\":";
+    std::size_t at = trace.rfind(needle);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::size_t x = at + needle.size();
+    int left = std::stoi(trace.substr(x));
+    int top = std::stoi(trace.substr(trace.find("\"y\":", x) + 4));
+    return "tap " + std::to_string(left + 5) + " " + std::to_string(top + 8) + "\n";
+}
+
+TEST(Menus, TheGoAndFileMenusCarryTheirCommands) {
+    ReaderFolder look;
+    ReaderRun menus = look.Run("tap 45 307\nkey ESCAPE\ntap 15 307\nkey ESCAPE\n");
+    std::string next = TapOn(menus.trace, "Next Article");
+    std::string reverse = TapOn(menus.trace, "Reverse");
+    ASSERT_FALSE(next.empty()) << "the Go menu did not open";
+    ASSERT_FALSE(reverse.empty()) << "the File menu did not open";
+    EXPECT_NE(menus.trace.find("\"s\":\"Ctrl+D\""), std::string::npos) << "no shortcut text";
+
+    ReaderFolder folder;
+    ASSERT_EQ(folder.Run("tap 45 307\n" + next + "tap 45 307\n" + next).exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Lesson"), 3u);
+    ASSERT_EQ(folder.Run("tap 15 307\n" + reverse).exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u | 0x800u);
+    // Escape closes a menu without a command.
+    ASSERT_EQ(folder.Run("tap 45 307\nkey ESCAPE\n").exitCode, 0);
+    EXPECT_EQ(Number(folder, u"Lesson"), 3u);
+}
+
 TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
     ReaderFolder folder;
     e2e::RunningReader first(folder);
