@@ -54,15 +54,20 @@ std::uint8_t* FontImpl::Keep(std::size_t bytes) {
     return p;
 }
 
-const Glyph& FontImpl::LoadAndCache(WCHAR unit) {
+const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
     Page*& page = pages[unit >> 8];
     if (!page)
         page = new Page;
     Glyph& glyph = page->glyphs[unit & 0xFF];
+    State& state = page->state[unit & 0xFF];
+    bool measured = state == Measured;
+    int advance = glyph.advance;
     glyph = Glyph{};
     if (unit >= 0x20)
-        Load(unit, glyph); // control characters have no width and no ink
-    page->loaded[unit & 0xFF] = true;
+        Load(unit, glyph, ink); // control characters have no width and no ink
+    if (measured)
+        glyph.advance = advance; // what was measured is what is drawn
+    state = ink || unit < 0x20 ? Inked : Measured;
     return glyph;
 }
 

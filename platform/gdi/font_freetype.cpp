@@ -15,6 +15,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
@@ -214,6 +215,7 @@ const unsigned char* Row(const FT_Bitmap& b, int y) {
 }
 
 struct FreeTypeFont : FontImpl {
+    static constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
@@ -223,15 +225,29 @@ struct FreeTypeFont : FontImpl {
             FT_Done_Size(size);
     }
 
-    void Load(WCHAR unit, Glyph& g) override {
+    // The advance from the font's metrics, without loading the outline;
+    // false when the face cannot tell it that way (then the outline's).
+    bool FastAdvance(FT_UInt index, Glyph& g) {
+        FT_Fixed advance = 0;
+        if (synthesiseBold || FT_Get_Advance(face, index, LoadFlags, &advance) != 0)
+            return false;
+        g.advance = static_cast<int>((advance + 0x8000) >> 16);
+        return true;
+    }
+
+    void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
         FT_UInt index = FT_Get_Char_Index(face, unit);
-        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
+        bool fast = FastAdvance(index, g);
+        if (fast && !ink)
+            return;
+        if (FT_Load_Glyph(face, index, LoadFlags) != 0)
             return;
         FT_GlyphSlot slot = face->glyph;
         if (synthesiseBold)
             FT_GlyphSlot_Embolden(slot);
-        g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (!fast)
+            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
             return;
         const FT_Bitmap& b = slot->bitmap;

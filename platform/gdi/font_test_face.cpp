@@ -25,7 +25,7 @@ namespace {
 struct TestFace : FontImpl {
     int h = 12;
 
-    void Load(WCHAR unit, Glyph& g) override {
+    void Load(WCHAR unit, Glyph& g, bool) override {
         int ascent = metrics.tmAscent;
         if (IsZeroWidthMark(unit)) {
             g.advance = 0;

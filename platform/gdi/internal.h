@@ -174,25 +174,35 @@ struct FontImpl {
     FontImpl(const FontImpl&) = delete;
     FontImpl& operator=(const FontImpl&) = delete;
     virtual ~FontImpl();
+    // The glyph with its ink, for drawing.
     const Glyph& GlyphOf(WCHAR unit) {
         Page* page = pages[unit >> 8];
-        if (page && page->loaded[unit & 0xFF])
+        if (page && page->state[unit & 0xFF] == Inked)
             return page->glyphs[unit & 0xFF];
-        return LoadAndCache(unit);
+        return LoadAndCache(unit, true);
     }
-    int Advance(WCHAR unit) { return GlyphOf(unit).advance; }
+    // The advance alone, for measuring: a glyph only measured is never
+    // rasterised.
+    int Advance(WCHAR unit) {
+        Page* page = pages[unit >> 8];
+        if (page && page->state[unit & 0xFF] != Unknown)
+            return page->glyphs[unit & 0xFF].advance;
+        return LoadAndCache(unit, false).advance;
+    }
 
   protected:
-    // Fills the glyph; coverage comes from Keep().
-    virtual void Load(WCHAR unit, Glyph& glyph) = 0;
+    // Fills the glyph's advance and, with ink, its ink; coverage comes from
+    // Keep(). The advance must not depend on whether ink was asked for.
+    virtual void Load(WCHAR unit, Glyph& glyph, bool ink) = 0;
     std::uint8_t* Keep(std::size_t bytes); // lives as long as the font
 
   private:
+    enum State : std::uint8_t { Unknown, Measured, Inked };
     struct Page {
         Glyph glyphs[256];
-        bool loaded[256] = {};
+        State state[256] = {};
     };
-    const Glyph& LoadAndCache(WCHAR unit);
+    const Glyph& LoadAndCache(WCHAR unit, bool ink);
     Page* pages[256] = {};
     std::vector<std::uint8_t*> blocks;
     std::size_t blockUsed = 0;

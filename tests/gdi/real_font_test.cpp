@@ -155,6 +155,44 @@ TEST(RealFonts, MeasuredWidthIsTheAdvanceThatIsDrawn) {
     }
 }
 
+TEST(RealFonts, WidthsAndInkDoNotDependOnWhetherTextWasMeasuredOrDrawnFirst) {
+    // Measuring fills only advances; drawing adds the ink later. Two fonts
+    // that share no glyph cache (they differ in a field that changes
+    // nothing) see the same text in the two orders.
+    const std::u16string text = u"\x05E9\x05C1\x05B8\x05DC\x05D5\x05B9\x05DD \x05D1\x05BC\x05B0 Wy";
+    const int n = static_cast<int>(text.size());
+    for (const char16_t* face : {u"David CLM", u"Frank Ruehl CLM", u"DejaVu Sans"}) {
+        for (int weight : {FW_NORMAL, FW_BOLD}) {
+            LOGFONTW lf{};
+            lf.lfHeight = 17;
+            lf.lfWeight = weight;
+            std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+            HFONT measuredFirst = CreateFontIndirectW(&lf);
+            lf.lfQuality = 1;
+            HFONT drawnFirst = CreateFontIndirectW(&lf);
+            Canvas a(400, 40), b(400, 40);
+            SelectObject(a.dc, measuredFirst);
+            SelectObject(b.dc, drawnFirst);
+            int extentsA[32] = {}, extentsB[32] = {};
+            SIZE sizeA{}, sizeB{};
+            GetTextExtentExPointW(a.dc, text.data(), n, 10000, nullptr, extentsA, &sizeA);
+            ExtTextOutW(a.dc, 10, 5, 0, nullptr, text.data(), n, nullptr);
+            ExtTextOutW(b.dc, 10, 5, 0, nullptr, text.data(), n, nullptr);
+            GetTextExtentExPointW(b.dc, text.data(), n, 10000, nullptr, extentsB, &sizeB);
+            std::string name(face, face + 5);
+            EXPECT_EQ(sizeA.cx, sizeB.cx) << name << " " << weight;
+            for (int i = 0; i < n; ++i) {
+                EXPECT_EQ(extentsA[i], extentsB[i]) << name << " " << weight << " unit " << i;
+            }
+            EXPECT_EQ(a.Rows(0, 40), b.Rows(0, 40)) << name << " " << weight;
+            SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+            SelectObject(b.dc, GetStockObject(SYSTEM_FONT));
+            DeleteObject(measuredFirst);
+            DeleteObject(drawnFirst);
+        }
+    }
+}
+
 TEST(RealFonts, BoldIsHeavierAndSynthesisedBoldIsWider) {
     const std::u16string text = u"\x05D0\x05D1\x05D2\x05D3\x05D4";
     for (const char16_t* face : {u"David CLM", u"DejaVu Sans", u"Stam Ashkenaz CLM"}) {
