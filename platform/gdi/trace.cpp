@@ -1,6 +1,7 @@
 // The --trace stream: one JSON object a line, flushed as it is written so
 // that a reader of the file sees every line even if the program dies.
 #include "platform/gdi/internal.h"
+#include "platform/kernel/utf8.h"
 
 #include <cstdio>
 #include <string>
@@ -12,24 +13,6 @@ bool tracing = false;
 namespace {
 std::FILE* traceFile = nullptr;
 
-void AppendCodePoint(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void AppendColour(std::string& out, const char* name, COLORREF c) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, ",\"%s\":\"#%02X%02X%02X\"", name, GetRValue(c),
@@ -39,17 +22,7 @@ void AppendColour(std::string& out, const char* name, COLORREF c) {
 } // namespace
 
 void AppendUtf8(std::string& out, const WCHAR* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD; // a lone surrogate
-        }
-        AppendCodePoint(out, c);
-    }
+    platform::AppendUtf8Replacing(std::u16string_view(text, static_cast<std::size_t>(count)), out);
 }
 
 void AppendJsonString(std::string& out, const WCHAR* text, int count) {

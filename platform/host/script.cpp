@@ -1,6 +1,7 @@
 // Parsing of script lines: a verb and its arguments, checked so that a
 // mistake is reported with its line before anything runs.
 #include "platform/host/script.h"
+#include "platform/kernel/utf8.h"
 
 #include <cctype>
 #include <charconv>
@@ -118,40 +119,7 @@ unsigned VirtualKeyByName(const std::string& name) {
 }
 
 bool Utf8ToUtf16(const std::string& text, std::u16string* units) {
-    units->clear();
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80         ? 0
-                    : (lead >> 5) == 6  ? 1
-                    : (lead >> 4) == 14 ? 2
-                    : (lead >> 3) == 30 ? 3
-                                        : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= text.size()) {
-            return false;
-        }
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr char32_t Least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < Least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            units->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            units->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            units->push_back(static_cast<char16_t>(code));
-        }
-        i += extra + 1;
-    }
-    return true;
+    return platform::Utf8ToUtf16(text, *units);
 }
 
 ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth,

@@ -61,9 +61,29 @@ bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
     return true;
 }
 
-bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
-    out.clear();
-    out.reserve(in.size());
+namespace {
+
+void AppendCodePoint(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Appends in to out; a lone surrogate is replaced, or stops the work when
+// replacement is none (returns false).
+bool AppendUtf16(std::u16string_view in, std::string& out, const char32_t* replacement) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
@@ -71,25 +91,27 @@ bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            return false;
+            if (!replacement) {
+                return false;
+            }
+            cp = *replacement;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        AppendCodePoint(cp, out);
     }
     return true;
+}
+
+} // namespace
+
+bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    return AppendUtf16(in, out, nullptr);
+}
+
+void AppendUtf8Replacing(std::u16string_view in, std::string& out) {
+    const char32_t replacement = 0xFFFD;
+    AppendUtf16(in, out, &replacement);
 }
 
 } // namespace platform

@@ -12,5 +12,8 @@ namespace platform {
 bool Utf8ToUtf16(std::string_view in, std::u16string& out);
 // False for a lone surrogate; the output is then incomplete.
 bool Utf16ToUtf8(std::u16string_view in, std::string& out);
+// Appends in to out; a lone surrogate becomes U+FFFD, for text that must
+// stay readable whatever it holds (the trace, the shown text).
+void AppendUtf8Replacing(std::u16string_view in, std::string& out);
 
 } // namespace platform
