@@ -4,29 +4,14 @@
 // operator new calls per iteration.
 #include "platform/user/user.h"
 
+#include "tests/support/count_new.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
 
-namespace {
-long allocations = 0;
-}
-
-// The replacements pair malloc with free; the compiler cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using count_new::allocations;
 
 namespace {
 

@@ -3,32 +3,15 @@
 // own, because it replaces operator new to count.
 #include "platform/gdi/gdi.h"
 
+#include "tests/support/count_new.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <string>
 
-namespace {
-long allocations = 0;
-}
-
-// The replacements below pair malloc with free; once inlined, the compiler
-// sees free() on memory from operator new and would warn.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using count_new::allocations;
 
 namespace {
 
