@@ -15,6 +15,7 @@ namespace {
 using e2e::BookKey;
 using e2e::ReaderFolder;
 using e2e::ReaderRun;
+using e2e::ReadFile;
 
 constexpr const char16_t* MakerKey = u"software\\Orvanet";
 
@@ -44,13 +45,6 @@ std::uint32_t PositionAfter(const std::string& script, const std::string& regist
     ReaderRun run = folder.Run(script);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return Number(folder, u"LastPosition");
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The y of the first text drawn with exactly this string, or -1.

@@ -22,14 +22,14 @@ extern char** environ;
 
 namespace e2e {
 
-namespace {
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+namespace {
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -145,8 +145,10 @@ ReaderRun ReaderFolder::Run(const std::string& script,
     return run;
 }
 
-bool ReaderFolder::ReadNumber(const char16_t* key, const char16_t* name,
-                              std::uint32_t* value) const {
+// Asks the registry file for a value of key: its type and, with a buffer,
+// its bytes. False when the file, the key or the value is missing.
+bool ReaderFolder::Query(const char16_t* key, const char16_t* name, DWORD* type, BYTE* data,
+                         DWORD* size) const {
     if (!platform::UseRegistryFile(Path("registry.reg").c_str())) {
         return false;
     }
@@ -154,27 +156,22 @@ bool ReaderFolder::ReadNumber(const char16_t* key, const char16_t* name,
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
         return false;
     }
+    LONG got = RegQueryValueExW(opened, name, nullptr, type, data, size);
+    RegCloseKey(opened);
+    return got == ERROR_SUCCESS;
+}
+
+bool ReaderFolder::ReadNumber(const char16_t* key, const char16_t* name,
+                              std::uint32_t* value) const {
     DWORD type = 0;
     DWORD size = sizeof *value;
-    LONG got =
-        RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(opened);
-    return got == ERROR_SUCCESS && type == REG_DWORD;
+    return Query(key, name, &type, reinterpret_cast<BYTE*>(value), &size) && type == REG_DWORD;
 }
 
 bool ReaderFolder::HasValue(const char16_t* key, const char16_t* name) const {
-    if (!platform::UseRegistryFile(Path("registry.reg").c_str())) {
-        return false;
-    }
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return false;
-    }
     DWORD type = 0;
     DWORD size = 0;
-    LONG got = RegQueryValueExW(opened, name, nullptr, &type, nullptr, &size);
-    RegCloseKey(opened);
-    return got == ERROR_SUCCESS;
+    return Query(key, name, &type, nullptr, &size);
 }
 
 RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options) {

@@ -2,6 +2,8 @@
 // folder with its registry file, script and trace, and what the run left.
 #pragma once
 
+#include "platform/types.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,10 +32,15 @@ class ReaderFolder {
     bool HasValue(const char16_t* key, const char16_t* name) const;
 
   private:
+    bool Query(const char16_t* key, const char16_t* name, DWORD* type, BYTE* data,
+               DWORD* size) const;
     std::string folder_;
 };
 
 constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
+
+// The whole contents of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 // The reader program in the build folder.
 std::string ReaderProgram();
