@@ -100,8 +100,11 @@ platform::Surface* FrameOf(Window* w) {
         return w->frame;
     if (!w->frame)
         w->frame = platform::CreateSurface(key.width, key.height);
-    else
+    else if (platform::SurfaceWidth(w->frame) != key.width ||
+             platform::SurfaceHeight(w->frame) != key.height)
         platform::ResizeSurface(w->frame, key.width, key.height);
+    // Only the non-client parts of the frame are ever shown, and they are
+    // all drawn again below: a moved scroll thumb clears nothing else.
     const RECT all{0, 0, key.width, key.height};
     DrawNonClient(w, w->frame, all, POINT{0, 0});
     w->frameKey = std::move(key);

@@ -50,20 +50,27 @@ find_window || fail "the window titled Lumavel went away"
 
 # Two rows down with the direction pad, one page by a tap on the lower half
 # of the text (device pixel 100, 250 is window pixel 200, 500 at zoom 2).
-xdotool key --window "$window" Down Down
-xdotool mousemove --window "$window" 201 501 click 1
-sleep 1
-xwd -silent -id "$window" | convert xwd:- "$work/window.png"
-
+xdotool key --window "$window" Down Down || fail "keys did not reach the window"
+xdotool mousemove --window "$window" 201 501 click 1 || fail "the click did not reach the window"
 printf 'key DOWN\nkey DOWN\ntap 100 250\nsnap %s\n' "$work/headless.png" >"$work/script.txt"
 "$program" --headless --script "$work/script.txt" --registry "$work/h.reg" 2>/dev/null \
   || fail "headless run failed"
 convert "$work/headless.png" -scale 200% "$work/scaled.png"
-differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+# The window shows the moves once the reader has handled them: on a busy
+# machine that takes a moment, so look again for a few seconds.
+differing=""
+for _ in $(seq 25); do
+  sleep 0.2
+  xwd -silent -id "$window" | convert xwd:- "$work/window.png"
+  differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+  [ "$differing" = "0" ] && break
+done
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
 
 # Exit with its shortcut: the settings are saved on the way out.
-xdotool key --window "$window" ctrl+q
+# The reader may be gone before xdotool sends the key releases, which it
+# then reports as an error: whether the reader ended is what counts.
+xdotool key --window "$window" ctrl+q 2>/dev/null || true
 for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$app" 2>/dev/null; then fail "the reader did not close on Ctrl+Q"; fi
 wait "$app" || fail "the reader ended with an error"
