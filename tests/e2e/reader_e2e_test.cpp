@@ -127,10 +127,12 @@ TEST(Paging, TapsPageInBothZoneModes) {
     EXPECT_EQ(PositionAfter("tap 100 250\n", noTaps), 0u);
 }
 
-TEST(Paging, TheScrollBarArrowsMoveOneRow) {
+TEST(Paging, TheScrollBarArrowsMoveOneRowAndItsTrackAPage) {
     // The window's own scroll bar along the right edge, arrows at its ends.
     EXPECT_EQ(PositionAfter("tap 233 312\n"), 1u);
     EXPECT_EQ(PositionAfter("tap 233 312\ntap 233 312\ntap 233 33\n"), 1u);
+    // A tap on the track below the thumb pages down, as Page Down does.
+    EXPECT_EQ(PositionAfter("tap 233 200\n"), PositionAfter("key NEXT\n"));
 }
 
 TEST(Articles, NextAndPreviousGoAroundTheRingFromTheTop) {
