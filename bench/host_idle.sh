@@ -7,21 +7,9 @@
 set -euo pipefail
 program=$1
 shift
-work=$(mktemp -d /tmp/lumavel-idle-XXXXXX)
-xvfb=""
-app=""
-cleanup() {
-  [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-export XDG_RUNTIME_DIR="$work"
+xvfb_prefix=lumavel-idle
+source "$(dirname "$0")/../tests/support/xvfb.sh"
+start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
 "$program" --registry "$work/registry.reg" "$@" >"$work/out.txt" 2>&1 &
 app=$!

@@ -12,23 +12,11 @@ for tool in Xvfb xdotool xwd convert compare; do
   fi
 done
 
-work=$(mktemp -d /tmp/lumavel-reader-xvfb-XXXXXX)
-xvfb=""
-app=""
-cleanup() {
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+xvfb_prefix=lumavel-reader-xvfb
+source "$(dirname "$0")/../support/xvfb.sh"
 fail() { echo "FAIL: $*"; echo "--- program output"; cat "$work/err.txt" 2>/dev/null; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export XDG_RUNTIME_DIR="$work"
+start_xvfb || fail "Xvfb did not start"
 supp="$(dirname "$0")/../host/lsan.supp"
 [ -f "$supp" ] && export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 

@@ -13,24 +13,11 @@ for tool in Xvfb xdotool xwd convert compare; do
   fi
 done
 
-work=$(mktemp -d /tmp/lumavel-xvfb-XXXXXX)
-xvfb=""
-app=""
-cleanup() {
-  [ -n "$app" ] && { kill "$app" 2>/dev/null; wait "$app" 2>/dev/null; } || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+xvfb_prefix=lumavel-xvfb
+source "$(dirname "$0")/../support/xvfb.sh"
 fail() { echo "FAIL: $*"; echo "--- program output"; cat "$work/out.txt" "$work/err.txt" 2>/dev/null; exit 1; }
 
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 800x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export XDG_RUNTIME_DIR="$work"
+start_xvfb || fail "Xvfb did not start"
 # SDL's D-Bus connection keeps a block until exit; only that is excused.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
