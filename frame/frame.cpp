@@ -159,6 +159,7 @@ int OpenStartArticle(HWND window) {
         ReleaseDC(window, dc);
         return 1;
     }
+    appState.view->reverse = ReaderDisplayMode().reverse;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
     if (!text) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
@@ -293,4 +294,11 @@ void UpdateReverseCheck(HWND, int mode) {
     } else {
         appState.flags &= ~FlagReverse;
     }
+    if (appState.view) {
+        appState.view->reverse = now != 0;
+    }
+}
+
+DisplayMode ReaderDisplayMode() {
+    return DisplayMode{appState.font.asciiBase, (appState.flags & FlagReverse) != 0};
 }

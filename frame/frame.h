@@ -7,6 +7,7 @@
 
 #include "platform/types.h"
 #include "state/state.h"
+#include "text/text.h"
 
 // Building the frame when the main window is created.
 void CreateFrame(HWND window);
@@ -24,6 +25,10 @@ void UpdateScrollBar(HWND window);
 void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);
+
+// The reader's display mode: the reading font's letter coding and the
+// Reverse option of flags, for runs converted or drawn outside the view.
+DisplayMode ReaderDisplayMode();
 
 // Check marks: toggle flips the item's mark, set puts it to wanted.
 constexpr int CheckModeToggle = 0;

@@ -4,7 +4,6 @@
 // offset. The layout must end and nothing may read outside the text.
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "state/state.h"
 #include "text/text.h"
 
 #include <cstddef>
@@ -56,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(text, data, size);
     }
     std::memset(text + size, 0, 3);
-    appState.font.asciiBase = UnicodeAsciiBase;
-    appState.flags = 0;
+    t.view->font.asciiBase = UnicodeAsciiBase;
+    t.view->reverse = false;
     if (LayoutArticle(t.view, text, 1) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         return 0;
@@ -65,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const WORD end = static_cast<WORD>(size);
     for (int width : {1, 10, 240}) {
         for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
-            appState.font.asciiBase = asciiBase;
-            appState.flags = asciiBase == CodePageAsciiBase ? FlagReverse : 0;
+            t.view->font.asciiBase = asciiBase;
+            t.view->reverse = asciiBase == CodePageAsciiBase;
             ResizeTextView(t.view, width, 320);
             t.view->highlightStart = static_cast<WORD>(end / 3);
             t.view->highlightEnd = static_cast<WORD>(end / 2);

@@ -20,33 +20,25 @@ constexpr int LastWidthCode = 127;
 constexpr COLORREF BlueText = 0x00FF0000;
 constexpr COLORREF BlackText = 0x00000000;
 
-bool UnicodeMode() {
-    return appState.font.asciiBase == UnicodeAsciiBase;
-}
-
-bool ReverseApplies() {
-    return appState.font.asciiBase != NoReverseAsciiBase && (appState.flags & FlagReverse) != 0;
-}
-
 // The one character a code is measured by in the width table.
-WCHAR WidthCharacter(int c) {
+WCHAR WidthCharacter(int c, DisplayMode mode) {
     if (c > LastTableCode) {
         return static_cast<WCHAR>(c);
     }
     const int i = c - FirstTableCode;
-    if (UnicodeMode()) {
+    if (IsUnicodeMode(mode)) {
         return DisplayPairTable[i][1] != 0 ? DisplayPairTable[i][1] : DisplayPairTable[i][0];
     }
     return CodePageTable[i];
 }
 
 // How many display units the conversion writes for one code.
-int UnitsOfCode(BYTE c) {
+int UnitsOfCode(BYTE c, DisplayMode mode) {
     if (c < FirstTableCode || c > LastTableCode) {
         return 1;
     }
     const int i = c - FirstTableCode;
-    if (UnicodeMode()) {
+    if (IsUnicodeMode(mode)) {
         return DisplayPairTable[i][1] != 0 ? 2 : 1;
     }
     return CodePageTable[i] != 0 ? 1 : 0;
@@ -131,7 +123,7 @@ void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
         return;
     }
     for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
-        const WCHAR ch = WidthCharacter(c);
+        const WCHAR ch = WidthCharacter(c, ViewDisplayMode(view));
         SIZE size = {};
         GetTextExtentExPointW(view->dc, &ch, 1, 0, nullptr, nullptr, &size);
         entry->widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
@@ -185,16 +177,17 @@ constexpr int RunPiece = 256;
 // width of exactly those codes, and a letter is never split from its
 // points. Codes that add no width after the last one that fits are taken, as
 // with the width table. Returns false when the conversion failed.
-bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int* count) {
+bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, DisplayMode mode, int* width,
+                  int* count) {
     *width = 0;
     *count = 0;
     int extra = 0;
-    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra);
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra, mode);
     if (units == nullptr) {
         return false;
     }
     const int unitCount = codes + extra;
-    const bool reversed = ReverseApplies();
+    const bool reversed = ReverseApplies(mode);
     if (extra == 0 && !reversed) {
         int fit = 0;
         SIZE size = {};
@@ -208,7 +201,7 @@ bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int
     int position = 0; // units written for the codes before this one
     int taken = 0;
     for (; taken < codes; ++taken) {
-        const int k = UnitsOfCode(text[taken]);
+        const int k = UnitsOfCode(text[taken], mode);
         if (k > 0) {
             const int start = reversed ? unitCount - position - k : position;
             SIZE size = {};
@@ -227,7 +220,7 @@ bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int
 
 } // namespace
 
-void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode) {
     const int room = *width < 0 ? 0 : *width;
     int codes = 0;
     while (codes < *count && text[codes] != 0) {
@@ -239,7 +232,7 @@ void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
         const int piece = codes - taken < RunPiece ? codes - taken : RunPiece;
         int w = 0;
         int n = 0;
-        if (!MeasurePiece(dc, text + taken, room - used, piece, &w, &n)) {
+        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &w, &n)) {
             break;
         }
         used += w;

@@ -38,7 +38,7 @@ void MeasureBody(TextView* view, bool rtl, const BYTE* body, int* width, int* co
     if (rtl) {
         MeasureByWidths(view->widths, body, width, count);
     } else {
-        MeasureRun(view->dc, body, width, count);
+        MeasureRun(view->dc, body, width, count, ViewDisplayMode(view));
     }
 }
 

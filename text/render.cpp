@@ -110,8 +110,9 @@ void DrawTextLine(TextView* view, const LineEntry& line, int y) {
         const BYTE* word = text + line.offset;
         int width = line.hangWidth;
         int count = WordLength(word);
-        MeasureRun(view->dc, word, &width, &count);
-        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height);
+        MeasureRun(view->dc, word, &width, &count, ViewDisplayMode(view));
+        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height,
+                     ViewDisplayMode(view));
         DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
     } else {
         DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
@@ -134,7 +135,7 @@ void HighlightLine(TextView* view, const LineEntry& line, int y) {
         int count = WideRoom;
         MeasureByWidths(view->widths, word, &width, &count);
         DrawRunColored(view->dc, word, count, line.x + line.width + line.hangWidth - width, y,
-                       width, line.height, Blue, Yellow);
+                       width, line.height, Blue, Yellow, ViewDisplayMode(view));
         DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
     } else if (line.hangWidth != 0) {
         const BYTE* word = text + line.offset;
@@ -231,11 +232,11 @@ int PaintTextView(TextView* view, int erase) {
 }
 
 void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height) {
-    if (appState.font.asciiBase == UnicodeAsciiBase) {
+    if (IsUnicodeMode(ViewDisplayMode(view))) {
         const RECT box = {x, y, x + width, y + height};
         DrawRunPointed(view, run, count, &box);
     } else {
-        DrawRunPlain(view->dc, run, count, x, y, width, height);
+        DrawRunPlain(view->dc, run, count, x, y, width, height, ViewDisplayMode(view));
     }
 }
 
@@ -281,9 +282,10 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
     }
 }
 
-void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height) {
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                  DisplayMode mode) {
     int extra = 0;
-    const WCHAR* units = ConvertToDisplay(run, &appState.conversion, count, &extra);
+    const WCHAR* units = ConvertToDisplay(run, &appState.conversion, count, &extra, mode);
     if (units == nullptr) {
         return;
     }
@@ -297,10 +299,10 @@ void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, i
 }
 
 void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
-                    COLORREF textColour, COLORREF backColour) {
+                    COLORREF textColour, COLORREF backColour, DisplayMode mode) {
     const COLORREF oldText = SetTextColor(dc, textColour);
     const COLORREF oldBack = SetBkColor(dc, backColour);
-    DrawRunPlain(dc, run, count, x, y, width, height);
+    DrawRunPlain(dc, run, count, x, y, width, height, mode);
     SetBkColor(dc, oldBack);
     SetTextColor(dc, oldText);
 }
@@ -423,7 +425,7 @@ void DrawHeadingBanner(TextView* view) {
     for (Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             h->width = view->width;
-            MeasureRun(dc, h->text, &h->width, &h->length);
+            MeasureRun(dc, h->text, &h->width, &h->length, ViewDisplayMode(view));
         }
     }
     int boxWidth = (title.width > subtitle.width ? title.width : subtitle.width) + 2 * (th + 4);
@@ -444,7 +446,7 @@ void DrawHeadingBanner(TextView* view) {
     for (const Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             DrawRunColored(dc, h->text, h->length, box.left + (innerWidth - h->width) / 2, y,
-                           h->width, th, Red, Yellow);
+                           h->width, th, Red, Yellow, ViewDisplayMode(view));
             y += th;
         }
     }

@@ -41,6 +41,22 @@ constexpr int UnicodeAsciiBase = 1488;
 constexpr int CodePageAsciiBase = 224;
 constexpr int NoReverseAsciiBase = 97;
 
+// How codes become display characters: the letter coding named by a
+// FontAsciiBase value and the Reverse option. A view carries its own (its
+// font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
+// measures or draws runs without a view passes one.
+struct DisplayMode {
+    LONG asciiBase;
+    bool reverse;
+};
+inline bool IsUnicodeMode(DisplayMode mode) {
+    return mode.asciiBase == UnicodeAsciiBase;
+}
+// The Reverse step runs when asked for, except with the coding 97.
+inline bool ReverseApplies(DisplayMode mode) {
+    return mode.reverse && mode.asciiBase != NoReverseAsciiBase;
+}
+
 // Codes 16..123 have table entries.
 constexpr int FirstTableCode = 16;
 constexpr int LastTableCode = 123;
@@ -56,11 +72,15 @@ extern const WCHAR PresentationDecomposition[27][4];
 
 // Returns a NUL-ended UTF-16 string, or none when no memory is available.
 // extra (optional) receives the units added minus the codes dropped.
-WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra);
+WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra,
+                        DisplayMode mode);
 // Reverses count units in place, mirroring brackets; 1 when no scratch memory.
 int ReverseDisplayRun(WCHAR* units, int count);
-// Encodes at most 33 typed units into the program's search string.
-void EncodeSearchText(const WCHAR* typed);
+// Encodes at most SearchStringCodes typed units into codes (room for
+// SearchStringCodes + 1), ended by a 0; asciiBase decides which typed
+// characters are letters.
+constexpr int SearchStringCodes = 33;
+void EncodeSearchText(const WCHAR* typed, LONG asciiBase, BYTE* codes);
 
 // ---------------------------------------------------------------------------
 // Fonts and glyph widths.
@@ -85,7 +105,7 @@ HFONT SelectStyleFont(TextView* view, WORD style);
 void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
 // width: room in, width used out; count: most codes in, codes taken out.
 void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count);
-void MeasureRun(HDC dc, const BYTE* text, int* width, int* count);
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode);
 void ReleaseViewFonts(TextView* view);
 
 // ---------------------------------------------------------------------------
@@ -120,7 +140,12 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
+    bool reverse; // the Reverse option for the runs this view converts
 };
+
+inline DisplayMode ViewDisplayMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse};
+}
 
 // Results of LayoutArticle.
 constexpr int LayoutDone = 0;
@@ -147,9 +172,10 @@ struct Heading {
 int PaintTextView(TextView* view, int erase);
 void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height);
 void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rectangle);
-void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height);
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                  DisplayMode mode);
 void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
-                    COLORREF textColour, COLORREF backColour);
+                    COLORREF textColour, COLORREF backColour, DisplayMode mode);
 void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject);
 int PaintHighlight(TextView* view);
 void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,

@@ -160,6 +160,27 @@ TEST(Reverse, TheCommandTogglesTheSavedFlag) {
     EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
 }
 
+// In the 8-bit letter coding the platform draws the converted runs, so
+// Reverse shows: the saved flag draws reversed from the first paint, the
+// same as turning it on by the command.
+TEST(Reverse, TheFlagReachesTheViewAtStartAndByTheCommand) {
+    const std::string eightBit = "\"FontAsciiBase\"=dword:000000e0\n";
+    auto screen = [](const std::string& registry, const std::string& script) {
+        ReaderFolder folder;
+        folder.WriteRegistry(registry);
+        std::string snap = folder.Path("screen.png");
+        ReaderRun run = folder.Run(script + "snap " + snap + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        return ReadFile(snap);
+    };
+    const std::string plain = screen(Registry(eightBit), "");
+    const std::string toggled = screen(Registry(eightBit), "command 122\n");
+    const std::string stored = screen(Registry(eightBit + "\"Flags\"=dword:d1140840\n"), "");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(toggled, plain) << "Reverse changed nothing on the screen";
+    EXPECT_EQ(stored, toggled) << "the saved Reverse flag is not drawn at start";
+}
+
 TEST(Restart, OpensTheArticleAndRowWhereTheReaderWasLeft) {
     ReaderFolder folder;
     std::string left = folder.Path("left.png");
