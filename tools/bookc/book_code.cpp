@@ -1,6 +1,7 @@
 // Markup text to content codes and back, with the reader's own tables: a
 // code is found by looking up its display units in DisplayPairTable, and a
 // presentation form by its marks in PresentationDecomposition.
+#include "platform/kernel/utf8.h"
 #include "text/text.h"
 #include "tools/bookc/book.h"
 
@@ -160,17 +161,15 @@ bool IsNumberSeparator(std::uint8_t c) {
     return c == '.' || c == ',' || c == ':';
 }
 
-void AppendUtf8(std::string* out, char32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// A cluster's characters come from the reader's UTF-16 tables, one unit each.
+void AppendCluster(std::string* out, const std::vector<char32_t>& chars) {
+    std::u16string units;
+    for (char32_t ch : chars) {
+        units.push_back(static_cast<char16_t>(ch));
     }
+    std::string encoded;
+    platform::Utf16ToUtf8(units, encoded);
+    *out += encoded;
 }
 
 void AppendRaw(std::string* out, std::uint8_t code) {
@@ -315,8 +314,8 @@ std::string DecodeText(const std::vector<std::uint8_t>& codes) {
                                          codes.begin() + static_cast<std::ptrdiff_t>(i),
                                          codes.begin() + static_cast<std::ptrdiff_t>(end)) &&
                               again.size() == end - i;
-            for (std::size_t k = 0; k < chars.size() && same; ++k) {
-                AppendUtf8(&out, chars[k]);
+            if (same) {
+                AppendCluster(&out, chars);
             }
             for (std::size_t k = i; k < end && !same; ++k) {
                 AppendRaw(&out, codes[k]);
