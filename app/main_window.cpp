@@ -43,7 +43,7 @@ int KeyPage(const TextView* view) {
 }
 
 void ScrollAndUpdate(HWND window, int delta) {
-    ScrollTextView(appState.view, delta, 1, 1);
+    ScrollTextView(appState.view, delta, ScrollPaintWhenMoved, ScrollGuardEnd);
     UpdateScrollBar(window);
 }
 
@@ -125,7 +125,7 @@ int ScrollRequestDelta(const TextView* view, WPARAM wParam) {
 LRESULT OnVScroll(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     int delta = appState.view ? ScrollRequestDelta(appState.view, wParam) : 0;
     if (delta != 0) {
-        ScrollTextView(appState.view, delta, 1, 1);
+        ScrollTextView(appState.view, delta, ScrollPaintWhenMoved, ScrollGuardEnd);
     }
     DefWindowProcW(window, message, wParam, lParam);
     if (delta != 0) {
@@ -185,7 +185,7 @@ void ChooseArticle(HWND window) {
 void ToggleReverse(HWND window) {
     UpdateReverseCheck(window, CheckModeToggle);
     if (appState.view) {
-        PaintTextView(appState.view, 1);
+        PaintTextView(appState.view, EraseFirst);
     }
 }
 
@@ -260,7 +260,7 @@ int GoToArticle(HWND window, int n) {
         appState.currentArticle = previous;
         return 1;
     }
-    if (!LayOutLoadedArticle(text, 1)) {
+    if (!LayOutLoadedArticle(text, ReplaceText)) {
         return 1;
     }
     appState.view->topRow = 0;

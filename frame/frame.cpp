@@ -165,7 +165,7 @@ int OpenStartArticle(HWND window) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
         return 2;
     }
-    if (!LayOutLoadedArticle(text, 0)) {
+    if (!LayOutLoadedArticle(text, KeepText)) {
         return 3;
     }
     appState.view->topRow = appState.lastPosition;
@@ -207,7 +207,7 @@ void PaintReadingWindow(HDC dc, HWND window, int mode) {
         begun = true;
     }
     if ((mode & PaintView) && appState.view) {
-        PaintTextView(appState.view, (mode & PaintErase) ? 1 : 0);
+        PaintTextView(appState.view, (mode & PaintErase) ? EraseFirst : PaintOver);
     }
     if (begun) {
         EndPaint(window, &paint);
@@ -242,7 +242,7 @@ void HandleTap(HWND window, WPARAM, LPARAM position) {
     if (appState.view) {
         int x = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(position)));
         int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(position)));
-        TapPage(window, appState.view, x, y, 1);
+        TapPage(window, appState.view, x, y, ScrollPaintWhenMoved);
     }
 }
 
@@ -256,7 +256,7 @@ int TapPage(HWND window, TextView* view, int x, int y, int redraw) {
     int p = vertical ? y : x;
     int middle = origin + size / 2;
     int page = TapPageSize(view);
-    ScrollTextView(view, p < middle ? -page : page, redraw, 1);
+    ScrollTextView(view, p < middle ? -page : page, redraw, ScrollGuardEnd);
     UpdateScrollBar(window);
     return 1;
 }

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(text + size, 0, 3);
     t.view->font.asciiBase = UnicodeAsciiBase;
     t.view->reverse = false;
-    if (LayoutArticle(t.view, text, 1) != LayoutDone) {
+    if (LayoutArticle(t.view, text, ReplaceText) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         return 0;
     }
@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ResizeTextView(t.view, width, 320);
             t.view->highlightStart = static_cast<WORD>(end / 3);
             t.view->highlightEnd = static_cast<WORD>(end / 2);
-            PaintTextView(t.view, 1);
+            PaintTextView(t.view, EraseFirst);
             DrawHeadingBanner(t.view);
-            ScrollTextView(t.view, t.view->rowsDrawn - 1, 1, 1);
-            ScrollTextView(t.view, 1000, 1, 0);
+            ScrollTextView(t.view, t.view->rowsDrawn - 1, ScrollPaintWhenMoved, ScrollGuardEnd);
+            ScrollTextView(t.view, 1000, ScrollPaintWhenMoved, ScrollUnguarded);
             ShowTextOffset(t.view, static_cast<WORD>(end / 2));
-            PaintTextView(t.view, 0);
+            PaintTextView(t.view, PaintOver);
             t.view->topRow = 0;
         }
     }

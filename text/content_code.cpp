@@ -281,8 +281,7 @@ const WCHAR PresentationDecomposition[27][4] = {
 
 namespace {
 
-constexpr int FirstLetterCode = 97;
-constexpr int LetterCount = 27;
+constexpr int LetterCount = LastLetterCode - FirstLetterCode + 1;
 
 // The output area for a run of length codes: the shared area when it is big
 // enough, otherwise a new one (which replaces the shared area).

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr BYTE FirstPointCode = 21;
-constexpr BYTE LastPointCode = 31;
-constexpr int FirstWidthCode = 16;
-constexpr int LastWidthCode = 127;
 constexpr COLORREF BlueText = 0x00FF0000;
 constexpr COLORREF BlackText = 0x00000000;
 
@@ -96,8 +92,9 @@ HFONT SelectStyleFont(TextView* view, WORD style) {
             isNew = true;
         }
     }
-    if (style & 0x300) {
-        SetTextColor(view->dc, (key & 0x0C) == 0x0C ? BlueText : BlackText);
+    if (style & StyleFontColourBits) {
+        constexpr BYTE LargeBold = StyleLarge | StyleBold;
+        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? BlueText : BlackText);
     }
     // A font that could not be made (no entry, or the platform refused it)
     // is replaced by one that exists; see FallbackFont.
@@ -144,8 +141,7 @@ void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* coun
     int taken = 0;
     for (const BYTE* p = text; *p != 0 && n > 0; ++p) {
         const BYTE c = *p;
-        if (c >= FirstWidthCode && c <= LastWidthCode &&
-            (c < FirstPointCode || c > LastPointCode)) {
+        if (HasGlyphWidth(c)) {
             const unsigned sum = used + widths[c - FirstWidthCode];
             if (sum > room) {
                 break;

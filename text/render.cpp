@@ -18,7 +18,7 @@ constexpr COLORREF Yellow = 0x0000FFFF;
 constexpr COLORREF Red = 0x000000FF;
 constexpr COLORREF White = 0x00FFFFFF;
 constexpr WCHAR Holam = 0x05B9;
-constexpr BYTE Space = 32;
+constexpr int HolamAdvance = 3; // room a holam takes left of its letter
 constexpr int WideRoom = 0x7FFF;
 
 int RowsOf(const LineEntry& line) {
@@ -56,17 +56,17 @@ VisibleStart FindFirstVisibleLine(TextView* view) {
 
 // The style whose font starts a paint: a rule or the terminator has none.
 WORD StartStyle(const LineEntry& line) {
-    return (line.style == 0 || IsSeparatorRecord(line.style)) ? 1 : line.style;
+    return (line.style == 0 || IsSeparatorRecord(line.style)) ? DefaultStyle : line.style;
 }
 
 // The hanging word of a right-to-left line: after the body in stored order,
 // past the codes up to a space and the spaces, to the end of the text.
 const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
     const BYTE* p = text + line.offset + line.count;
-    while (*p != 0 && *p != Space) {
+    while (*p != 0 && *p != SpaceCode) {
         ++p;
     }
-    while (*p == Space) {
+    while (*p == SpaceCode) {
         ++p;
     }
     return p;
@@ -74,7 +74,7 @@ const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
 
 int WordLength(const BYTE* p) {
     int n = 0;
-    while (p[n] != 0 && p[n] != Space) {
+    while (p[n] != 0 && p[n] != SpaceCode) {
         ++n;
     }
     return n;
@@ -83,7 +83,7 @@ int WordLength(const BYTE* p) {
 // The body of a left-to-right first line: past the hanging word and its spaces.
 const BYTE* PastHangingWord(const BYTE* p) {
     p += WordLength(p);
-    while (*p == Space) {
+    while (*p == SpaceCode) {
         ++p;
     }
     return p;
@@ -156,7 +156,7 @@ int PaintView(TextView* view, int erase) {
     HDC dc = view->dc;
     const COLORREF keptColour = GetTextColor(dc);
     WORD curStyle = StartStyle(*start.line);
-    HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | 0x100));
+    HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | StyleFontSetsColour));
     if (erase) {
         FillViewRect(dc, view->left, view->top, view->width, view->height, WHITE_BRUSH);
     }
@@ -170,7 +170,7 @@ int PaintView(TextView* view, int erase) {
             DrawRule(dc, *line, y);
         } else {
             if (((line->style ^ curStyle) & FontKeyMask) != 0) {
-                SelectStyleFont(view, static_cast<WORD>(line->style | 0x100));
+                SelectStyleFont(view, static_cast<WORD>(line->style | StyleFontSetsColour));
             }
             curStyle = line->style;
             DrawTextLine(view, *line, y);
@@ -248,13 +248,14 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
     for (int k = count - 1; k >= 0; --k) {
         const BYTE c = run[k];
         RECT cell = {edge, rectangle->top, edge, rectangle->bottom};
-        if (c >= 21 && c <= 31) {
-            if (c == 31) {
-                adv = 3;
+        if (IsPointCode(c)) {
+            if (c == HolamCode) {
+                adv = HolamAdvance;
             }
             cell.right = cell.left + adv;
         } else {
-            adv = (c >= 16 && c <= 127 && view->widths != nullptr) ? view->widths[c - 16] : 0;
+            adv = (HasGlyphWidth(c) && view->widths != nullptr) ? view->widths[c - FirstWidthCode]
+                                                                : 0;
             cell.left = edge - adv;
         }
         WCHAR main = c;
@@ -273,8 +274,8 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
             RECT extraCell = cell;
             if (extra == Holam) {
                 extraCell.right = cell.left + 1;
-                extraCell.left = cell.left - 2;
-                adv = 3;
+                extraCell.left = cell.left + 1 - HolamAdvance;
+                adv = HolamAdvance;
             }
             DrawTextW(dc, &extra, 1, &extraCell, RunFormat);
         }
@@ -417,7 +418,7 @@ void DrawHeadingBanner(TextView* view) {
     }
     EnterView(view, false);
     HDC dc = view->dc;
-    HFONT displaced = SelectStyleFont(view, 0x302);
+    HFONT displaced = SelectStyleFont(view, StyleSmall | StyleFontColourBits);
     const int rows = (title.text != nullptr && subtitle.text != nullptr) ? 2 : 1;
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);

@@ -170,6 +170,23 @@ TEST(ContentCodeTables, CategoriesHoldTheirKindsOfUnit) {
     EXPECT_EQ(Pair(31)[0], 0x05B9); // holam
 }
 
+// The named ranges say what the tables hold.
+TEST(ContentCodeTables, NamedRangesAgreeWithTheTables) {
+    for (int code = 0; code <= 255; ++code) {
+        SCOPED_TRACE(code);
+        const bool tabled = code >= FirstTableCode && code <= LastTableCode;
+        const bool point = tabled && Pair(code)[1] == 0 && IsPoint(Pair(code)[0]);
+        EXPECT_EQ(IsPointCode(static_cast<BYTE>(code)), point);
+        EXPECT_EQ(HasGlyphWidth(static_cast<BYTE>(code)), code >= 16 && code <= 127 && !point);
+    }
+    EXPECT_EQ(Pair(HolamCode)[0], 0x05B9);
+    EXPECT_EQ(Pair(SpaceCode)[0], u' ');
+    EXPECT_EQ(Pair(HyphenCode)[0], u'-');
+    EXPECT_EQ(Pair(FirstLetterCode)[0], 0x05D0);
+    EXPECT_EQ(Pair(LastLetterCode)[0], 0x05EA);
+    EXPECT_EQ(LastTableCode - FirstTableCode + 1, TableCodeCount);
+}
+
 TEST(ContentCodeTables, PointsAndFormsAreDistinctAndCoverPointedText) {
     std::map<WCHAR, int> points;
     std::map<WCHAR, int> forms;

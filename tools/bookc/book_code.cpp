@@ -25,13 +25,6 @@ bool IsHebrewMark(char32_t c) {
 bool IsAsciiCode(char32_t c) {
     return (c >= 32 && c <= 64) || (c >= 91 && c <= 96) || (c >= 124 && c <= 126);
 }
-bool IsPointCode(int code) {
-    if (code < FirstTableCode || code > LastTableCode) {
-        return false;
-    }
-    const WCHAR* pair = DisplayPairTable[code - FirstTableCode];
-    return pair[1] == 0 && pair[0] >= 0x05B0 && pair[0] <= 0x05BB;
-}
 
 std::string Hex(char32_t c) {
     char text[16];
