@@ -239,24 +239,52 @@ TEST(Bars, FullScreenCoversTheTaskBarAndTheCloseButtonEndsTheReader) {
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
 }
 
-TEST(OutOfMemory, AnyFailedAllocationEndsTheReaderCleanlyWithItsSettingsSaved) {
-    // Every allocation from the first to past the last of a short session,
-    // once and from then on: the message, the save, exit code 0, no crash.
-    int shown = 0;
-    for (int n = 1; n <= 64; ++n) {
-        for (const char* suffix : {"", "+"}) {
-            ReaderFolder folder;
-            std::string fail = std::to_string(n) + suffix;
-            ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
-            ASSERT_EQ(run.exitCode, 0) << "--fail-alloc " << fail << "\n" << run.errors;
-            if (run.trace.find("There is not enough memory, aborting") != std::string::npos) {
-                ++shown;
-                EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u) << "--fail-alloc " << fail;
-            }
-        }
+// Every allocation from the first to past the last of a short session,
+// once and from then on, each a test of its own: exit code 0, no crash, and
+// when the message was shown, the settings saved. (A failed plain
+// allocation, such as the article's buffer, shows no message.)
+struct FailedAllocation {
+    int n;
+    bool fromThenOn;
+};
+
+class OutOfMemory : public testing::TestWithParam<FailedAllocation> {};
+
+TEST_P(OutOfMemory, EndsTheReaderCleanlyWithItsSettingsSaved) {
+    ReaderFolder folder;
+    const std::string fail = std::to_string(GetParam().n) + (GetParam().fromThenOn ? "+" : "");
+    ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    if (run.trace.find("There is not enough memory, aborting") != std::string::npos) {
+        EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
     }
-    EXPECT_GT(shown, 20) << "the failures did not reach the reader's allocations";
 }
+
+// The first allocation of a run is a reporting one (a setting read at the
+// start), so the failures do reach the reader.
+TEST(OutOfMemoryAtStart, TheFirstFailedAllocationIsReported) {
+    ReaderFolder folder;
+    ReaderRun run = folder.Run("key NEXT\n", {"--fail-alloc", "1+"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.trace.find("There is not enough memory, aborting"), std::string::npos);
+}
+
+constexpr int FailedAllocationsTried = 64;
+
+std::vector<FailedAllocation> FailedAllocations() {
+    std::vector<FailedAllocation> all;
+    for (int n = 1; n <= FailedAllocationsTried; ++n) {
+        all.push_back({n, false});
+        all.push_back({n, true});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAllocation, OutOfMemory, testing::ValuesIn(FailedAllocations()),
+                         [](const testing::TestParamInfo<FailedAllocation>& info) {
+                             return "allocation_" + std::to_string(info.param.n) +
+                                    (info.param.fromThenOn ? "_and_on" : "_once");
+                         });
 
 // Where a text was drawn last: a point inside it, as a person would tap it.
 std::string TapOn(const std::string& trace, const std::string& s) {
