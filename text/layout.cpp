@@ -90,6 +90,17 @@ int AlignedX(const TextView* view, BYTE style, int indent, int lead, int width) 
     return view->left + lead;
 }
 
+// A line wider than its room (see TakeAtLeastOneCode) stays inside the
+// view, against the edge it would cross, and is clipped there when drawn;
+// one wider than the view starts at its left edge.
+int KeepInView(const TextView* view, int x, int width) {
+    const int right = view->left + view->width;
+    if (x + width > right) {
+        x = right - width;
+    }
+    return x < view->left ? view->left : x;
+}
+
 struct LayoutState {
     TextView* view;
     const BYTE* t;
@@ -192,7 +203,7 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
             offset = static_cast<int>(w + p - s->t);
         }
         const int lead = s->indent + hang;
-        const int x = AlignedX(view, style, s->indent, lead, width);
+        const int x = KeepInView(view, AlignedX(view, style, s->indent, lead, width), width);
         LineEntry* e = &view->lines[s->i];
         e->offset = static_cast<WORD>(offset);
         e->count = static_cast<WORD>(count);
