@@ -83,7 +83,8 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
         delta = KeyPage(view);
         break;
     case VK_END:
-        delta = view->maxTopRow != 0 ? view->maxTopRow : KeyPage(view);
+        // To the last page from wherever the view stands.
+        delta = view->maxTopRow != 0 ? view->maxTopRow - view->topRow : KeyPage(view);
         break;
     case VK_HOME:
         delta = view->topRow != 0 ? -view->topRow : -KeyPage(view);
@@ -253,14 +254,13 @@ int GoToArticle(HWND window, int n) {
     if (!appState.view) {
         return 1; // nothing can show an article
     }
-    WORD previous = appState.currentArticle;
-    SetCurrentArticle(static_cast<WORD>(n));
-    BYTE* text = LoadArticle(appState.currentArticle, nullptr);
+    // The article shown stays current until the view has taken the new one
+    // (LayOutArticle), so a load or layout that fails leaves it as it was.
+    BYTE* text = LoadArticle(n, nullptr);
     if (!text) {
-        appState.currentArticle = previous;
         return 1;
     }
-    if (!LayOutLoadedArticle(text, ReplaceText)) {
+    if (!LayOutArticle(static_cast<WORD>(n), text, ReplaceText)) {
         return 1;
     }
     appState.view->topRow = 0;

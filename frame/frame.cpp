@@ -160,26 +160,31 @@ int OpenStartArticle(HWND window) {
         return 1;
     }
     appState.view->reverse = ReaderDisplayMode().reverse;
+    // The stored place is the one shown until the article has been laid out.
+    appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
     if (!text) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
         return 2;
     }
-    if (!LayOutLoadedArticle(text, KeepText)) {
+    if (!LayOutArticle(appState.currentArticle, text, KeepText)) {
         return 3;
     }
-    appState.view->topRow = appState.lastPosition;
     UpdateScrollBar(window);
     return 0;
 }
 
-bool LayOutLoadedArticle(BYTE* text, int replace) {
+bool LayOutArticle(WORD n, BYTE* text, int replace) {
     if (LayoutArticle(appState.view, text, replace) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text); // a refused text stays with its loader
         return false;
     }
     // The view took the text; after the heap ran out it may be gone already.
-    return appState.view != nullptr;
+    if (appState.view == nullptr) {
+        return false;
+    }
+    SetCurrentArticle(n);
+    return true;
 }
 
 void ResizeReadingArea(HWND window, LPARAM size) {

@@ -13,9 +13,13 @@
 void CreateFrame(HWND window);
 void CreateBars();
 int OpenStartArticle(HWND window);
-// Lays out a text from LoadArticle in the view; true when the view took it.
-// Otherwise the text is freed, and the view may be gone (out of memory).
-bool LayOutLoadedArticle(BYTE* text, int replace);
+// Lays out a text from LoadArticle in the view as article n, then makes n
+// the current article (SetCurrentArticle). Until the view has taken the
+// text, the current article and the view's row stay those last shown, so
+// that running out of memory during the layout saves the place the reader
+// last showed. True when the view took the text; otherwise the text is
+// freed, and the view may be gone (out of memory).
+bool LayOutArticle(WORD n, BYTE* text, int replace);
 
 // Keeping the frame in step.
 void ResizeReadingArea(HWND window, LPARAM size);

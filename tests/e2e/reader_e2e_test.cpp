@@ -100,6 +100,21 @@ TEST(Paging, KeysMoveByRowsPagesAndToTheEnds) {
     }
 }
 
+// End shows the last page whatever the row it starts from, and is refused
+// there.
+TEST(Paging, EndShowsTheLastPageFromAnyRow) {
+    const std::uint32_t end = PositionAfter("key END\n");
+    ASSERT_GT(end, 20u);
+    for (int rows : {1, 5, 15, 20}) {
+        std::string script;
+        for (int k = 0; k < rows; ++k) {
+            script += "key DOWN\n";
+        }
+        EXPECT_EQ(PositionAfter(script + "key END\n"), end) << "from row " << rows;
+    }
+    EXPECT_EQ(PositionAfter("key NEXT\nkey END\nkey END\n"), end);
+}
+
 TEST(Paging, HalfPageKeysMoveHalfTheRowsDrawn) {
     std::uint32_t page = PositionAfter("key NEXT\n"); // rowsDrawn - 1
     std::string halfKeys = Registry("\"Flags\"=dword:d1240040\n");
@@ -203,6 +218,47 @@ TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
     EXPECT_EQ(PositionAfter("", far), end);
 }
 
+// A "SurroundingGutter" below 0 or too large for any screen counts as 0:
+// the screen is the one without a gutter, and no text is drawn outside it.
+TEST(Bars, ANegativeOrOversizedGutterCountsAsZero) {
+    auto screen = [](const std::string& gutter, std::string* trace) {
+        ReaderFolder folder;
+        if (!gutter.empty()) {
+            folder.WriteRegistry(Registry("", "\"SurroundingGutter\"=dword:" + gutter + "\n"));
+        }
+        std::string snap = folder.Path("screen.png");
+        ReaderRun run = folder.Run("snap " + snap + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (trace != nullptr) {
+            *trace = run.trace;
+        }
+        return ReadFile(snap);
+    };
+    const std::string none = screen("", nullptr);
+    ASSERT_FALSE(none.empty());
+    EXPECT_NE(screen("00000005", nullptr), none) << "a gutter of 5 shows";
+    for (const char* gutter : {"fffffffb", "80000000", "7fffffff", "40000000"}) {
+        SCOPED_TRACE(gutter);
+        std::string trace;
+        EXPECT_EQ(screen(gutter, &trace), none);
+        int outside = 0;
+        std::string first;
+        std::istringstream lines(trace);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"ev\":\"text\"") == std::string::npos) {
+                continue;
+            }
+            const int x = std::stoi(line.substr(line.find("\"x\":") + 4));
+            const int y = std::stoi(line.substr(line.find("\"y\":") + 4));
+            if (x < 0 || x >= 240 || y < 0 || y >= 320) {
+                outside += 1;
+                first = first.empty() ? line : first;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "texts drawn outside the screen, the first: " << first;
+    }
+}
+
 TEST(Bars, TheMenuBarIsAtTheBottomFromVersion421) {
     ReaderFolder folder;
     ReaderRun run = folder.Run("");
@@ -237,6 +293,42 @@ TEST(Bars, FullScreenCoversTheTaskBarAndTheCloseButtonEndsTheReader) {
     EXPECT_GE(file, 0);
     EXPECT_LT(file, 26) << "the window does not reach the top of the screen";
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
+}
+
+// Running out of memory in the middle of laying out an article saves the
+// place the reader last showed: at start the stored place, during a move to
+// another article the article and row left. Every allocation of the session
+// is made to fail in turn.
+TEST(OutOfMemoryPlace, AFailedLayoutKeepsThePlaceLastShown) {
+    const std::string stored = Registry("\"Lesson\"=dword:00000002\n"
+                                        "\"LastPosition\"=dword:00000007\n"
+                                        "\"FontName\"=\"David CLM\"\n");
+    int inStartLayout = 0;
+    int inMoveLayout = 0;
+    for (int n = 1; n <= 80; ++n) {
+        SCOPED_TRACE(testing::Message() << "--fail-alloc " << n);
+        ReaderFolder folder;
+        folder.WriteRegistry(stored);
+        ReaderRun run = folder.Run("key RIGHT\n", {"--fail-alloc", std::to_string(n)});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        if (run.trace.find("There is not enough memory, aborting") == std::string::npos) {
+            continue;
+        }
+        const std::uint32_t lesson = Number(folder, u"Lesson");
+        const std::uint32_t row = Number(folder, u"LastPosition");
+        // Either the stored place (before or during the move) or article 3
+        // at its top (after it): never a mixture, never row 0 of article 2.
+        const bool left = lesson == 2 && row == 7;
+        const bool moved = lesson == 3 && row == 0;
+        EXPECT_TRUE(left || moved) << "Lesson " << lesson << " LastPosition " << row;
+        // Whether anything had been drawn before the message came.
+        const bool drawn = run.trace.find("\"ev\":\"text\"") <
+                           run.trace.find("There is not enough memory, aborting");
+        inStartLayout += left && !drawn ? 1 : 0;
+        inMoveLayout += left && drawn ? 1 : 0;
+    }
+    EXPECT_GT(inStartLayout, 0) << "no failure fell before the first screen";
+    EXPECT_GT(inMoveLayout, 0) << "no failure fell in the move";
 }
 
 // Every allocation from the first to past the last of a short session,
