@@ -12,6 +12,7 @@
 // gives fontconfig's stand-in for it when that has the Hebrew letters, else
 // the best Hebrew face.
 #include "platform/gdi/internal.h"
+#include "platform/kernel/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -413,70 +414,91 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     return font;
 }
 
-} // namespace gdi
+namespace {
 
-using namespace gdi;
+struct FamilyInfo {
+    bool hebrew = false;
+    int weight = FW_NORMAL;
+    bool fixedPitch = false;
+};
 
-// One call per family, in the order of their names; a family has charset
-// 177 when one of its faces has the Hebrew letters U+05D0..U+05EA. Names of
-// LF_FACESIZE units or more cannot be selected and are left out.
-int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
-    if (!callback)
-        return 0;
-    std::string only = family ? Utf8(family) : std::string();
-    FcPattern* all = FcPatternCreate();
-    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
-    FcFontSet* set = FcFontList(Fonts(), all, fields);
-    std::map<std::string, bool> families; // name, Hebrew
+// The Windows weight of a fontconfig weight (FW_NORMAL when unknown).
+int WindowsWeight(FcPattern* font) {
+    int weight = 0;
+    if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) != FcResultMatch)
+        return FW_NORMAL;
+    return FcWeightToOpenType(weight);
+}
+
+// Every scalable family fontconfig lists, by each of its names; a family is
+// Hebrew when one of its faces has the letters, and takes the weight and
+// pitch of its regular face when it has one.
+std::map<std::u16string, FamilyInfo> ListFamilies(const std::string& only) {
+    FcPattern* scalable = FcPatternCreate();
+    FcPatternAddBool(scalable, FC_SCALABLE, FcTrue);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, FC_WEIGHT, FC_SPACING, nullptr);
+    FcFontSet* set = FcFontList(Fonts(), scalable, fields);
+    std::map<std::u16string, FamilyInfo> families;
     for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = set->fonts[i];
         FcCharSet* chars = nullptr;
-        FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars);
+        FcPatternGetCharSet(font, FC_CHARSET, 0, &chars);
         bool hebrew = CoversHebrewLetters(chars);
+        int weight = WindowsWeight(font);
+        int spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
         FcChar8* name = nullptr;
-        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
-             ++n) {
-            std::string s = reinterpret_cast<const char*>(name);
-            if (!only.empty() && !SameName(s.c_str(), only))
+        for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+            const char* utf8 = reinterpret_cast<const char*>(name);
+            std::u16string wide;
+            if ((!only.empty() && !SameName(utf8, only)) || !platform::Utf8ToUtf16(utf8, wide))
                 continue;
-            families[s] = families[s] || hebrew;
+            auto [entry, added] = families.try_emplace(wide);
+            FamilyInfo& family = entry->second;
+            family.hebrew = family.hebrew || hebrew;
+            if (added || std::abs(weight - FW_NORMAL) < std::abs(family.weight - FW_NORMAL)) {
+                family.weight = weight;
+                family.fixedPitch = spacing >= FC_MONO;
+            }
         }
     }
     if (set)
         FcFontSetDestroy(set);
     FcObjectSetDestroy(fields);
-    FcPatternDestroy(all);
+    FcPatternDestroy(scalable);
+    return families;
+}
 
+} // namespace
+
+} // namespace gdi
+
+using namespace gdi;
+
+// One call per family, in the order of their names, from fontconfig's
+// listing alone: no face is opened. The metrics carry the family's
+// character set (177 when one of its faces has the Hebrew letters
+// U+05D0..U+05EA), weight and pitch; their sizes are 0, as is lfHeight (the
+// default height). Names of LF_FACESIZE units or more cannot be selected
+// and are left out.
+int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
+    if (!callback)
+        return 0;
+    std::string only = family ? Utf8(family) : std::string();
     int result = 1;
-    for (const auto& [name, hebrew] : families) {
-        std::u16string wide;
-        for (std::size_t i = 0; i < name.size();) { // UTF-8 to UTF-16
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            std::uint32_t cp = c;
-            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-            cp = extra ? (c & (0x3F >> extra)) : c;
-            for (int k = 1; k <= extra && i + k < name.size(); ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-            i += 1 + extra;
-            if (cp >= 0x10000) {
-                wide.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-                wide.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-            } else {
-                wide.push_back(static_cast<char16_t>(cp));
-            }
-        }
-        if (wide.size() >= LF_FACESIZE)
+    for (const auto& [name, info] : ListFamilies(only)) {
+        if (name.size() >= LF_FACESIZE)
             continue;
         LOGFONTW lf{};
-        wide.copy(lf.lfFaceName, wide.size());
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
+        name.copy(lf.lfFaceName, name.size());
+        lf.lfWeight = info.weight;
+        lf.lfCharSet = info.hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
+        lf.lfPitchAndFamily = info.fixedPitch ? 0x01 : 0x02; // FIXED_PITCH, VARIABLE_PITCH
         TEXTMETRICW tm{};
-        if (FontImpl* impl = CreateFreeTypeFont(lf)) {
-            tm = impl->metrics;
-            delete impl;
-        }
+        tm.tmWeight = info.weight;
         tm.tmCharSet = lf.lfCharSet;
-        lf.lfHeight = tm.tmHeight;
+        // As in the metrics of a made font: bit 0 set for a variable pitch.
+        tm.tmPitchAndFamily = static_cast<BYTE>((info.fixedPitch ? 0 : 0x01) | 0x02 | 0x04);
         result = callback(&lf, &tm, TRUETYPE_FONTTYPE, data);
         if (result == 0)
             break;
