@@ -1,7 +1,8 @@
 // Composing the screen: every visible top-level window in z-order, each with
 // its children over its client area and its frame, caption and scroll bar
 // around it, over the desktop. Each screen pixel is written once, from the
-// topmost window there, and only when it changes.
+// topmost window there; until a pixel has changed, rows are compared first,
+// so that a composition that changes nothing writes nothing.
 #include "platform/user/internal.h"
 
 #include <algorithm>
@@ -49,19 +50,38 @@ void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, R
     DeleteDC(dc);
 }
 
-// The parts of the window outside its client area.
+// Fills r less the part of it inside hole (at most four bands).
+void FillAround(platform::Surface* target, const RECT& clip, const RECT& r, RECT hole,
+                std::uint32_t pixel) {
+    hole = IntersectRects(hole, r);
+    if (EmptyRect(hole)) {
+        FillPixels(target, clip, r, pixel);
+        return;
+    }
+    FillPixels(target, clip, RECT{r.left, r.top, r.right, hole.top}, pixel);
+    FillPixels(target, clip, RECT{r.left, hole.bottom, r.right, r.bottom}, pixel);
+    FillPixels(target, clip, RECT{r.left, hole.top, hole.left, hole.bottom}, pixel);
+    FillPixels(target, clip, RECT{hole.right, hole.top, r.right, hole.bottom}, pixel);
+}
+
+// The parts of the window outside its client area. When the window's own
+// surface covers the client area, the frame's pixels there are never shown
+// and are left as they are.
 void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
     const int width = w->rect.right - w->rect.left;
     const int height = w->rect.bottom - w->rect.top;
     const RECT whole{origin.x, origin.y, origin.x + width, origin.y + height};
     const RECT c = ClientRectInWindow(w);
+    const RECT hidden = w->surface ? RECT{origin.x + c.left, origin.y + c.top, origin.x + c.right,
+                                          origin.y + c.bottom}
+                                   : RECT{0, 0, 0, 0};
     if (c.left > 0 || c.top > 0 || c.right < width || c.bottom < height) {
         if ((w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME))
-            FillPixels(target, clip, whole, FrameColour);
-        FillPixels(target, clip,
+            FillAround(target, clip, whole, hidden, FrameColour);
+        FillAround(target, clip,
                    RECT{origin.x + c.left, origin.y + (c.top > 1 ? 1 : c.top), origin.x + c.right,
                         origin.y + c.bottom},
-                   0xFFFFFFu);
+                   hidden, 0xFFFFFFu);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         const int top = (w->style & (WS_BORDER | WS_DLGFRAME)) ? 1 : 0;
@@ -157,9 +177,10 @@ void Take(Spans& taken, LONG left, LONG right) {
     taken.resize(out + 1);
 }
 
-// Writes n pixels where they differ; true when any did.
-bool Put(std::uint32_t* to, const std::uint32_t* from, std::size_t n) {
-    if (std::memcmp(to, from, n * sizeof(std::uint32_t)) == 0)
+// Writes n pixels; true when any differed. Once the screen is known to have
+// changed (changed), the pixels are copied without comparing them first.
+bool Put(std::uint32_t* to, const std::uint32_t* from, std::size_t n, bool changed) {
+    if (!changed && std::memcmp(to, from, n * sizeof(std::uint32_t)) == 0)
         return false;
     std::memcpy(to, from, n * sizeof(std::uint32_t));
     return true;
@@ -294,7 +315,7 @@ bool ComposeScreen() {
                     SurfacePixels(l.source) +
                     static_cast<std::ptrdiff_t>(y - l.origin.y) * p.sourceWidth +
                     (p.left - l.origin.x);
-                changed |= Put(row + p.left, from, n);
+                changed = Put(row + p.left, from, n, changed) || changed;
             }
         }
     }
