@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint32_t DesktopColour = 0xFFFFFFu;
 constexpr std::uint32_t FrameColour = 0x000000u;
 constexpr std::uint32_t CaptionColour = 0x000080u;
+// Rectangles at most this wide (in pixels) are filled row by row: a short
+// loop costs less than a call to copy each row (the scroll bar's columns).
+constexpr LONG NarrowFill = 16;
 
 struct Composer {
     unsigned long changes = 0;
@@ -250,9 +253,16 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
         return;
     std::uint32_t* p = platform::SurfacePixels(target);
     std::uint32_t* first = p + static_cast<std::ptrdiff_t>(r.top) * tw + r.left;
-    std::fill(first, first + (r.right - r.left), pixel);
+    const LONG width = r.right - r.left;
+    if (width <= NarrowFill) {
+        for (LONG y = r.top; y < r.bottom; ++y, first += tw)
+            for (LONG x = 0; x < width; ++x)
+                first[x] = pixel;
+        return;
+    }
+    std::fill(first, first + width, pixel);
     // The other rows are copies of the first: a copy is faster than a fill.
-    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint32_t);
+    const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
     for (LONG y = r.top + 1; y < r.bottom; ++y)
         std::memcpy(p + static_cast<std::ptrdiff_t>(y) * tw + r.left, first, bytes);
 }
@@ -302,21 +312,22 @@ bool ComposeScreen() {
         const LONG top = edges[band];
         const LONG bottom = edges[band + 1];
         PiecesOf(layers, top, width, taken, pieces);
-        for (LONG y = top; y < bottom; ++y) {
-            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
-            for (const Piece& p : pieces) {
-                const Layer& l = layers[p.layer];
-                const auto n = static_cast<std::size_t>(p.right - p.left);
-                if (!l.source) {
-                    changed |= PutColour(row + p.left, DesktopColour, n);
-                    continue;
-                }
-                const std::uint32_t* from =
-                    SurfacePixels(l.source) +
-                    static_cast<std::ptrdiff_t>(y - l.origin.y) * p.sourceWidth +
-                    (p.left - l.origin.x);
-                changed = Put(row + p.left, from, n, changed) || changed;
+        // Piece by piece, each down the rows of the band.
+        for (const Piece& p : pieces) {
+            const Layer& l = layers[p.layer];
+            const auto n = static_cast<std::size_t>(p.right - p.left);
+            std::uint32_t* to = pixels + static_cast<std::ptrdiff_t>(top) * width + p.left;
+            if (!l.source) {
+                for (LONG y = top; y < bottom; ++y, to += width)
+                    changed |= PutColour(to, DesktopColour, n);
+                continue;
             }
+            const std::uint32_t* from =
+                SurfacePixels(l.source) +
+                static_cast<std::ptrdiff_t>(top - l.origin.y) * p.sourceWidth +
+                (p.left - l.origin.x);
+            for (LONG y = top; y < bottom; ++y, to += width, from += p.sourceWidth)
+                changed = Put(to, from, n, changed) || changed;
         }
     }
     if (changed)
