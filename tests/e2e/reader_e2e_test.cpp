@@ -19,14 +19,15 @@ using e2e::ReadFile;
 
 constexpr const char16_t* MakerKey = u"software\\Orvanet";
 
+// The values given, and a chosen face so that no run stops at the first
+// start's Choose Font dialog.
 std::string Registry(const std::string& bookValues, const std::string& makerValues = "") {
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     if (!makerValues.empty()) {
         text += "[HKEY_CURRENT_USER\\software\\Orvanet]\n" + makerValues + "\n";
     }
-    if (!bookValues.empty()) {
-        text += "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n" + bookValues + "\n";
-    }
+    text += "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n\"FontName\"=\"David CLM\"\n" +
+            bookValues + "\n";
     return text;
 }
 
@@ -66,6 +67,7 @@ int TextY(const std::string& trace, const std::string& s) {
 
 TEST(FirstStart, StoresTheDefaultsAndOpensArticleOneAtItsTop) {
     ReaderFolder folder;
+    folder.StartEmpty();
     ReaderRun run = folder.Run("snap " + folder.Path("first.png") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(folder.HasValue(BookKey, u"Program Path"));
@@ -346,6 +348,9 @@ class OutOfMemory : public testing::TestWithParam<FailedAllocation> {};
 
 TEST_P(OutOfMemory, EndsTheReaderCleanlyWithItsSettingsSaved) {
     ReaderFolder folder;
+    // An empty registry: nothing is read during the load, where a save
+    // would write nothing.
+    folder.StartEmpty();
     const std::string fail = std::to_string(GetParam().n) + (GetParam().fromThenOn ? "+" : "");
     ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
