@@ -16,14 +16,22 @@ work=$(mktemp -d /tmp/lumavel-process-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
 
+# A registry with a chosen face, so that the reader opens on the book rather
+# than on the first start's Choose Font dialog.
+chosen_face() { # FILE
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$1"
+}
+
 run() { # script text; a fresh registry each time
   rm -f "$work/r.reg"*
+  chosen_face "$work/r.reg"
   printf '%b' "$1" >"$work/s.txt"
   "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" "${@:2}"
 }
 
 instructions() { # script text
   rm -f "$work/r.reg"* "$work"/callgrind.*
+  chosen_face "$work/r.reg"
   printf '%b' "$1" >"$work/s.txt"
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" >/dev/null 2>"$work/vg.txt"
@@ -42,6 +50,7 @@ for _ in $(seq 20); do
 done
 
 rm -f "$work/r.reg"*
+chosen_face "$work/r.reg"
 printf '' >"$work/s.txt"
 peak=$(/usr/bin/time -f '%M' "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" 2>&1 >/dev/null | tail -1)
 

@@ -20,6 +20,13 @@ start_xvfb || fail "Xvfb did not start"
 supp="$(dirname "$0")/../host/lsan.supp"
 [ -f "$supp" ] && export LSAN_OPTIONS="suppressions=$supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+# A registry with a chosen face, so that the reader opens on the book rather
+# than on the first start's Choose Font dialog.
+chosen_face() { # FILE
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$1"
+}
+chosen_face "$work/r.reg"
+chosen_face "$work/h.reg"
 "$program" --zoom 2 --registry "$work/r.reg" 2>"$work/err.txt" &
 app=$!
 # SDL may replace its first window while it sets up drawing: take the
