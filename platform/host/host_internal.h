@@ -57,6 +57,14 @@ void SetHostFront(bool (*hasFocus)(), void (*raise)());
 int SendToRunningCopy(const HostOptions& options, const std::string& registryPath);
 
 // ---------------------------------------------------------------------------
+// The registry's file (registry_writes.cpp).
+
+// Called by a host about to wait for input: writes the registry's changes
+// when they are due. Returns how long the host may sleep before the next
+// are due, in milliseconds; -1 when nothing waits to be written.
+int WriteRegistryWhenDue();
+
+// ---------------------------------------------------------------------------
 // The hosts.
 void StartHeadless();                        // headless.cpp
 bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display
