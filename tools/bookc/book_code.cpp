@@ -156,8 +156,9 @@ bool EncodeCluster(Cluster cluster, const SourceChar& at, std::vector<std::uint8
 bool IsDigitCode(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }
+// Joins digits into one number: 12.5, 1,000, 10:30, a range 1-2, 3/4.
 bool IsNumberSeparator(std::uint8_t c) {
-    return c == '.' || c == ',' || c == ':';
+    return c == '.' || c == ',' || c == ':' || c == '-' || c == '/';
 }
 
 void AppendUtf8(std::string* out, char32_t c) {
@@ -273,7 +274,7 @@ std::vector<std::uint8_t> ToDisplayOrder(const std::vector<std::uint8_t>& codes)
         c = c == '(' ? ')' : c == ')' ? '(' : c == '[' ? ']' : c == ']' ? '[' : c;
     }
     // A number (digits, with single separators between digits) reads left to
-    // right inside right-to-left text.
+    // right inside right-to-left text; a range such as 1-2 is one number.
     std::size_t i = 0;
     while (i < out.size()) {
         if (!IsDigitCode(out[i])) {
