@@ -43,9 +43,11 @@ HWND CommandTarget();
 // Other copies (remote.cpp).
 
 // Opens this copy's socket in the per-user directory and registers the
-// window system's hooks. A directory that cannot be used is said on
-// standard error and the copy runs alone.
-void StartPeers(bool headless, const std::string& registryPath);
+// window system's hooks. Copies of one registry file see each other,
+// whatever their host; they start one at a time (the second finds the
+// first). A directory that cannot be used is said on standard error and
+// the copy runs alone.
+void StartPeers(const std::string& registryPath);
 void StopPeers();
 int PeerWakeFd(); // readable when another copy has connected; -1 when none
 void ServePeers();

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     }
     StartHost(&options);
     platform::CreateTaskBar();
-    host::StartPeers(options.headless, registry);
+    host::StartPeers(registry);
     host::WatchPeersAndScript();
 
     std::u16string commandLine = CommandLine(options);
