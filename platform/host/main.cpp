@@ -9,7 +9,9 @@
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,7 +41,8 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
         platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
     }
     if (!options.trace.empty() && !platform::OpenTrace(options.trace.c_str())) {
-        std::fprintf(stderr, "lumavel: cannot write the trace %s\n", options.trace.c_str());
+        std::fprintf(stderr, "lumavel: cannot write the trace %s (%s)\n", options.trace.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;

@@ -114,26 +114,47 @@ TEST(HeadlessHost, AScriptDrivesTheProgramAndItsSnapsShowTheResult) {
         << text;
 }
 
-TEST(HeadlessHost, MistakesEndWithStatusTwoAndOneLine) {
+TEST(HeadlessHost, MistakesEndWithOneLine) {
     Temp temp;
     Write(temp / "bad.txt", "tap 1 1\nkey NOSUCHKEY\n");
+    Write(temp / "good.txt", "tap 1 30\n");
+    Write(temp / "snap.txt", "tap 1 30\nsnap " + temp / "missing/x.png" + "\n");
+    std::filesystem::create_directory(temp.path / "folder.txt");
     struct Case {
         std::vector<std::string> args;
-        const char* mentions;
+        std::string mentions;
+        int status; // 2: a mistake in the options or the script; 1: the run failed
+        bool starts;
     };
     const Case cases[] = {
-        {{"--headless", "--script", temp / "bad.txt"}, "line 2"},
-        {{"--headless", "--script", temp / "missing.txt"}, "missing.txt"},
-        {{"--zoom", "9"}, "--zoom"},
-        {{"--nonsense"}, "--nonsense"},
-        {{"--headless"}, "--script"},
+        {{"--headless", "--script", temp / "bad.txt"}, "line 2", 2, false},
+        {{"--headless", "--script", temp / "missing.txt"}, "missing.txt", 2, false},
+        {{"--headless", "--script", temp / "folder.txt"},
+         "folder.txt: it is a directory",
+         2,
+         false},
+        // Without a line end: refused at the limit, not read whole.
+        {{"--headless", "--script", "/dev/zero"}, "line 1 is longer than 4194304 bytes", 2, false},
+        {{"--zoom", "9"}, "--zoom", 2, false},
+        {{"--nonsense"}, "--nonsense", 2, false},
+        {{"--headless"}, "--script", 2, false},
+        {{"--headless", "--script", temp / "good.txt", "--trace", temp / "missing/t.jsonl"},
+         "cannot write the trace " + temp / "missing/t.jsonl" + " (No such file or directory)",
+         1,
+         false},
+        {{"--headless", "--script", temp / "snap.txt"},
+         "script line 2: cannot write " + temp / "missing/x.png" + " (No such file or directory)",
+         1,
+         true},
     };
     for (const Case& c : cases) {
-        testing_host::RunResult run = RunChild(Program(), c.args, temp.Env());
-        EXPECT_EQ(run.status, 2) << c.mentions;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--registry", temp / "r.reg"});
+        testing_host::RunResult run = RunChild(Program(), args, temp.Env());
+        EXPECT_EQ(run.status, c.status) << c.mentions;
         EXPECT_NE(run.errors.find(c.mentions), std::string::npos) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        EXPECT_EQ(run.output.find("ready"), std::string::npos); // nothing started
+        EXPECT_EQ(run.output.find("ready") != std::string::npos, c.starts) << c.mentions;
     }
     testing_host::RunResult help = RunChild(Program(), {"--help"}, temp.Env());
     EXPECT_EQ(help.status, 0);
