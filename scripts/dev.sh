@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev libx11-dev
   fontconfig culmus fonts-dejavu-core unicode-data
   xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev valgrind time

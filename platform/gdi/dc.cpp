@@ -51,6 +51,7 @@ BOOL DeleteDC(HDC handle) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return FALSE;
+    FlushText();
     ForgetDC(dc);
     ReleaseSelection(dc->brush);
     ReleaseSelection(dc->pen);
@@ -65,6 +66,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
     Object* object = LiveObject(objectHandle);
     if (!dc || !object || object->doomed)
         return nullptr;
+    FlushText(); // a bitmap swapped out may be deleted before the next drawing
     switch (object->kind) {
     case Kind::Brush:
         return Swap(dc->brush, static_cast<Brush*>(object));
@@ -167,6 +169,7 @@ bool PlaceSurfaceDC(HDC handle, Surface* surface, int originX, int originY, cons
     DC* dc = LiveDC(handle);
     if (!dc || dc->memory || !surface)
         return false;
+    gdi::FlushText();
     dc->surface = surface;
     dc->originX = originX;
     dc->originY = originY;

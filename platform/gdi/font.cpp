@@ -34,6 +34,8 @@ FontImpl* CreateFace(const LOGFONTW& lf) {
 FontImpl::~FontImpl() {
     for (Page* page : pages)
         delete page;
+    for (Page* page : indexPages)
+        delete page;
     for (std::uint8_t* block : blocks)
         delete[] block;
 }
@@ -68,6 +70,19 @@ const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
     if (measured)
         glyph.advance = advance; // what was measured is what is drawn
     state = ink || unit < 0x20 ? Inked : Measured;
+    return glyph;
+}
+
+const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
+    if (index >= 0x10000)
+        return noGlyph;
+    Page*& page = indexPages[index >> 8];
+    if (!page)
+        page = new Page;
+    Glyph& glyph = page->glyphs[index & 0xFF];
+    glyph = Glyph{};
+    LoadIndex(index, glyph);
+    page->state[index & 0xFF] = Inked;
     return glyph;
 }
 
@@ -145,6 +160,7 @@ namespace platform {
 void UseTestFaceByDefault(bool on) {
     if (testFaceByDefault == on)
         return;
+    FlushText();
     testFaceByDefault = on;
     // The stock font is realised again, with the face now in use.
     Font* system = SystemFont();

@@ -1,6 +1,7 @@
 // Measuring and drawing text: one glyph per UTF-16 unit, left to right,
 // with integer advances from the font's glyph cache, so that measuring and
-// drawing agree to the pixel.
+// drawing agree to the pixel. A unit drawn alone into a cell may be held
+// back to be shaped with the points drawn after it (text_cluster.cpp).
 //
 // Centring (DT_CENTER, DT_VCENTER) puts the text at left + (room - width) / 2
 // with the division rounded down (toward minus infinity): an odd remainder
@@ -272,21 +273,18 @@ Font* SelectedFont(DC* dc) {
 // DrawTextW of one unit on a single line: the reader's glyph-by-glyph
 // drawing, kept short because a page makes hundreds of these calls.
 int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
-    const Glyph& g = font->GlyphOf(unit);
     const int h = font->metrics.tmHeight;
-    int x = r.left;
-    if (format & DT_CENTER)
-        x = g.advance == 0 && g.width > 0
-                ? r.left + FloorHalf((r.right - r.left) - g.width) - g.left
-                : r.left + FloorHalf((r.right - r.left) - g.advance);
-    else if (format & DT_RIGHT)
-        x = r.right - g.advance;
     int y = r.top;
     if (format & DT_VCENTER)
         y = r.top + FloorHalf((r.bottom - r.top) - h);
     else if (format & DT_BOTTOM)
         y = r.bottom - h;
     Trace(dc, &unit, 1, r);
+    const int drawnHeight = (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
+    if (HoldBackUnit(dc, font, unit, r, format))
+        return drawnHeight;
+    const Glyph& g = font->GlyphOf(unit);
+    const int x = PlaceUnit(g, h, r, format).x;
     RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
     if (!IsEmpty(clip)) {
         if (dc.bkMode == OPAQUE || font->underline) {
@@ -298,10 +296,15 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
                       RampFor(fg, dc.bkPixel));
         }
     }
-    return (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
+    return drawnHeight;
 }
 
 } // namespace
+
+void DrawGlyphAt(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& clip,
+                 std::uint32_t fg, std::uint32_t bg) {
+    DrawGlyph(s, g, penX, cellTop, clip, fg, RampFor(fg, bg));
+}
 
 } // namespace gdi
 
@@ -349,6 +352,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
     if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
         ((format & DT_NOPREFIX) || text[0] != u'&'))
         return DrawOneUnit(*dc, impl, text[0], *rectangle, format);
+    FlushText();
     Shown shown = (format & DT_NOPREFIX) ? Shown{text, count, -1} : StripPrefixes(text, count);
     const int h = impl->metrics.tmHeight;
     const RECT r = *rectangle;
@@ -427,6 +431,7 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, 
     if (!font || (!text && count != 0) || count > 0x7FFFFFFFu)
         return FALSE;
     FontImpl* impl = Realise(font);
+    FlushText();
     if (rectangle && (options & ETO_OPAQUE)) {
         RECT fill = EffectiveClip(*dc, rectangle);
         if (!IsEmpty(fill))
