@@ -66,7 +66,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
     Object* object = LiveObject(objectHandle);
     if (!dc || !object || object->doomed)
         return nullptr;
-    FlushText(); // a bitmap swapped out may be deleted before the next drawing
+    FlushText(); // held-back text is drawn with the objects it was given
     switch (object->kind) {
     case Kind::Brush:
         return Swap(dc->brush, static_cast<Brush*>(object));
@@ -96,6 +96,7 @@ COLORREF SetTextColor(HDC handle, COLORREF colour) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return 0xFFFFFFFFu; // CLR_INVALID
+    FlushText();
     COLORREF old = dc->textColour;
     dc->textColour = colour & 0x00FFFFFFu;
     dc->textPixel = ToPixel(dc->textColour);
@@ -111,6 +112,7 @@ COLORREF SetBkColor(HDC handle, COLORREF colour) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return 0xFFFFFFFFu;
+    FlushText();
     COLORREF old = dc->bkColour;
     dc->bkColour = colour & 0x00FFFFFFu;
     dc->bkPixel = ToPixel(dc->bkColour);
@@ -126,6 +128,7 @@ int SetBkMode(HDC handle, int mode) {
     DC* dc = LiveDC(handle);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
+    FlushText();
     int old = dc->bkMode;
     dc->bkMode = mode;
     return old;

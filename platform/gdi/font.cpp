@@ -86,15 +86,6 @@ const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
     return glyph;
 }
 
-bool IsZeroWidthMark(WCHAR u) {
-    if (u >= 0x0300 && u <= 0x036F)
-        return true;
-    if (u < 0x0591 || u > 0x05C7)
-        return false;
-    // Maqaf, paseq, sof pasuq and nun hafukha are spacing characters.
-    return u != 0x05BE && u != 0x05C0 && u != 0x05C3 && u != 0x05C6;
-}
-
 bool IsTestFaceName(const WCHAR* name) {
     const WCHAR* want = LUMAVEL_TEST_FACE;
     for (int i = 0;; ++i) {

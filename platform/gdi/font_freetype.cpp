@@ -239,7 +239,6 @@ struct FreeTypeFont : FontImpl {
             FT_Done_Size(size);
     }
 
-    bool ShapesClusters() const override { return shaper != nullptr; }
     const ShapedCluster* Shape(const WCHAR* units, int count) override {
         return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
     }
@@ -304,7 +303,7 @@ struct FreeTypeFont : FontImpl {
             if (end == first)
                 continue;
             *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first)};
+                              static_cast<std::uint16_t>(end - first), 0};
             std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
             level += end - first;
         }
@@ -428,6 +427,7 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     }
     FillMetrics(*font, lf);
     font->shaper = CreateShaper(face, font->scale);
+    font->shapesClusters = font->shaper != nullptr;
     return font;
 }
 

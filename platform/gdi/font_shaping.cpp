@@ -12,6 +12,7 @@
 #include <hb.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace gdi {
@@ -47,37 +48,40 @@ std::uint64_t KeyOf(const WCHAR* units, int count) {
     return key;
 }
 
-struct Entry {
-    std::uint64_t key = 0; // 0: a free slot
-    ShapedCluster cluster;
-};
-
-constexpr std::size_t kFirstTableSize = 64; // a power of two
+constexpr std::size_t kFirstTableSize = 256; // a power of two
 
 } // namespace
 
 // An open-addressing table of the clusters shaped so far, at most half full.
 struct Shaper {
     hb_font_t* font = nullptr;
-    std::vector<Entry> entries;
+    std::vector<std::uint64_t> keys; // 0: a free slot
+    std::unique_ptr<ShapedCluster[]> clusters;
     std::size_t used = 0;
 
     ~Shaper() { hb_font_destroy(font); }
 
-    Entry& Slot(std::uint64_t key) {
-        std::size_t mask = entries.size() - 1;
+    std::size_t Slot(std::uint64_t key) const {
+        std::size_t mask = keys.size() - 1;
         std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-        while (entries[i].key != 0 && entries[i].key != key)
+        while (keys[i] != 0 && keys[i] != key)
             i = (i + 1) & mask;
-        return entries[i];
+        return i;
     }
 
-    void Grow() {
-        std::vector<Entry> old(entries.size() * 2);
-        old.swap(entries);
-        for (const Entry& e : old)
-            if (e.key != 0)
-                Slot(e.key) = e;
+    // The clusters are left unmade until shaped: only the keys are zeroed.
+    void Resize(std::size_t size) {
+        std::vector<std::uint64_t> oldKeys = std::move(keys);
+        std::unique_ptr<ShapedCluster[]> oldClusters = std::move(clusters);
+        keys.assign(size, 0);
+        clusters.reset(new ShapedCluster[size]);
+        for (std::size_t k = 0; k < oldKeys.size(); ++k) {
+            if (oldKeys[k] == 0)
+                continue;
+            std::size_t i = Slot(oldKeys[k]);
+            keys[i] = oldKeys[k];
+            clusters[i] = oldClusters[k];
+        }
     }
 };
 
@@ -180,7 +184,7 @@ Shaper* CreateShaper(void* ftFace, long scale) {
     hb_font_set_scale(shaper->font, static_cast<int>(scale), static_cast<int>(scale));
     unsigned ppem = static_cast<unsigned>((scale + 32) >> 6);
     hb_font_set_ppem(shaper->font, ppem, ppem);
-    shaper->entries.resize(kFirstTableSize);
+    shaper->Resize(kFirstTableSize);
     return shaper;
 }
 
@@ -193,17 +197,17 @@ const ShapedCluster& ShapeCluster(Shaper& shaper, FontImpl& font, const WCHAR* u
     if (count < 1 || count > kMaxClusterUnits)
         return plain;
     std::uint64_t key = KeyOf(units, count);
-    Entry* slot = &shaper.Slot(key);
-    if (slot->key == key)
-        return slot->cluster;
-    if ((shaper.used + 1) * 2 > shaper.entries.size()) {
-        shaper.Grow();
-        slot = &shaper.Slot(key);
+    std::size_t slot = shaper.Slot(key);
+    if (shaper.keys[slot] == key)
+        return shaper.clusters[slot];
+    if ((shaper.used + 1) * 2 > shaper.keys.size()) {
+        shaper.Resize(shaper.keys.size() * 2);
+        slot = shaper.Slot(key);
     }
-    slot->key = key;
+    shaper.keys[slot] = key;
     ++shaper.used;
-    Fill(shaper, font, units, count, slot->cluster);
-    return slot->cluster;
+    Fill(shaper, font, units, count, shaper.clusters[slot]);
+    return shaper.clusters[slot];
 }
 
 } // namespace gdi

@@ -148,6 +148,7 @@ struct GlyphRun {
     std::int16_t dy;      // row, from the ink box's top
     std::int16_t dx;      // first covered column, from the ink box's left
     std::uint16_t length; // covered columns
+    std::int32_t offset;  // dy * stride + dx for the glyph's runStride
 };
 struct Glyph {
     int advance = 0;
@@ -158,9 +159,12 @@ struct Glyph {
     bool solid = false; // the whole ink box is covered (no runs)
     // Coverage (0..255) as runs of the covered part of each ink row, top
     // down, their levels one after the other in coverage.
-    const GlyphRun* runs = nullptr;
+    GlyphRun* runs = nullptr;
     int runCount = 0;
     const std::uint8_t* coverage = nullptr;
+    // The surface width the runs' offsets were worked out for: drawing
+    // nearly always goes to surfaces of one width.
+    mutable int runStride = 0;
 };
 // A letter with its marks as the face shapes them, placed from the letter's
 // pen and its cell's top (font_shaping.cpp). special is false when the face
@@ -172,17 +176,20 @@ struct ShapedGlyph {
     int dx; // pen, from the letter's pen
     int dy; // cell top, from the letter's cell top (y down)
 };
+// Plain data (ShapedCluster{} is all zero), so that a table of them is made
+// without touching each one.
 struct ShapedCluster {
-    bool special = false;
-    int count = 0;
+    bool special;
+    int count;
     ShapedGlyph glyphs[kMaxShapedGlyphs];
-    RECT ink{}; // every glyph's ink, relative to the letter's pen and cell top
+    RECT ink; // every glyph's ink, relative to the letter's pen and cell top
 };
 
 // A realised font: metrics and a glyph cache filled on first use of each
 // unit, so that steady drawing and measuring neither rasterise nor allocate.
 struct FontImpl {
     TEXTMETRICW metrics{};
+    bool shapesClusters = false;
     bool underline = false;
     int underlineTop = 0; // rows below the cell top
     int underlineThickness = 1;
@@ -214,10 +221,9 @@ struct FontImpl {
             return page->glyphs[index & 0xFF];
         return LoadAndCacheIndex(index);
     }
-    // Whether the face has layout tables of its own, and its shaping of a
-    // letter (units[0]) with its marks; none when it has none. The result
-    // stays valid until the next Shape call.
-    virtual bool ShapesClusters() const { return false; }
+    // The face's shaping of a letter (units[0]) with its marks; none when
+    // the face has no layout tables (shapesClusters false). The result stays
+    // valid until the next Shape call.
     virtual const ShapedCluster* Shape(const WCHAR* units, int count) {
         (void)units;
         (void)count;
@@ -268,7 +274,17 @@ inline FontImpl* Realise(Font* font) {
 FontImpl* CreateTestFace(const LOGFONTW& logical);
 FontImpl* CreateFreeTypeFont(const LOGFONTW& logical); // none when no face is found
 bool IsTestFaceName(const WCHAR* name);
-bool IsZeroWidthMark(WCHAR unit); // Hebrew points and combining diacritics
+// Hebrew points and combining diacritics.
+inline bool IsZeroWidthMark(WCHAR u) {
+    if (u < 0x0300 || u > 0x05C7)
+        return false;
+    if (u <= 0x036F)
+        return true;
+    if (u < 0x0591)
+        return false;
+    // Maqaf, paseq, sof pasuq and nun hafukha are spacing characters.
+    return u != 0x05BE && u != 0x05C0 && u != 0x05C3 && u != 0x05C6;
+}
 
 // Where a single-line DrawTextW puts one unit in its rectangle: the pen
 // and the cell top, logical. Centring rounds down; a zero-advance unit with
@@ -288,10 +304,10 @@ inline POINT PlaceUnit(const Glyph& g, int cellHeight, const RECT& r, UINT forma
     return at;
 }
 
-// Draws one glyph in transparent mode with its pen at (penX, cellTop),
+// Draws glyphs in transparent mode placed from the pen at (penX, cellTop),
 // surface coordinates, clipped to clip (text.cpp).
-void DrawGlyphAt(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& clip,
-                 std::uint32_t fg, std::uint32_t bg);
+void DrawGlyphs(Surface& s, const ShapedGlyph* glyphs, int count, int penX, int cellTop,
+                const RECT& clip, std::uint32_t fg, std::uint32_t bg);
 
 // A letter and its points drawn one unit at a time into one cell (the
 // reader's glyph-by-glyph drawing) are shaped together (text_cluster.cpp).
@@ -299,8 +315,9 @@ void DrawGlyphAt(Surface& s, const Glyph& g, int penX, int cellTop, const RECT& 
 // a face with layout tables, is held back until the next drawing call:
 // points drawn next into the same cell, or the letter after its points,
 // join it, and the whole is drawn as the face shapes it. Every call that
-// writes or reads pixels, or deletes what held-back text refers to, calls
-// FlushText() first.
+// writes or reads pixels, changes a DC's drawing state (objects, colours,
+// mode, surface) or deletes a DC or an object calls FlushText() first, so
+// held-back text is drawn with the DC as it was given.
 extern bool textHeldBack;
 void DrawHeldBackText();
 inline void FlushText() {
