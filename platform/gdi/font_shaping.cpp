@@ -163,13 +163,17 @@ void Fill(Shaper& shaper, FontImpl& font, const WCHAR* units, int count, ShapedC
     }
     if (pos[anchor].x_advance <= 0)
         return; // marks alone: nothing to place them from
-    for (unsigned i = 0; i < n; ++i) {
+    auto place = [&](unsigned i) {
         ShapedGlyph& placed = out.glyphs[out.count++];
         placed.glyph = GlyphFor(font, info[i].codepoint, units, nominal, count);
         placed.dx = Pixels(origin[i] - origin[anchor]);
         placed.dy = -Pixels(pos[i].y_offset);
-        AddInk(out.ink, placed);
-    }
+        return placed;
+    };
+    place(anchor);
+    for (unsigned i = 0; i < n; ++i)
+        if (i != anchor)
+            AddInk(out.ink, place(i));
     out.special = true;
 }
 

@@ -167,8 +167,10 @@ struct Glyph {
     mutable int runStride = 0;
 };
 // A letter with its marks as the face shapes them, placed from the letter's
-// pen and its cell's top (font_shaping.cpp). special is false when the face
-// does nothing with the cluster: its units are then drawn one by one.
+// pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the
+// glyph that took its place, the others its marks. special is false when
+// the face does nothing with the cluster: its units are then drawn one by
+// one.
 constexpr int kMaxClusterUnits = 4;
 constexpr int kMaxShapedGlyphs = 6;
 struct ShapedGlyph {
@@ -182,7 +184,7 @@ struct ShapedCluster {
     bool special;
     int count;
     ShapedGlyph glyphs[kMaxShapedGlyphs];
-    RECT ink; // every glyph's ink, relative to the letter's pen and cell top
+    RECT ink; // the marks' ink, relative to the letter's pen and cell top
 };
 
 // A realised font: metrics and a glyph cache filled on first use of each

@@ -67,23 +67,28 @@ void DrawUnitByUnit(const DC& dc, std::uint32_t fg) {
     }
 }
 
-// The shaped cluster from the letter's pen in its cell. Clipped to the rows
-// of the cell, and across to the units' rectangles and the shaped ink: a
-// face may put a point just outside the letter, between it and the next.
+// The shaped cluster from the letter's pen in its cell. The letter (or the
+// glyph that took its place) is clipped to its cell, as when drawn alone;
+// the marks to the cell's rows, and across to the units' rectangles and
+// their own ink: a face may put a point just outside the letter, between it
+// and the next.
 void DrawShaped(const DC& dc, std::uint32_t fg, const ShapedCluster& shaped) {
     const RECT& cell = held.rects[held.letter];
     POINT at = PlaceUnit(held.font->GlyphOf(held.units[held.letter]), held.font->metrics.tmHeight,
                          cell, held.format);
+    const int penX = at.x + dc.originX, cellTop = at.y + dc.originY;
+    RECT clip = EffectiveClip(dc, &cell);
+    if (!IsEmpty(clip))
+        DrawGlyphs(*dc.surface, shaped.glyphs, 1, penX, cellTop, clip, fg, dc.bkPixel);
     RECT area{at.x + shaped.ink.left, cell.top, at.x + shaped.ink.right, cell.bottom};
     for (int k = 0; k < held.count; ++k) {
         area.left = std::min(area.left, held.rects[k].left);
         area.right = std::max(area.right, held.rects[k].right);
     }
-    RECT clip = EffectiveClip(dc, &area);
-    if (IsEmpty(clip))
-        return;
-    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x + dc.originX, at.y + dc.originY, clip,
-               fg, dc.bkPixel);
+    clip = EffectiveClip(dc, &area);
+    if (!IsEmpty(clip))
+        DrawGlyphs(*dc.surface, shaped.glyphs + 1, shaped.count - 1, penX, cellTop, clip, fg,
+                   dc.bkPixel);
 }
 
 const ShapedCluster* ShapeHeld() {
