@@ -428,6 +428,7 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     FillMetrics(*font, lf);
     font->shaper = CreateShaper(face, font->scale);
     font->shapesClusters = font->shaper != nullptr;
+    font->holdsText = font->shapesClusters && !font->underline;
     return font;
 }
 

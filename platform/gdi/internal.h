@@ -191,9 +191,10 @@ struct ShapedCluster {
 // unit, so that steady drawing and measuring neither rasterise nor allocate.
 struct FontImpl {
     TEXTMETRICW metrics{};
-    bool shapesClusters = false;
+    bool shapesClusters = false; // the face has layout tables
     bool underline = false;
-    int underlineTop = 0; // rows below the cell top
+    bool holdsText = false; // shapes clusters and draws no underline
+    int underlineTop = 0;   // rows below the cell top
     int underlineThickness = 1;
 
     FontImpl() = default;
@@ -307,9 +308,10 @@ inline POINT PlaceUnit(const Glyph& g, int cellHeight, const RECT& r, UINT forma
 }
 
 // Draws glyphs in transparent mode placed from the pen at (penX, cellTop),
-// surface coordinates, clipped to clip (text.cpp).
+// surface coordinates, the first clipped to firstClip and the others to
+// clip (text.cpp).
 void DrawGlyphs(Surface& s, const ShapedGlyph* glyphs, int count, int penX, int cellTop,
-                const RECT& clip, std::uint32_t fg, std::uint32_t bg);
+                const RECT& firstClip, const RECT& clip, std::uint32_t fg, std::uint32_t bg);
 
 // A letter and its points drawn one unit at a time into one cell (the
 // reader's glyph-by-glyph drawing) are shaped together (text_cluster.cpp).

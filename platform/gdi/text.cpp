@@ -334,10 +334,11 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
 } // namespace
 
 void DrawGlyphs(Surface& s, const ShapedGlyph* glyphs, int count, int penX, int cellTop,
-                const RECT& clip, std::uint32_t fg, std::uint32_t bg) {
+                const RECT& firstClip, const RECT& clip, std::uint32_t fg, std::uint32_t bg) {
     const Ramp& ramp = RampFor(fg, bg);
     for (int i = 0; i < count; ++i)
-        DrawGlyph(s, *glyphs[i].glyph, penX + glyphs[i].dx, cellTop + glyphs[i].dy, clip, fg, ramp);
+        DrawGlyph(s, *glyphs[i].glyph, penX + glyphs[i].dx, cellTop + glyphs[i].dy,
+                  i == 0 ? firstClip : clip, fg, ramp);
 }
 
 } // namespace gdi

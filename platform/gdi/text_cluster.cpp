@@ -53,18 +53,21 @@ bool Joins(const DC& dc, const RECT& r, UINT format, bool point) {
     return held.letter < 0 && r.left == cell.left && r.right == cell.right;
 }
 
-// Each unit as its own call draws it: in its rectangle, clipped to it.
-void DrawUnitByUnit(const DC& dc, std::uint32_t fg) {
-    const int h = held.font->metrics.tmHeight;
-    for (int k = 0; k < held.count; ++k) {
-        RECT clip = EffectiveClip(dc, &held.rects[k]);
-        if (IsEmpty(clip))
-            continue;
-        const ShapedGlyph unit{&held.font->GlyphOf(held.units[k]), 0, 0};
-        POINT at = PlaceUnit(*unit.glyph, h, held.rects[k], held.format);
-        DrawGlyphs(*dc.surface, &unit, 1, at.x + dc.originX, at.y + dc.originY, clip, fg,
-                   dc.bkPixel);
-    }
+// The DC's clip, in surface coordinates, cut to a logical rectangle.
+RECT ClipTo(const DC& dc, const RECT& surfaceClip, const RECT& r) {
+    return Intersect(surfaceClip, RECT{r.left + dc.originX, r.top + dc.originY,
+                                       r.right + dc.originX, r.bottom + dc.originY});
+}
+
+// A unit as its own call draws it: in its rectangle, clipped to it.
+void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
+    RECT clip = ClipTo(dc, surfaceClip, held.rects[k]);
+    if (IsEmpty(clip))
+        return;
+    const ShapedGlyph unit{&held.font->GlyphOf(held.units[k]), 0, 0};
+    POINT at = PlaceUnit(*unit.glyph, held.font->metrics.tmHeight, held.rects[k], held.format);
+    DrawGlyphs(*dc.surface, &unit, 1, at.x + dc.originX, at.y + dc.originY, clip, clip, fg,
+               dc.bkPixel);
 }
 
 // The shaped cluster from the letter's pen in its cell. The letter (or the
@@ -72,23 +75,18 @@ void DrawUnitByUnit(const DC& dc, std::uint32_t fg) {
 // the marks to the cell's rows, and across to the units' rectangles and
 // their own ink: a face may put a point just outside the letter, between it
 // and the next.
-void DrawShaped(const DC& dc, std::uint32_t fg, const ShapedCluster& shaped) {
+void DrawShaped(const DC& dc, const RECT& surfaceClip, std::uint32_t fg,
+                const ShapedCluster& shaped) {
     const RECT& cell = held.rects[held.letter];
     POINT at = PlaceUnit(held.font->GlyphOf(held.units[held.letter]), held.font->metrics.tmHeight,
                          cell, held.format);
-    const int penX = at.x + dc.originX, cellTop = at.y + dc.originY;
-    RECT clip = EffectiveClip(dc, &cell);
-    if (!IsEmpty(clip))
-        DrawGlyphs(*dc.surface, shaped.glyphs, 1, penX, cellTop, clip, fg, dc.bkPixel);
     RECT area{at.x + shaped.ink.left, cell.top, at.x + shaped.ink.right, cell.bottom};
     for (int k = 0; k < held.count; ++k) {
         area.left = std::min(area.left, held.rects[k].left);
         area.right = std::max(area.right, held.rects[k].right);
     }
-    clip = EffectiveClip(dc, &area);
-    if (!IsEmpty(clip))
-        DrawGlyphs(*dc.surface, shaped.glyphs + 1, shaped.count - 1, penX, cellTop, clip, fg,
-                   dc.bkPixel);
+    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x + dc.originX, at.y + dc.originY,
+               ClipTo(dc, surfaceClip, cell), ClipTo(dc, surfaceClip, area), fg, dc.bkPixel);
 }
 
 const ShapedCluster* ShapeHeld() {
@@ -109,22 +107,42 @@ const ShapedCluster* ShapeHeld() {
     return shaped && shaped->special ? shaped : nullptr;
 }
 
+// A letter or point with others in its cell.
+[[gnu::noinline]] void DrawCluster() {
+    const DC& dc = *held.dc;
+    const RECT surfaceClip = EffectiveClip(dc, nullptr);
+    const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
+    if (const ShapedCluster* shaped = ShapeHeld()) {
+        DrawShaped(dc, surfaceClip, fg, *shaped);
+        return;
+    }
+    for (int k = 0; k < held.count; ++k)
+        DrawUnit(dc, surfaceClip, fg, k);
+}
+
 } // namespace
 
 void DrawHeldBackText() {
     textHeldBack = false;
+    if (held.count > 1) {
+        DrawCluster();
+        return;
+    }
+    // Most letters carry no point: drawn as their own call would have.
     const DC& dc = *held.dc;
-    const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
-    if (const ShapedCluster* shaped = ShapeHeld())
-        DrawShaped(dc, fg, *shaped);
-    else
-        DrawUnitByUnit(dc, fg);
+    RECT clip = EffectiveClip(dc, &held.rects[0]);
+    if (IsEmpty(clip))
+        return;
+    const ShapedGlyph alone{&held.font->GlyphOf(held.units[0]), 0, 0};
+    POINT at = PlaceUnit(*alone.glyph, held.font->metrics.tmHeight, held.rects[0], held.format);
+    DrawGlyphs(*dc.surface, &alone, 1, at.x + dc.originX, at.y + dc.originY, clip, clip,
+               SurfacePixel(*dc.surface, dc.textPixel), dc.bkPixel);
 }
 
 bool HoldBackUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
     const bool point = IsZeroWidthMark(unit);
-    if (!font->shapesClusters || !TakesPart(unit, point) || dc.bkMode != TRANSPARENT ||
-        font->underline || (format & DT_NOCLIP) || !dc.surface) {
+    if (!font->holdsText || !TakesPart(unit, point) || dc.bkMode != TRANSPARENT ||
+        (format & DT_NOCLIP) || !dc.surface) {
         FlushText();
         return false;
     }
