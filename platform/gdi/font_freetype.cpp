@@ -220,11 +220,8 @@ struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
-
-    ~FreeTypeFont() override {
-        if (size)
-            FT_Done_Size(size);
-    }
+    long scale = 0;           // pixels per em, in 64ths
+    Shaper* shaper = nullptr; // none: the face has no layout tables
 
     // The advance from the font's metrics, without loading the outline;
     // false when the face cannot tell it that way (then the outline's).
@@ -236,9 +233,26 @@ struct FreeTypeFont : FontImpl {
         return true;
     }
 
+    ~FreeTypeFont() override {
+        DestroyShaper(shaper);
+        if (size)
+            FT_Done_Size(size);
+    }
+
+    const ShapedCluster* Shape(const WCHAR* units, int count) override {
+        return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
+    }
+
     void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
-        FT_UInt index = FT_Get_Char_Index(face, unit);
+        Rasterise(FT_Get_Char_Index(face, unit), g, ink);
+    }
+    void LoadIndex(unsigned index, Glyph& g) override {
+        FT_Activate_Size(size);
+        Rasterise(index, g, true);
+    }
+
+    void Rasterise(FT_UInt index, Glyph& g, bool ink) {
         bool fast = FastAdvance(index, g);
         if (fast && !ink)
             return;
@@ -289,7 +303,7 @@ struct FreeTypeFont : FontImpl {
             if (end == first)
                 continue;
             *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first)};
+                              static_cast<std::uint16_t>(end - first), 0};
             std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
             level += end - first;
         }
@@ -331,7 +345,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     }
     double scale = ppem / upem;
     FT_Activate_Size(font.size);
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
+    font.scale = std::lround(ppem * 64);
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font.scale), 72, 72);
 
     TEXTMETRICW& tm = font.metrics;
     tm.tmHeight = height;
@@ -411,6 +426,9 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     }
     FillMetrics(*font, lf);
+    font->shaper = CreateShaper(face, font->scale);
+    font->shapesClusters = font->shaper != nullptr;
+    font->holdsText = font->shapesClusters && !font->underline;
     return font;
 }
 
