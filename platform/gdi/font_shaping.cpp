@@ -48,7 +48,7 @@ std::uint64_t KeyOf(const WCHAR* units, int count) {
     return key;
 }
 
-constexpr std::size_t kFirstTableSize = 256; // a power of two
+constexpr std::size_t kFirstTableSize = 64; // a power of two
 
 } // namespace
 
