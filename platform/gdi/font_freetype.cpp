@@ -379,8 +379,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     tm.tmItalic = 0;
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm.tmStruckOut = 0;
-    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : 0x01) | 0x02 |
-                                            (FT_IS_SFNT(face) ? 0x04 : 0));
+    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH) |
+                                            TMPF_VECTOR | (FT_IS_SFNT(face) ? TMPF_TRUETYPE : 0));
     tm.tmCharSet = FaceHasHebrewLetters(face) ? HEBREW_CHARSET : ANSI_CHARSET;
     // The face's own average (else the advance of 'x') and widest advance;
     // emboldening widens advances by an em / 24.
@@ -493,8 +493,8 @@ TEXTMETRICW MetricsOf(const FamilyFacts& facts) {
     TEXTMETRICW tm{};
     tm.tmWeight = FcWeightToOpenType(facts.weight < 0 ? FC_WEIGHT_REGULAR : facts.weight);
     tm.tmItalic = facts.upright ? 0 : 1;
-    tm.tmPitchAndFamily =
-        static_cast<BYTE>((facts.fixed ? 0 : 0x01) | 0x02 | (facts.sfnt ? 0x04 : 0));
+    tm.tmPitchAndFamily = static_cast<BYTE>((facts.fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                            (facts.sfnt ? TMPF_TRUETYPE : 0));
     tm.tmCharSet = facts.hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
     tm.tmDigitizedAspectX = platform::Device().dpi;
     tm.tmDigitizedAspectY = platform::Device().dpi;

@@ -117,13 +117,13 @@ TEST(FontList, HebrewFacesSayCharset177AndTheOthersDoNot) {
 TEST(FontList, TrueTypeAndOpenTypeFacesSaySo) {
     for (const Listed& f : ListFamilies()) {
         SCOPED_TRACE(Name(f.name));
-        const bool sfnt = (f.metrics.tmPitchAndFamily & 0x04) != 0;
+        const bool sfnt = (f.metrics.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
         EXPECT_EQ(f.type == TRUETYPE_FONTTYPE, sfnt);
         if (f.name == u"DejaVu Sans Mono") {
-            EXPECT_EQ(f.metrics.tmPitchAndFamily & 0x01, 0) << "fixed pitch";
+            EXPECT_EQ(f.metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << "fixed pitch";
         }
         if (f.name == u"David CLM") {
-            EXPECT_TRUE(sfnt && (f.metrics.tmPitchAndFamily & 0x01));
+            EXPECT_TRUE(sfnt && (f.metrics.tmPitchAndFamily & TMPF_FIXED_PITCH));
         }
     }
 }
