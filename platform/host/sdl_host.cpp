@@ -284,15 +284,20 @@ void OnEvent(const SDL_Event& event) {
     }
 }
 
-// Sleeps until an event, the next timer, the end of a script's wait or
-// registryDue milliseconds (-1: no limit); false when SDL can wait no more.
-bool WaitForEvent(SDL_Event* event, long registryDue) {
-    long delay = platform::NextTimerDelay();
-    for (long other : {ScriptWaitLeft(), registryDue}) {
-        if (other >= 0 && (delay < 0 || other < delay)) {
-            delay = other;
-        }
+// The sooner of two delays in milliseconds, where -1 means none.
+long SoonerDelay(long a, long b) {
+    if (a < 0) {
+        return b;
     }
+    return (b >= 0 && b < a) ? b : a;
+}
+
+// Sleeps until an event, the next timer, the end of a script's wait or the
+// moment the registry's changes are due (registryDue, -1: none); false when
+// SDL can wait no more.
+bool WaitForEvent(SDL_Event* event, long registryDue) {
+    long delay =
+        SoonerDelay(SoonerDelay(platform::NextTimerDelay(), ScriptWaitLeft()), registryDue);
     if (delay < 0) {
         return SDL_WaitEvent(event) != 0;
     }
@@ -320,7 +325,6 @@ bool SdlInput() {
         }
     }
     SDL_Event event;
-    // The registry's changes, when due, are written on the next turn.
     if (!WaitForEvent(&event, WriteRegistryWhenDue())) {
         return false;
     }
