@@ -34,6 +34,11 @@ bool PointInTextArea(const TextView* view, int x, int y);
 // Reverse option of flags, for runs converted or drawn outside the view.
 DisplayMode ReaderDisplayMode();
 
+// The shell set-up of a full-screen dialog: SHInitDialog with flags, and
+// the Done button when the reader is not in full-screen mode; in full-screen
+// mode the dialog is moved up to the top edge of the screen.
+void InitHandheldDialog(HWND dialog, DWORD flags);
+
 // Check marks: toggle flips the item's mark, set puts it to wanted.
 constexpr int CheckModeToggle = 0;
 constexpr int CheckModeSet = 1;
