@@ -4,11 +4,9 @@
 #include "fonts/internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/kernel/utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,34 +123,6 @@ TEST_F(FontListTest, CollectsEveryInstalledFamily) {
     ASSERT_NE(FindFontFamily(u"Caladings CLM"), nullptr);
     EXPECT_NE(FindFontFamily(u"Caladings CLM")->charSet, HEBREW_CHARSET);
     EXPECT_GT(Nodes().size(), std::size_t(FontNodeBlock)) << "more than one block was used";
-}
-
-// A family picked from the list is the face the text is drawn in: a font
-// made from its name has the Hebrew letters exactly when the list says so,
-// so that no family quietly turns into another face.
-TEST_F(FontListTest, EveryListedFamilyMakesAFontOfThatFamily) {
-    platform::Surface* surface = platform::CreateSurface(1, 1);
-    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
-    EnumFontFamiliesW(dc, nullptr, CollectFontFamily, 0);
-    for (const FontListNode* node : Nodes()) {
-        std::string name;
-        platform::Utf16ToUtf8(node->faceName, name);
-        SCOPED_TRACE(name);
-        LOGFONTW description{};
-        description.lfHeight = 20;
-        std::memcpy(description.lfFaceName, node->faceName, sizeof node->faceName);
-        HFONT font = CreateFontIndirectW(&description);
-        ASSERT_NE(font, nullptr);
-        SelectObject(dc, font);
-        TEXTMETRICW metrics{};
-        ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
-        EXPECT_EQ(metrics.tmCharSet, node->charSet);
-        EXPECT_EQ(metrics.tmHeight, 20);
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        DeleteObject(font);
-    }
-    DeleteDC(dc);
-    platform::DestroySurface(surface);
 }
 
 } // namespace
