@@ -326,6 +326,8 @@ INT_PTR FontDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         OnActivate(wParam);
         return FALSE;
     case WM_DESTROY:
+        // A dialog ended by the quit message has not freed its list yet.
+        FreeFontList();
         DeleteSampleFont();
         return TRUE;
     default:
