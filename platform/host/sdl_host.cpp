@@ -284,14 +284,20 @@ void OnEvent(const SDL_Event& event) {
     }
 }
 
-// Sleeps until an event, the next timer or the end of a script's wait;
-// false when SDL can wait no more.
-bool WaitForEvent(SDL_Event* event) {
-    long delay = platform::NextTimerDelay();
-    long wait = ScriptWaitLeft();
-    if (wait >= 0 && (delay < 0 || wait < delay)) {
-        delay = wait;
+// The sooner of two delays in milliseconds, where -1 means none.
+long SoonerDelay(long a, long b) {
+    if (a < 0) {
+        return b;
     }
+    return (b >= 0 && b < a) ? b : a;
+}
+
+// Sleeps until an event, the next timer, the end of a script's wait or the
+// moment the registry's changes are due (registryDue, -1: none); false when
+// SDL can wait no more.
+bool WaitForEvent(SDL_Event* event, long registryDue) {
+    long delay =
+        SoonerDelay(SoonerDelay(platform::NextTimerDelay(), ScriptWaitLeft()), registryDue);
     if (delay < 0) {
         return SDL_WaitEvent(event) != 0;
     }
@@ -319,7 +325,7 @@ bool SdlInput() {
         }
     }
     SDL_Event event;
-    if (!WaitForEvent(&event)) {
+    if (!WaitForEvent(&event, WriteRegistryWhenDue())) {
         return false;
     }
     if (event.type == SDL_FIRSTEVENT) {
