@@ -1,6 +1,9 @@
 // A small program for the typing test: a main window with one edit box,
 // right-aligned as the search dialog's, that has the focus. Each change of
 // its text is printed on standard output as "text " and the text in UTF-8.
+// After each change a timer of 300 ms prints "tick 1" to "tick 3" and
+// stops: once the typing is over, the host must wake for it with no input
+// at all.
 #include "platform/host/host.h"
 #include "platform/user/user.h"
 
@@ -10,6 +13,10 @@
 namespace {
 
 constexpr int EditId = 1013;
+constexpr UINT_PTR TickTimer = 1;
+constexpr UINT TickInterval = 300;
+constexpr int Ticks = 3;
+int ticks = 0;
 
 std::string Utf8(const WCHAR* text, int length) {
     std::string out;
@@ -37,6 +44,15 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             const int length = GetWindowTextW(reinterpret_cast<HWND>(lParam), text, 128);
             std::printf("text %s\n", Utf8(text, length).c_str());
             std::fflush(stdout);
+            ticks = 0;
+            SetTimer(window, TickTimer, TickInterval, nullptr);
+        }
+        return 0;
+    case WM_TIMER:
+        std::printf("tick %d\n", ++ticks);
+        std::fflush(stdout);
+        if (ticks == Ticks) {
+            KillTimer(window, TickTimer);
         }
         return 0;
     case WM_DESTROY:

@@ -3,7 +3,8 @@
 # layout: the keys' letters reach the focused edit box as characters, and
 # each letter goes to the left of the one before, as the handheld's
 # on-screen keys put them: "שלום עולם" typed is "םלוע םולש" in the box's
-# logical order, which the box draws left to right.
+# logical order, which the box draws left to right. Then the host wakes for
+# a timer of the program with no input at all.
 # usage: typing_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -56,4 +57,8 @@ for key in hebrew_shin hebrew_lamed hebrew_waw hebrew_finalmem space hebrew_ayin
   grep -qx "text $typed" "$work/out.txt" || fail "after $key the box does not hold '$typed'"
 done
 [ "$typed" = "םלוע םולש" ] || fail "the test's own sum is wrong"
+# With the typing over, the host sleeps until the program's timer is due,
+# and wakes for it: three ticks after the last change.
+for _ in $(seq 100); do grep -qx "tick 3" "$work/out.txt" && break; sleep 0.05; done
+grep -qx "tick 3" "$work/out.txt" || fail "the timer did not fire three times"
 echo "PASS"
