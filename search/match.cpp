@@ -5,8 +5,13 @@
 #include "search/search.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +21,20 @@ constexpr WORD OwnKeyBase = 0x100;
 constexpr std::size_t TextOffset = 2; // a record's text follows its style and indent bytes
 
 using KeyTable = std::array<WORD, 256>;
+constexpr int KeyCount = 0x200;
+constexpr int MaxCodesPerKey = 12; // key 0: the end of text and eleven points
+
+// Sixteen codes at a time, for skipping the bytes that cannot start a hit.
+constexpr int BlockSize = 16;
+using CodeBlock = BYTE __attribute__((vector_size(BlockSize)));
+using BlockMask = signed char __attribute__((vector_size(BlockSize)));
+
+// The codes that share one key.
+struct KeyCodes {
+    int count;
+    BYTE codes[MaxCodesPerKey];
+};
+using KeyCodeTable = std::array<KeyCodes, KeyCount>;
 
 KeyTable MakeKeyTable() {
     KeyTable keys{};
@@ -32,6 +51,118 @@ KeyTable MakeKeyTable() {
 const WORD* Keys() {
     static const KeyTable keys = MakeKeyTable();
     return keys.data();
+}
+
+KeyCodeTable MakeKeyCodeTable() {
+    KeyCodeTable table{};
+    const WORD* keys = Keys();
+    for (int code = 0; code < 256; ++code) {
+        KeyCodes& entry = table[keys[code]];
+        entry.codes[entry.count++] = static_cast<BYTE>(code);
+    }
+    return table;
+}
+
+const KeyCodes& CodesOfKey(WORD key) {
+    static const KeyCodeTable table = MakeKeyCodeTable();
+    return table[key];
+}
+
+// One bit per byte of the block (bit i: byte i) for the codes with the key.
+// Each byte of the comparison is all ones or all zeros; without the
+// processor's own gathering of their top bits, a multiplication gathers the
+// top bits of the eight bytes of a half into its top byte.
+unsigned BlockCandidates(const BYTE* block, const CodeBlock* codes, int count) {
+    CodeBlock chunk;
+    std::memcpy(&chunk, block, sizeof chunk);
+    BlockMask found = {};
+    for (int i = 0; i < count; ++i) {
+        found |= chunk == codes[i];
+    }
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &found, sizeof bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+    constexpr std::uint64_t TopBits = 0x8080808080808080u;
+    constexpr std::uint64_t Gather = 0x0002040810204081u;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    const auto low = static_cast<unsigned>(((halves[0] & TopBits) * Gather) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & TopBits) * Gather) >> 56);
+    return low | (high << 8);
+#endif
+}
+
+// The positions of a paragraph whose code has the key k, from the top down.
+// Nothing below begin is read.
+struct CandidateScan {
+    const BYTE* begin;
+    const WORD* keys;
+    WORD key;
+    int count;                       // codes with the key
+    CodeBlock codes[MaxCodesPerKey]; // each code repeated across a block
+    std::ptrdiff_t top;              // the highest position that may be read
+    std::ptrdiff_t next;             // the highest position not looked at yet
+    std::ptrdiff_t blockLow;         // the block whose candidates are left in mask
+    unsigned mask;
+};
+
+void StartScan(CandidateScan* s, const BYTE* begin, std::ptrdiff_t from, const WORD* keys,
+               WORD key) {
+    const KeyCodes& codes = CodesOfKey(key);
+    s->begin = begin;
+    s->keys = keys;
+    s->key = key;
+    s->count = codes.count;
+    for (int i = 0; i < codes.count; ++i) {
+        s->codes[i] = CodeBlock{} + codes.codes[i];
+    }
+    s->top = from;
+    s->next = from;
+    s->blockLow = 0;
+    s->mask = 0;
+}
+
+std::ptrdiff_t TakeHighestCandidate(CandidateScan* s) {
+    const int place = std::bit_width(s->mask) - 1;
+    s->mask &= ~(1u << place);
+    return s->blockLow + place;
+}
+
+// The candidates of the blocks below the current one. Below the last whole
+// block the lowest block is read again and the places already seen dropped.
+std::ptrdiff_t RefillCandidates(CandidateScan* s) {
+    for (;;) {
+        if (s->mask != 0) {
+            return TakeHighestCandidate(s);
+        }
+        if (std::endian::native != std::endian::little || s->next < 0) {
+            break;
+        }
+        if (s->next >= BlockSize - 1) {
+            s->blockLow = s->next - (BlockSize - 1);
+            s->mask = BlockCandidates(s->begin + s->blockLow, s->codes, s->count);
+        } else if (s->top >= BlockSize - 1) {
+            s->blockLow = 0;
+            s->mask = BlockCandidates(s->begin, s->codes, s->count) & ((2u << s->next) - 1);
+        } else {
+            break; // a paragraph shorter than a block: one code at a time
+        }
+        s->next = s->blockLow - 1;
+    }
+    while (s->next >= 0) {
+        const std::ptrdiff_t p = s->next--;
+        if (s->keys[s->begin[p]] == s->key) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+// The next candidate, or -1 when there is none.
+inline std::ptrdiff_t NextCandidate(CandidateScan* s) {
+    return s->mask != 0 ? TakeHighestCandidate(s) : RefillCandidates(s);
 }
 
 std::size_t SearchStringLength() {
@@ -87,13 +218,11 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
         return nullptr;
     }
     const WORD* keys = Keys();
-    // The last pattern byte is compared by key alone: a "*" or "?" there is
-    // the character itself.
-    const WORD k = keys[pattern[count - 1]];
-    for (std::ptrdiff_t h = from - begin; h >= 0; --h) {
-        if (keys[begin[h]] != k) {
-            continue;
-        }
+    // Candidates are the positions whose key is that of the last pattern
+    // byte, compared by key alone: a "*" or "?" there is the character itself.
+    CandidateScan scan;
+    StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
+    for (std::ptrdiff_t h = NextCandidate(&scan); h >= 0; h = NextCandidate(&scan)) {
         int j = count - 2;
         std::ptrdiff_t t = h - 1;
         bool failed = false;

@@ -304,9 +304,11 @@ TEST(MatchBackward, AgreesWithMatchingOnTheTextWithoutItsPoints) {
     std::mt19937 random(7);
     const char textAlphabet[] = {'a', 'b', 'E', '~', '|', ' '};
     const char patternAlphabet[] = {'a', 'b', 'E', '?', ' '};
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
         std::string text;
-        for (unsigned i = 0, n = 1 + random() % 14; i < n; ++i) {
+        // Up to a few blocks of sixteen codes, so that the scan's quick skip
+        // over whole blocks and its last, partial block take part.
+        for (unsigned i = 0, n = 1 + random() % (round % 2 == 0 ? 14 : 70); i < n; ++i) {
             text.push_back(textAlphabet[random() % sizeof textAlphabet]);
         }
         std::string pattern;
