@@ -1,12 +1,13 @@
 // The program's entry and life span: shell options, the single-copy rule,
 // the main window, the message loop, and giving the task bar back.
 #include "app/app.h"
-#include "app/state.h"
 #include "fonts/fonts.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "settings/settings.h"
+#include "state/state.h"
+#include "text/text.h"
 
 #include <cstring>
 
@@ -18,6 +19,16 @@ constexpr UINT AcceleratorTable = 3;
 constexpr UINT FontDialogResource = 105;
 constexpr UINT MainIconGroup = 101;
 constexpr DWORD FullScreenHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
+// Screen coordinates are 16-bit: a gutter beyond this never fits twice into
+// any side of the window.
+constexpr LONG MaxGutter = 0x3FFF;
+
+// "SurroundingGutter" in pixels; a negative or oversized value counts as 0,
+// so that the text area never grows past the window.
+LONG ReadGutter() {
+    LONG gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    return gutter < 0 || gutter > MaxGutter ? 0 : gutter;
+}
 
 void ReadShellOptions() {
     IgnoreActivate = ReadSettingNumber(MakerKey, SettingIgnoreActivate, 0);
@@ -121,11 +132,13 @@ HWND CreateMainWindow(int showState) {
 int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     std::memset(&appState, 0, sizeof appState);
     appState.instance = instance;
+    // What follows an exhausted heap: the settings saved once, then the end.
+    SetExhaustionHook(SaveSettingsAndQuit);
     ReadShellOptions();
     taskBarWindow = FullScreen ? FindWindowW(TaskBarClass, u"") : nullptr;
     bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
     appState.menuBarOnBottom = ReadSettingNumber(MakerKey, SettingMenuBarOnBottom, 0);
-    appState.gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    appState.gutter = ReadGutter();
     // The command line is not used.
     if (!CreateMainWindow(showState)) {
         return 0;

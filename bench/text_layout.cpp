@@ -7,10 +7,10 @@
 // With --once=layout|firstscreen|pageturn the program sets up, runs that one
 // operation once and exits: bench/text_instructions.sh counts its
 // instructions under callgrind.
-#include "app/state.h"
 #include "bench/hebrew_text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>
@@ -45,8 +45,6 @@ BYTE* HeapCopy(const bench::Codes& codes) {
 
 Bench Open(const WCHAR* face) {
     Bench b;
-    appState.font.asciiBase = UnicodeAsciiBase;
-    appState.flags = DefaultFlags & ~FlagReverse;
     b.surface = platform::CreateSurface(ViewWidth, ViewHeight);
     RECT clip = {0, 0, ViewWidth, ViewHeight};
     b.dc = platform::CreateSurfaceDC(b.surface, 0, 0, &clip);
@@ -115,7 +113,8 @@ void BM_ConvertRun(benchmark::State& state) {
     const BYTE* run = b.article.data() + 1000;
     for (auto _ : state) {
         int extra = 0;
-        benchmark::DoNotOptimize(ConvertToDisplay(run, &appState.conversion, length, &extra));
+        benchmark::DoNotOptimize(
+            ConvertToDisplay(run, &appState.conversion, length, &extra, ViewDisplayMode(b.view)));
     }
     state.SetItemsProcessed(state.iterations() * length);
     Close(b);
@@ -130,7 +129,7 @@ void BM_MeasureRun(benchmark::State& state) {
     for (auto _ : state) {
         int width = ViewWidth;
         int count = 400;
-        MeasureRun(b.dc, run, &width, &count);
+        MeasureRun(b.dc, run, &width, &count, ViewDisplayMode(b.view));
         benchmark::DoNotOptimize(count);
     }
     SelectObject(b.dc, displaced);

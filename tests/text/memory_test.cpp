@@ -20,12 +20,14 @@ class MemoryTest : public ViewTest {
   protected:
     void SetUp() override {
         ViewTest::SetUp();
+        SetExhaustionHook(SaveSettingsAndQuit); // the program's own
         platform::SetMessageBoxResponder(Answer);
         reports = 0;
     }
     void TearDown() override {
         platform::FailAllocation(0, false);
         platform::SetMessageBoxResponder(nullptr);
+        SetExhaustionHook(nullptr);
         appState.view = nullptr;
         appState.settingsStage = SettingsNotLoaded;
         if (view != nullptr) {
@@ -118,10 +120,10 @@ TEST_F(MemoryTest, EveryPaintAllocationMayFail) {
         for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
             Rearm(programView);
             auto prepare = [&] {
-                appState.font.asciiBase = UnicodeAsciiBase;
+                view->font.asciiBase = UnicodeAsciiBase;
                 ASSERT_EQ(Layout(records), LayoutDone);
                 ReleaseViewFonts(view); // the paint makes its fonts anew
-                appState.font.asciiBase = asciiBase;
+                view->font.asciiBase = asciiBase;
                 LocalFree(appState.conversion.units);
                 appState.conversion = {};
                 view->highlightStart = 8;
