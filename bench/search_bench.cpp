@@ -13,11 +13,11 @@
 //   wildcard      33 bytes of stars and letters, 65,000-byte article
 //   nearmiss      33 letters, one paragraph where every position nearly matches
 //   nearmissstars the same with stars, and at a quarter of the length
-#include "app/state.h"
 #include "bench/hebrew_text.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
+#include "state/state.h"
 #include "tools/bookc/files.h"
 #include "tools/bookc/pack.h"
 

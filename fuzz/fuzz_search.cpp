@@ -5,10 +5,10 @@
 //
 // Input: one byte of pattern length, two bytes of start offset, the pattern,
 // then the article's bytes.
-#include "app/state.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Matching the search string against an article's stored codes: the keys,
 // the backward matcher with its wildcards, and the walk over the records.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
+#include "state/state.h"
 
 #include <array>
 #include <bit>

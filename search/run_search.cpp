@@ -2,12 +2,12 @@
 // articles of the ring (each loaded, searched and freed), the whole current
 // article once more; then the hit shown at the top of the view, highlighted,
 // with the article's heading banner.
-#include "app/app.h"
-#include "app/state.h"
 #include "content/content.h"
+#include "frame/frame.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "search/search.h"
+#include "state/state.h"
 
 namespace {
 
@@ -43,13 +43,12 @@ bool SearchOtherArticle(WORD n, Hit* hit) {
         HeapFree(GetProcessHeap(), 0, text);
         return true;
     }
-    if (LayoutArticle(appState.view, text, 1) != LayoutDone) {
-        // A text the layout refuses stays with its loader, and cannot be shown.
-        HeapFree(GetProcessHeap(), 0, text);
+    // The view takes the text and n becomes current; a text the layout
+    // refuses is freed and cannot be shown, so the ring goes on.
+    if (!LayOutArticle(n, text, 1)) {
         hit->offset = NoHit;
         return appState.view != nullptr;
     }
-    SetCurrentArticle(n);
     return true;
 }
 

@@ -17,8 +17,8 @@
 // ---------------------------------------------------------------------------
 // The engine.
 
-// The search string holds at most this many codes before its 0.
-constexpr int SearchStringCodes = 33;
+// The search string holds at most SearchStringCodes (text/text.h) codes
+// before its 0.
 constexpr BYTE SearchAnyRun = '*';
 constexpr BYTE SearchAnyOne = '?';
 

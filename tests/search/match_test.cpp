@@ -5,9 +5,9 @@
 // content code's letters (a = alef 97 ... z = 122), capitals for the codes
 // 65..90 (E is bet with dagesh, Y shin with holam), '~' for a vowel point
 // (patah) and '|' for holam.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
+#include "state/state.h"
 
 #include <gtest/gtest.h>
 
