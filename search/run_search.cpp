@@ -69,9 +69,29 @@ bool SearchRing(Hit* hit) {
     return true;
 }
 
+// The line that shows a position: the one whose range holds it or, for a
+// hit in the hanging word of a right-to-left paragraph, which no line's
+// range holds, the paragraph's first line (the line starting highest below
+// it). Without this the view would stay where it was and Search Again would
+// find the same hit again and again.
+void ShowLineOf(TextView* view, WORD offset) {
+    if (ShowTextOffset(view, offset) != 0) {
+        return;
+    }
+    const LineEntry* below = nullptr;
+    for (const LineEntry* line = view->lines; line != nullptr && line->style != 0; ++line) {
+        if (line->offset <= offset && (below == nullptr || line->offset > below->offset)) {
+            below = line;
+        }
+    }
+    if (below != nullptr) {
+        ShowTextOffset(view, below->offset);
+    }
+}
+
 void ShowHit(TextView* view, Hit hit) {
     HWND window = appState.mainWindow;
-    ShowTextOffset(view, hit.offset);
+    ShowLineOf(view, hit.offset);
     RefreshReadingWindow(window, PaintAll);
     view->highlightStart = static_cast<WORD>(hit.offset - hit.length + 1);
     view->highlightEnd = static_cast<WORD>(hit.offset + 1);
