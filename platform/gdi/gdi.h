@@ -253,7 +253,9 @@ Surface* DCSurface(HDC dc); // where the DC draws (a memory DC: its bitmap's pix
 
 // The device screen everything is composed on (white at start).
 Surface* ScreenSurface();
-bool WritePng(const Surface* surface, const char* path); // false with a message on failure
+// False on failure; when the file cannot be made, errno says why (the caller
+// says so).
+bool WritePng(const Surface* surface, const char* path);
 
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.
@@ -264,7 +266,7 @@ void UseTestFaceByDefault(bool on);
 // "y":...,"w":...,"h":...,"fg":"#RRGGBB","bg":"#RRGGBB","opaque":true}, with
 // the rectangle given to DrawTextW (ExtTextOutW: its rectangle, or else the
 // text's cell) in screen coordinates.
-bool OpenTrace(const char* path); // truncates the file; false with a message
+bool OpenTrace(const char* path); // truncates the file; false (errno set) when it cannot
 void CloseTrace();
 bool TraceEnabled();
 void TraceLine(const char* json); // a whole JSON object, without the newline

@@ -16,8 +16,7 @@ bool WritePng(const Surface* surface, const char* path) {
     }
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
-        std::perror(path);
-        return false;
+        return false; // errno says why, for the caller's message
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
