@@ -63,6 +63,24 @@ WORD SearchStartOffset(const TextView* view);
 bool RunSearch(HWND owner);
 
 // ---------------------------------------------------------------------------
-// The Search dialog (dialog resource 115, no parameter).
+// The Search dialog (dialog resource 115, no parameter) and its keyboard.
 
 INT_PTR SearchDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The keyboard picture (bitmap 119): three rows of nine 17 x 25 keys, the
+// first key of a row at its right, and the space bar below them.
+constexpr int KeyCount = 28; // key 0 is the space bar, 1..27 the letters
+constexpr int KeyNone = -1;
+// The content code of each letter key's letter, keys 1..27 in order (the
+// alphabet, each final form right after its regular form), and a 0.
+extern const BYTE KeyLetterTable[KeyCount];
+// The key at (x, y) of the picture, or KeyNone.
+int KeyAtPicture(int x, int y);
+// The character a key types in the letter coding whose alef is asciiBase;
+// 0 for a key number outside 0..27.
+WCHAR KeyCharacter(int key, LONG asciiBase);
+// A tap at dialog client pixels (x, y): 0 when it hit a key (which was
+// inserted), 1 otherwise.
+int KeyboardHitTest(HWND dialog, int x, int y);
+// Inserts key 0..27's character into the edit box, in front of the caret.
+void InsertKey(HWND dialog, int key);
