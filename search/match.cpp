@@ -212,6 +212,54 @@ void FreeParagraphSpans(ParagraphSpan* spans) {
 
 // Positions are signed distances from begin, so that "one below begin" is
 // -1 and no pointer ever points before the paragraph.
+namespace {
+
+enum class Rest { Fails, Hit, NoHit };
+
+// The pattern bytes in front of the last one, matched down from below the
+// candidate h. A "*" decides for the whole paragraph: a hit, or no hit at
+// all (no lower candidate is tried).
+Rest MatchRest(const BYTE* begin, const WORD* keys, const BYTE* pattern, int count,
+               std::ptrdiff_t h, int* length) {
+    int j = count - 2;
+    std::ptrdiff_t t = h - 1;
+    while (j >= 0) {
+        if (t >= 0 && keys[begin[t]] == 0) {
+            --t; // a point in the text uses up no pattern byte
+            continue;
+        }
+        const WORD pk = keys[pattern[j]];
+        if (pk == SearchAnyRun) {
+            if (j == 0) {
+                // Nothing in front of the "*": it matches the empty run just
+                // below the rest, which keeps the points there.
+                *length = static_cast<int>(h - t);
+                return Rest::Hit;
+            }
+            int frontLength = 0;
+            const BYTE* front =
+                t < 0 ? nullptr : MatchBackward(begin, pattern, j, begin + t, &frontLength);
+            if (front == nullptr) {
+                return Rest::NoHit;
+            }
+            *length = static_cast<int>((begin + h) - front) + frontLength;
+            return Rest::Hit;
+        }
+        if (t < 0 || (pk != SearchAnyOne && pk != keys[begin[t]])) {
+            return Rest::Fails;
+        }
+        --j;
+        --t;
+    }
+    while (t >= 0 && keys[begin[t]] == 0) {
+        --t; // the hit takes in the points below its lowest letter
+    }
+    *length = static_cast<int>(h - t);
+    return Rest::Hit;
+}
+
+} // namespace
+
 const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, const BYTE* from,
                           int* length) {
     if (begin == nullptr || pattern == nullptr || from == nullptr || count <= 0 || from < begin) {
@@ -222,49 +270,24 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
     // byte, compared by key alone: a "*" or "?" there is the character itself.
     CandidateScan scan;
     StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
+    // Most candidates fail on the next letter: that one is looked at first
+    // when it is a plain key.
+    const WORD second = count >= 2 ? keys[pattern[count - 2]] : 0;
+    const bool quickSecond = second != 0 && second != SearchAnyRun && second != SearchAnyOne;
     for (std::ptrdiff_t h = NextCandidate(&scan); h >= 0; h = NextCandidate(&scan)) {
-        int j = count - 2;
-        std::ptrdiff_t t = h - 1;
-        bool failed = false;
-        while (j >= 0 && !failed) {
-            if (t >= 0 && keys[begin[t]] == 0) {
-                --t; // a point in the text uses up no pattern byte
+        if (quickSecond) {
+            std::ptrdiff_t t = h - 1;
+            while (t >= 0 && keys[begin[t]] == 0) {
+                --t;
+            }
+            if (t < 0 || keys[begin[t]] != second) {
                 continue;
             }
-            const WORD pk = keys[pattern[j]];
-            if (pk == SearchAnyRun) {
-                if (j == 0) {
-                    // Nothing in front of the "*": it matches the empty run
-                    // just below the rest, which keeps the points there.
-                    *length = static_cast<int>(h - t);
-                    return begin + h;
-                }
-                int frontLength = 0;
-                const BYTE* front =
-                    t < 0 ? nullptr : MatchBackward(begin, pattern, j, begin + t, &frontLength);
-                if (front == nullptr) {
-                    return nullptr; // no lower candidate is tried
-                }
-                *length = static_cast<int>((begin + h) - front) + frontLength;
-                return begin + h;
-            }
-            if (t < 0) {
-                failed = true;
-            } else if (pk == SearchAnyOne || pk == keys[begin[t]]) {
-                --j;
-                --t;
-            } else {
-                failed = true;
-            }
         }
-        if (failed) {
-            continue;
+        const Rest rest = MatchRest(begin, keys, pattern, count, h, length);
+        if (rest != Rest::Fails) {
+            return rest == Rest::Hit ? begin + h : nullptr;
         }
-        while (t >= 0 && keys[begin[t]] == 0) {
-            --t; // the hit takes in the points below its lowest letter
-        }
-        *length = static_cast<int>(h - t);
-        return begin + h;
     }
     return nullptr;
 }
