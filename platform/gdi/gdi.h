@@ -1,8 +1,12 @@
 // Drawing: device contexts over the device screen or memory bitmaps, stock
 // and created objects (brushes, pens, fonts, bitmaps), rectangles, bitmap
 // copies and text. Text is drawn in logical order, left to right, one glyph
-// per UTF-16 unit, with no shaping and no reordering; measuring and drawing
-// always agree to the pixel.
+// per UTF-16 unit, never reordered; measuring and drawing always agree to
+// the pixel. A letter drawn with its points in one cell (one DrawTextW per
+// unit, the points over the letter's rectangle) is shaped as the face shapes
+// that pair: its substitutions and mark positions, placed from the letter's
+// own pen in its cell; where the face does nothing with the pair, each unit
+// is drawn as its own call draws it.
 #pragma once
 
 #include "platform/types.h"
