@@ -201,6 +201,13 @@ std::vector<BookWord> WordsOf(const std::vector<BYTE>& text, int article) {
 // Minimal reading of the trace's JSON lines.
 struct Event {
     std::string ev;
+    std::u16string editText; // an edit box's text
+    int start = 0;
+    int end = 0;
+    int result = -1;
+    bool button = false;
+    int clientX = -1;
+    int clientY = -1;
     std::u16string s;
     int x = 0;
     int y = 0;
@@ -268,6 +275,21 @@ std::vector<Event> EventsOf(const std::string& trace) {
         JsonStringAt(line, "buttons", &e.buttons);
         std::string answer;
         e.answered = JsonStringAt(line, "answer", &answer);
+        if (e.ev == "edit") {
+            platform::Utf8ToUtf16(e.text, e.editText);
+            e.start = JsonNumberAt(line, "start");
+            e.end = JsonNumberAt(line, "end");
+        }
+        if (e.ev == "dialog") {
+            e.result =
+                line.find("\"result\":") != std::string::npos ? JsonNumberAt(line, "result") : -1;
+            const std::size_t client = line.find("\"client\":");
+            if (client != std::string::npos) {
+                e.clientX = JsonNumberAt(line.substr(client), "x");
+                e.clientY = JsonNumberAt(line.substr(client), "y");
+            }
+        }
+        e.button = line.find("\"button\":true") != std::string::npos;
         events.push_back(e);
     }
     return events;
@@ -569,8 +591,105 @@ std::vector<MessageBoxShown> MessageBoxes(const std::string& trace) {
     return boxes;
 }
 
-std::string RegistryWith(const std::string& values) {
-    return "Windows Registry Editor Version 5.00\n\n"
+std::vector<EditShown> EditStates(const std::string& trace) {
+    std::vector<EditShown> states;
+    for (const Event& e : EventsOf(trace)) {
+        if (e.ev == "edit") {
+            states.push_back({e.editText, e.start, e.end});
+        }
+    }
+    return states;
+}
+
+std::vector<int> DialogResults(const std::string& trace) {
+    std::vector<int> results;
+    for (const Event& e : EventsOf(trace)) {
+        if (e.ev == "dialog" && e.result >= 0) {
+            results.push_back(e.result);
+        }
+    }
+    return results;
+}
+
+std::vector<bool> InputPanelButtons(const std::string& trace) {
+    std::vector<bool> buttons;
+    for (const Event& e : EventsOf(trace)) {
+        if (e.ev == "input-panel") {
+            buttons.push_back(e.button);
+        }
+    }
+    return buttons;
+}
+
+namespace {
+
+// The device's dialog base units, and the picture's place in the dialog
+// in dialog units.
+constexpr int BaseX = 6;
+constexpr int BaseY = 13;
+constexpr int PictureX = 7;
+constexpr int PictureY = 71;
+constexpr int KeyWidth = 17;
+constexpr int KeyHeight = 25;
+
+// The letters on the keys: the alphabet with each final form right after
+// its regular form.
+const char16_t KeyLetters[] = u"\u05D0\u05D1\u05D2\u05D3\u05D4\u05D5\u05D6\u05D7\u05D8"
+                              u"\u05D9\u05DB\u05DA\u05DC\u05DE\u05DD\u05E0\u05DF\u05E1"
+                              u"\u05E2\u05E4\u05E3\u05E6\u05E5\u05E7\u05E8\u05E9\u05EA";
+
+} // namespace
+
+int KeyOfLetter(char16_t letter) {
+    for (int k = 0; KeyLetters[k] != 0; ++k) {
+        if (KeyLetters[k] == letter) {
+            return k + 1;
+        }
+    }
+    return -1;
+}
+
+std::string Keyboard::Tap(int x, int y) const {
+    return "tap " + std::to_string(left + x) + " " + std::to_string(top + y) + "\n";
+}
+
+std::string Keyboard::TapKey(int key) const {
+    if (key == 0) {
+        return Tap(76, 85); // the middle of the space bar
+    }
+    const int row = (key - 1) / 9;
+    const int col = 8 - (key - 1) % 9; // the first key of a row is its rightmost
+    return Tap(col * KeyWidth + KeyWidth / 2, row * KeyHeight + KeyHeight / 2);
+}
+
+std::string Keyboard::TapLetters(const std::u16string& letters) const {
+    std::string lines;
+    for (char16_t letter : letters) {
+        lines += TapKey(letter == u' ' ? 0 : KeyOfLetter(letter));
+    }
+    return lines;
+}
+
+Keyboard FindKeyboard() {
+    ReaderFolder folder;
+    folder.WriteRegistry(RegistryWith(""));
+    const ReaderRun run = folder.Run("command 116\n");
+    Keyboard keyboard;
+    for (const Event& e : EventsOf(run.trace)) {
+        if (e.ev == "dialog" && e.clientX >= 0) {
+            keyboard.left = e.clientX + (PictureX * BaseX) / 4;
+            keyboard.top = e.clientY + (PictureY * BaseY) / 8;
+        }
+    }
+    return keyboard;
+}
+
+std::string RegistryWith(const std::string& values, const std::string& makerValues) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n";
+    if (!makerValues.empty()) {
+        text += "[HKEY_CURRENT_USER\\software\\Orvanet]\n" + makerValues + "\n";
+    }
+    return text +
            "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
            "\"FontName\"=\"David CLM\"\n" +
            values + "\n";

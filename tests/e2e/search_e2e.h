@@ -100,9 +100,37 @@ struct MessageBoxShown {
 // The message boxes as they opened.
 std::vector<MessageBoxShown> MessageBoxes(const std::string& trace);
 
+// The edit box as the trace reports it after each change.
+struct EditShown {
+    std::u16string text;
+    int start = 0;
+    int end = 0;
+};
+std::vector<EditShown> EditStates(const std::string& trace);
+// The results the dialogs ended with, in order.
+std::vector<int> DialogResults(const std::string& trace);
+// The input panel's button as each change left it.
+std::vector<bool> InputPanelButtons(const std::string& trace);
+
+// The Search dialog's keyboard on the screen: where the dialog's client
+// area is (found by opening it once), and script lines that tap keys.
+struct Keyboard {
+    int left = -1; // the picture's left top on the screen
+    int top = -1;
+    // A tap at (x, y) of the picture.
+    std::string Tap(int x, int y) const;
+    // Key 0 is the space bar, 1 to 27 the letters in key order.
+    std::string TapKey(int key) const;
+    // The letters (reading order) tapped one after the other.
+    std::string TapLetters(const std::u16string& letters) const;
+};
+Keyboard FindKeyboard();
+// The key that shows a letter; -1 for a character that is not a letter.
+int KeyOfLetter(char16_t letter);
+
 // A registry file with the book key's values (and the reading face, so that
 // no font dialog opens).
-std::string RegistryWith(const std::string& values);
+std::string RegistryWith(const std::string& values, const std::string& makerValues = "");
 std::string SearchStringValue(const std::vector<BYTE>& codes);
 std::string Lesson(int n);
 std::string Position(int row);
