@@ -172,6 +172,20 @@ TEST_F(SearchDialogE2E, NotFoundKeepsTheDialogOpenWithTheTextSelected) {
     EXPECT_EQ(SavedSearchString(folder), missing);
 }
 
+TEST_F(SearchDialogE2E, AltF3OpensTheDialogAndEscapeCancelsIt) {
+    ReaderFolder folder;
+    folder.WriteRegistry(RegistryWith(SearchStringValue({97, 98})));
+    ReaderRun run = folder.Run("key alt+F3\n" + keyboard->TapKey(5) + "key ESCAPE\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(DialogResults(run.trace), std::vector<int>{ResultCancel});
+    // The stored string was shown (selected) and the tap replaced it; Cancel
+    // keeps what was stored.
+    const std::vector<EditShown> edits = EditStates(run.trace);
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.back().text, std::u16string{u'\u05D4'});
+    EXPECT_EQ(SavedSearchString(folder), (std::vector<BYTE>{97, 98}));
+}
+
 TEST_F(SearchDialogE2E, OkOnAnEmptyBoxStoresNothingAndSearchAgainThenDoesNothing) {
     ReaderFolder folder;
     folder.WriteRegistry(RegistryWith(Lesson(1)));
