@@ -1,251 +1,283 @@
 // List boxes: one column of texts (kept in order without case with
-// LBS_SORT), one of them selected and drawn highlighted. A tap selects the
-// row under it; Up, Down, Page Up, Page Down, Home and End move the
-// selection, and a typed character selects the next text that begins with
-// it; the scroll bar (WS_VSCROLL) scrolls. A change the user makes is
-// WM_COMMAND LBN_SELCHANGE to the parent with LBS_NOTIFY; gaining and losing
-// the focus are LBN_SETFOCUS and LBN_KILLFOCUS. Without
-// LBS_NOINTEGRALHEIGHT only whole rows are shown. A paint after a change of
-// the contents, the selection or the scroll puts the list's state in the
-// trace: {"ev":"listbox","id":N,"count":C,"selected":S,"text":...,"top":T}.
+// LBS_SORT), one of them selected. A tap or a drag selects, the arrows,
+// Page Up, Page Down, Home and End move the selection, a letter selects the
+// next text starting with it, the bar scrolls; each change the user makes
+// is LBN_SELCHANGE to the parent with LBS_NOTIFY. Without
+// LBS_NOINTEGRALHEIGHT the box is as tall as a whole number of rows.
 #include "platform/user/controls/control.h"
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace user {
 namespace {
 
-constexpr int TextMargin = 2; // left of each row's text
-constexpr int NoRow = -1;
+constexpr int TextMargin = 2;
 
-struct Entry {
+struct Item {
     std::u16string text;
     LPARAM data = 0;
 };
 
-struct ListBoxData : ControlData {
-    std::vector<Entry> entries;
+struct ListData : ControlData {
+    std::vector<Item> items;
+    int selected = -1;
+    int top = 0;
     HFONT font = nullptr;
-    int rowHeight = 1; // the font's cell
-    int selected = NoRow;
-    int top = 0; // the first row shown
     bool focused = false;
-    bool traced = false; // the state below went to the trace
-    std::size_t tracedCount = 0;
-    int tracedSelected = NoRow;
-    int tracedTop = 0;
+    bool tracking = false; // the stylus went down on it
+    bool fitting = false;  // the box is being made a whole number of rows tall
+    int asked = 0;         // the client height it was given, before fitting
+    int fitted = -1;       // the client height fitting gave it
 };
 
 DWORD Style(HWND window) {
     return static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
 }
 
-char16_t Folded(char16_t unit) {
-    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+int Count(const ListData* d) {
+    return static_cast<int>(d->items.size());
 }
 
-// Order without case; texts equal but for case keep their units' order.
-int CompareTexts(const std::u16string& a, const std::u16string& b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (Folded(a[i]) != Folded(b[i]))
-            return Folded(a[i]) < Folded(b[i]) ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a < b ? -1 : (a == b ? 0 : 1);
+int RowHeight(const ListData* d) {
+    return std::max(1, FontHeight(d->font));
 }
 
-bool BeginsWith(const std::u16string& text, const std::u16string& prefix) {
-    if (prefix.size() > text.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (Folded(text[i]) != Folded(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
-bool SameWithoutCase(const std::u16string& a, const std::u16string& b) {
-    return a.size() == b.size() && BeginsWith(a, b);
-}
-
-int Count(const ListBoxData* d) {
-    return static_cast<int>(d->entries.size());
-}
-
-int RowHeight(const ListBoxData* d) {
-    return d->rowHeight;
-}
-
-void TakeFont(ListBoxData* d, HFONT font) {
-    d->font = font;
-    d->rowHeight = std::max(1, FontHeight(font));
-}
-
-// Rows that fit the client area whole (at least one).
-int VisibleRows(HWND window, const ListBoxData* d) {
+int VisibleRows(HWND window, const ListData* d) {
     RECT client;
     GetClientRect(window, &client);
     return std::max(1, static_cast<int>(client.bottom) / RowHeight(d));
 }
 
-int MaxTop(HWND window, const ListBoxData* d) {
-    return std::max(0, Count(d) - VisibleRows(window, d));
+char16_t Fold(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
 }
 
-void TraceState(HWND window, ListBoxData* d) {
-    if (d->traced && d->tracedCount == d->entries.size() && d->tracedSelected == d->selected &&
-        d->tracedTop == d->top)
-        return;
-    d->traced = true;
-    d->tracedCount = d->entries.size();
-    d->tracedSelected = d->selected;
-    d->tracedTop = d->top;
-    if (!platform::TraceEnabled())
-        return;
-    std::string line = "{\"ev\":\"listbox\",\"id\":" + std::to_string(GetDlgCtrlID(window));
-    line += ",\"count\":" + std::to_string(d->entries.size());
-    line += ",\"selected\":" + std::to_string(d->selected);
-    line += ",\"text\":" + JsonString(d->selected == NoRow ? u"" : d->entries[d->selected].text);
-    line += ",\"top\":" + std::to_string(d->top) + "}";
-    platform::TraceLine(line.c_str());
+// Compares without case (A to Z folded), as sorted boxes order their texts.
+int CompareWithoutCase(const std::u16string& a, const std::u16string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = Fold(a[i]);
+        const char16_t y = Fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void UpdateScrollBar(HWND window, const ListBoxData* d) {
+bool StartsWithoutCase(const std::u16string& text, const std::u16string& prefix) {
+    if (prefix.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (Fold(text[i]) != Fold(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+void UpdateScrollBar(HWND window, const ListData* d) {
     if (!(Style(window) & WS_VSCROLL))
         return;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     info.nMax = std::max(0, Count(d) - 1);
     info.nPage = static_cast<UINT>(VisibleRows(window, d));
     info.nPos = d->top;
+    if (Style(window) & LBS_DISABLENOSCROLL)
+        info.fMask |= SIF_DISABLENOSCROLL;
     SetScrollInfo(window, SB_VERT, &info, TRUE);
 }
 
-// After the contents, the selection or the scroll changed.
-void Refresh(HWND window, ListBoxData* d) {
-    d->top = std::clamp(d->top, 0, MaxTop(window, d));
+void SetTop(HWND window, ListData* d, int top) {
+    const int largest = std::max(0, Count(d) - VisibleRows(window, d));
+    top = std::clamp(top, 0, largest);
+    if (top == d->top)
+        return;
+    d->top = top;
     UpdateScrollBar(window, d);
-    if (!(Style(window) & LBS_NOREDRAW))
-        InvalidateRect(window, nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
 }
 
-void ScrollTo(HWND window, ListBoxData* d, int top) {
-    d->top = std::clamp(top, 0, MaxTop(window, d));
-    Refresh(window, d);
+void ShowRow(HWND window, ListData* d, int row) {
+    if (row < 0)
+        return;
+    const int rows = VisibleRows(window, d);
+    if (row < d->top)
+        SetTop(window, d, row);
+    else if (row >= d->top + rows)
+        SetTop(window, d, row - rows + 1);
 }
 
-// Selects row (NoRow: none) and scrolls it into view.
-void Select(HWND window, ListBoxData* d, int row) {
-    d->selected = row >= 0 && row < Count(d) ? row : NoRow;
-    if (d->selected != NoRow) {
-        const int rows = VisibleRows(window, d);
-        if (d->selected < d->top)
-            d->top = d->selected;
-        else if (d->selected >= d->top + rows)
-            d->top = d->selected - rows + 1;
-    }
-    Refresh(window, d);
+// Selects row (-1: none) and shows it; true when the selection changed.
+bool Select(HWND window, ListData* d, int row) {
+    if (row < -1 || row >= Count(d))
+        return false;
+    ShowRow(window, d, row);
+    if (row == d->selected)
+        return false;
+    d->selected = row;
+    InvalidateRect(window, nullptr, TRUE);
+    return true;
 }
 
-// A selection the user made: the parent hears of it with LBS_NOTIFY.
-void SelectByUser(HWND window, ListBoxData* d, int row) {
-    const int before = d->selected;
-    Select(window, d, row);
-    if (d->selected != before && (Style(window) & LBS_NOTIFY))
-        NotifyParent(window, LBN_SELCHANGE);
+void NotifyIf(HWND window, int code) {
+    if (Style(window) & LBS_NOTIFY)
+        NotifyParent(window, code);
 }
 
-int InsertAt(HWND window, ListBoxData* d, int row, LPCWSTR text) {
-    if (!text)
+// A change by the user: the selection moves and the parent hears of it.
+void UserSelects(HWND window, ListData* d, int row) {
+    if (Count(d) == 0)
+        return;
+    if (Select(window, d, std::clamp(row, 0, Count(d) - 1)))
+        NotifyIf(window, LBN_SELCHANGE);
+}
+
+int Find(const ListData* d, WPARAM after, LPARAM text, bool exact) {
+    const std::u16string wanted = ToString(reinterpret_cast<LPCWSTR>(text));
+    const int n = Count(d);
+    if (n == 0)
         return LB_ERR;
-    if (row < 0 || row > Count(d))
-        row = Count(d);
-    d->entries.insert(d->entries.begin() + row, Entry{ToString(text), 0});
-    if (d->selected >= row)
+    const auto start = static_cast<int>(static_cast<std::intptr_t>(after));
+    const int first = (start < -1 || start >= n) ? 0 : start + 1;
+    for (int step = 0; step < n; ++step) {
+        const int row = (first + step) % n;
+        const std::u16string& candidate = d->items[static_cast<std::size_t>(row)].text;
+        if (exact ? CompareWithoutCase(candidate, wanted) == 0
+                  : StartsWithoutCase(candidate, wanted))
+            return row;
+    }
+    return LB_ERR;
+}
+
+LRESULT Insert(HWND window, ListData* d, int at, LPARAM text) {
+    Item item{ToString(reinterpret_cast<LPCWSTR>(text)), 0};
+    if (at < 0 || at > Count(d))
+        at = Count(d);
+    d->items.insert(d->items.begin() + at, std::move(item));
+    if (d->selected >= at)
         ++d->selected;
-    Refresh(window, d);
-    return row;
+    UpdateScrollBar(window, d);
+    InvalidateRect(window, nullptr, TRUE);
+    return at;
 }
 
-int AddString(HWND window, ListBoxData* d, LPCWSTR text) {
-    if (!text)
-        return LB_ERR;
-    int row = Count(d);
-    if (Style(window) & LBS_SORT) {
-        const std::u16string s = ToString(text);
-        auto after = std::upper_bound(
-            d->entries.begin(), d->entries.end(), s,
-            [](const std::u16string& t, const Entry& e) { return CompareTexts(t, e.text) < 0; });
-        row = static_cast<int>(after - d->entries.begin());
-    }
-    return InsertAt(window, d, row, text);
+int SortedPlace(const ListData* d, LPARAM text) {
+    const std::u16string wanted = ToString(reinterpret_cast<LPCWSTR>(text));
+    const auto it = std::upper_bound(
+        d->items.begin(), d->items.end(), wanted,
+        [](const std::u16string& a, const Item& b) { return CompareWithoutCase(a, b.text) < 0; });
+    return static_cast<int>(it - d->items.begin());
 }
 
-int DeleteString(HWND window, ListBoxData* d, int row) {
-    if (row < 0 || row >= Count(d))
+LRESULT Delete(HWND window, ListData* d, WPARAM index) {
+    if (index >= d->items.size())
         return LB_ERR;
-    d->entries.erase(d->entries.begin() + row);
+    const int row = static_cast<int>(index);
+    d->items.erase(d->items.begin() + row);
     if (d->selected == row)
-        d->selected = NoRow;
+        d->selected = -1;
     else if (d->selected > row)
         --d->selected;
-    Refresh(window, d);
+    SetTop(window, d, d->top);
+    UpdateScrollBar(window, d);
+    InvalidateRect(window, nullptr, TRUE);
     return Count(d);
 }
 
-// The first row after start (-1: from the top), going round, whose text
-// matches; NoRow when none does.
-template <typename Match> int Find(const ListBoxData* d, WPARAM start, Match matches) {
-    const int count = Count(d);
-    const int first = static_cast<int>(static_cast<std::intptr_t>(start));
-    const int from = first >= 0 && first < count ? first + 1 : 0;
-    for (int i = 0; i < count; ++i) {
-        const int row = (from + i) % count;
-        if (matches(d->entries[row].text))
-            return row;
-    }
-    return NoRow;
+LRESULT Reset(HWND window, ListData* d) {
+    d->items.clear();
+    d->selected = -1;
+    d->top = 0;
+    UpdateScrollBar(window, d);
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
 }
 
-int FindPrefix(const ListBoxData* d, WPARAM start, LPARAM text) {
-    if (!text)
+LRESULT GetText(const ListData* d, WPARAM index, LPARAM buffer) {
+    if (index >= d->items.size() || !buffer)
         return LB_ERR;
-    const std::u16string prefix = ToString(reinterpret_cast<LPCWSTR>(text));
-    const int row = Find(d, start, [&](const std::u16string& t) { return BeginsWith(t, prefix); });
-    return row == NoRow ? LB_ERR : row;
-}
-
-int FindExact(const ListBoxData* d, WPARAM start, LPARAM text) {
-    if (!text)
-        return LB_ERR;
-    const std::u16string wanted = ToString(reinterpret_cast<LPCWSTR>(text));
-    const int row =
-        Find(d, start, [&](const std::u16string& t) { return SameWithoutCase(t, wanted); });
-    return row == NoRow ? LB_ERR : row;
-}
-
-LRESULT GetText(const ListBoxData* d, WPARAM row, LPARAM buffer) {
-    const int i = static_cast<int>(static_cast<std::intptr_t>(row));
-    if (i < 0 || i >= Count(d) || !buffer)
-        return LB_ERR;
-    const std::u16string& text = d->entries[i].text;
+    const std::u16string& text = d->items[index].text;
     auto* out = reinterpret_cast<WCHAR*>(buffer);
-    text.copy(out, text.size());
+    std::copy(text.begin(), text.end(), out);
     out[text.size()] = 0;
     return static_cast<LRESULT>(text.size());
 }
 
-RECT RowRect(HWND window, const ListBoxData* d, int row) {
+LRESULT ItemRect(HWND window, const ListData* d, WPARAM index, LPARAM out) {
+    if (index >= d->items.size() || !out)
+        return LB_ERR;
     RECT client;
     GetClientRect(window, &client);
-    const int top = (row - d->top) * RowHeight(d);
-    return RECT{0, top, client.right, top + RowHeight(d)};
+    const int top = (static_cast<int>(index) - d->top) * RowHeight(d);
+    *reinterpret_cast<RECT*>(out) = RECT{0, top, client.right, top + RowHeight(d)};
+    return 0;
 }
 
-void Paint(HWND window, ListBoxData* d) {
+LRESULT OnListMessage(HWND window, ListData* d, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case LB_ADDSTRING:
+        return Insert(window, d, (Style(window) & LBS_SORT) ? SortedPlace(d, lParam) : Count(d),
+                      lParam);
+    case LB_INSERTSTRING:
+        return Insert(window, d, static_cast<int>(static_cast<std::intptr_t>(wParam)), lParam);
+    case LB_DELETESTRING:
+        return Delete(window, d, wParam);
+    case LB_RESETCONTENT:
+        return Reset(window, d);
+    case LB_SETCURSEL: {
+        const auto row = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        if (row < 0 || row >= Count(d)) {
+            Select(window, d, -1);
+            return LB_ERR;
+        }
+        Select(window, d, row);
+        return row;
+    }
+    case LB_GETCURSEL:
+        return d->selected;
+    case LB_GETSEL:
+        return wParam < d->items.size() ? (static_cast<int>(wParam) == d->selected) : LB_ERR;
+    case LB_GETTEXT:
+        return GetText(d, wParam, lParam);
+    case LB_GETTEXTLEN:
+        return wParam < d->items.size() ? static_cast<LRESULT>(d->items[wParam].text.size())
+                                        : LB_ERR;
+    case LB_GETCOUNT:
+        return Count(d);
+    case LB_SELECTSTRING: {
+        const int row = Find(d, wParam, lParam, false);
+        if (row != LB_ERR)
+            Select(window, d, row);
+        return row;
+    }
+    case LB_FINDSTRING:
+        return Find(d, wParam, lParam, false);
+    case LB_FINDSTRINGEXACT:
+        return Find(d, wParam, lParam, true);
+    case LB_GETTOPINDEX:
+        return d->top;
+    case LB_SETTOPINDEX:
+        if (wParam >= d->items.size() && !d->items.empty())
+            return LB_ERR;
+        SetTop(window, d, static_cast<int>(wParam));
+        return 0;
+    case LB_GETITEMRECT:
+        return ItemRect(window, d, wParam, lParam);
+    case LB_GETITEMDATA:
+        return wParam < d->items.size() ? d->items[wParam].data : LB_ERR;
+    case LB_SETITEMDATA:
+        if (wParam >= d->items.size())
+            return LB_ERR;
+        d->items[wParam].data = lParam;
+        return 0;
+    case LB_GETITEMHEIGHT:
+        return RowHeight(d);
+    default:
+        return 0;
+    }
+}
+
+void Paint(HWND window, ListData* d) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (!dc)
@@ -255,106 +287,95 @@ void Paint(HWND window, ListBoxData* d) {
     FillColour(dc, client, WindowColour);
     HGDIOBJ old = SelectObject(dc, FontOrSystem(d->font));
     SetBkMode(dc, TRANSPARENT);
-    const bool wholeRows = !(Style(window) & LBS_NOINTEGRALHEIGHT);
+    const int height = RowHeight(d);
     const bool disabled = (Style(window) & WS_DISABLED) != 0;
     for (int row = d->top; row < Count(d); ++row) {
-        RECT r = RowRect(window, d, row);
-        if (r.top >= client.bottom || (wholeRows && r.bottom > client.bottom))
+        const int y = (row - d->top) * height;
+        if (y >= client.bottom)
             break;
+        const RECT line{0, y, client.right, y + height};
         const bool selected = row == d->selected;
         if (selected)
-            FillColour(dc, r, HighlightColour);
-        SetTextColor(dc, disabled ? GreyTextColour : selected ? HighlightTextColour : TextColour);
-        RECT text{r.left + TextMargin, r.top, r.right, r.bottom};
-        const std::u16string& s = d->entries[row].text;
-        DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text,
-                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            FillColour(dc, line, HighlightColour);
+        SetTextColor(dc, selected ? HighlightTextColour : disabled ? GreyTextColour : TextColour);
+        const std::u16string& text = d->items[static_cast<std::size_t>(row)].text;
+        ExtTextOutW(dc, TextMargin, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()),
+                    nullptr);
     }
     SelectObject(dc, old);
     EndPaint(window, &paint);
-    TraceState(window, d);
 }
 
-LRESULT OnPress(HWND window, ListBoxData* d, LPARAM lParam) {
-    if (GetFocus() != window)
-        SetFocus(window);
-    if (!Live(window))
-        return 0;
+int RowAt(const ListData* d, LPARAM lParam) {
     const int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-    const int row = d->top + (y >= 0 ? y / RowHeight(d) : -1);
-    if (row >= d->top && row < Count(d))
-        SelectByUser(window, d, row);
-    return 0;
+    if (y < 0)
+        return d->top - 1;
+    return d->top + y / RowHeight(d);
 }
 
-LRESULT OnKeyDown(HWND window, ListBoxData* d, WPARAM key) {
-    if (Count(d) == 0)
-        return 0;
-    const int page = std::max(1, VisibleRows(window, d) - 1);
+LRESULT OnKey(HWND window, ListData* d, WPARAM key) {
+    const int page = VisibleRows(window, d);
     const int at = d->selected;
-    int row = at;
     switch (key) {
     case VK_UP:
-        row = at == NoRow ? d->top : at - 1;
+        UserSelects(window, d, at < 0 ? 0 : at - 1);
         break;
     case VK_DOWN:
-        row = at == NoRow ? d->top : at + 1;
+        UserSelects(window, d, at + 1);
         break;
     case VK_PRIOR:
-        row = (at == NoRow ? d->top : at) - page;
+        UserSelects(window, d, at < 0 ? 0 : at - (page - 1));
         break;
     case VK_NEXT:
-        row = (at == NoRow ? d->top : at) + page;
+        UserSelects(window, d, at < 0 ? page - 1 : at + (page - 1));
         break;
     case VK_HOME:
-        row = 0;
+        UserSelects(window, d, 0);
         break;
     case VK_END:
-        row = Count(d) - 1;
+        UserSelects(window, d, Count(d) - 1);
         break;
     default:
-        return DefWindowProcW(window, WM_KEYDOWN, key, 0);
+        break;
     }
-    SelectByUser(window, d, std::clamp(row, 0, Count(d) - 1));
     return 0;
 }
 
-// A character selects the next text that begins with it.
-LRESULT OnChar(HWND window, ListBoxData* d, WPARAM unit) {
-    if (unit < 0x20 || Count(d) == 0)
+LRESULT OnChar(HWND window, ListData* d, WPARAM unit) {
+    if (unit < 0x20)
         return 0;
-    const std::u16string prefix(1, static_cast<char16_t>(unit));
-    const int row = Find(d, static_cast<WPARAM>(static_cast<std::intptr_t>(d->selected)),
-                         [&](const std::u16string& t) { return BeginsWith(t, prefix); });
-    if (row != NoRow)
-        SelectByUser(window, d, row);
+    const WCHAR prefix[2] = {static_cast<WCHAR>(unit), 0};
+    const int row =
+        Find(d, static_cast<WPARAM>(d->selected), reinterpret_cast<LPARAM>(prefix), false);
+    if (row != LB_ERR)
+        UserSelects(window, d, row);
     return 0;
 }
 
-LRESULT OnScroll(HWND window, ListBoxData* d, WPARAM wParam) {
+LRESULT OnScroll(HWND window, ListData* d, WPARAM request) {
     const int page = VisibleRows(window, d);
-    switch (LOWORD(wParam)) {
+    switch (LOWORD(request)) {
     case SB_LINEUP:
-        ScrollTo(window, d, d->top - 1);
+        SetTop(window, d, d->top - 1);
         break;
     case SB_LINEDOWN:
-        ScrollTo(window, d, d->top + 1);
+        SetTop(window, d, d->top + 1);
         break;
     case SB_PAGEUP:
-        ScrollTo(window, d, d->top - page);
+        SetTop(window, d, d->top - page);
         break;
     case SB_PAGEDOWN:
-        ScrollTo(window, d, d->top + page);
+        SetTop(window, d, d->top + page);
         break;
-    case SB_THUMBPOSITION:
     case SB_THUMBTRACK:
-        ScrollTo(window, d, static_cast<SHORT>(HIWORD(wParam)));
+    case SB_THUMBPOSITION:
+        SetTop(window, d, static_cast<SHORT>(HIWORD(request)));
         break;
     case SB_TOP:
-        ScrollTo(window, d, 0);
+        SetTop(window, d, 0);
         break;
     case SB_BOTTOM:
-        ScrollTo(window, d, MaxTop(window, d));
+        SetTop(window, d, Count(d));
         break;
     default:
         break;
@@ -362,158 +383,91 @@ LRESULT OnScroll(HWND window, ListBoxData* d, WPARAM wParam) {
     return 0;
 }
 
-LRESULT OnFocus(HWND window, ListBoxData* d, bool gained) {
+// A box that is not LBS_NOINTEGRALHEIGHT is made a whole number of rows
+// tall: as many as fit the height it was given.
+void FitToRows(HWND window, ListData* d) {
+    if ((Style(window) & LBS_NOINTEGRALHEIGHT) || d->fitting)
+        return;
+    const int height = RowHeight(d);
+    if (d->asked < height)
+        return;
+    const int target = d->asked - d->asked % height;
+    RECT client;
+    GetClientRect(window, &client);
+    if (client.bottom == target)
+        return;
+    RECT r;
+    GetWindowRect(window, &r);
+    const int frame = (r.bottom - r.top) - client.bottom;
+    d->fitting = true;
+    d->fitted = target;
+    SetWindowPos(window, nullptr, 0, 0, r.right - r.left, target + frame,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    d->fitting = false;
+}
+
+void OnSize(HWND window, ListData* d) {
+    RECT client;
+    GetClientRect(window, &client);
+    if (!d->fitting && client.bottom != d->fitted)
+        d->asked = client.bottom; // a new height, not the one fitting gave
+    FitToRows(window, d);
+    UpdateScrollBar(window, d);
+    SetTop(window, d, d->top);
+}
+
+LRESULT OnFocus(HWND window, ListData* d, bool gained) {
     d->focused = gained;
     InvalidateRect(window, nullptr, TRUE);
-    NotifyParent(window, gained ? LBN_SETFOCUS : LBN_KILLFOCUS);
+    NotifyIf(window, gained ? LBN_SETFOCUS : LBN_KILLFOCUS);
     return 0;
-}
-
-LRESULT OnItemRect(HWND window, const ListBoxData* d, WPARAM row, LPARAM out) {
-    const int i = static_cast<int>(static_cast<std::intptr_t>(row));
-    if (i < 0 || i >= Count(d) || !out)
-        return LB_ERR;
-    *reinterpret_cast<RECT*>(out) = RowRect(window, d, i);
-    return LB_OKAY;
-}
-
-LRESULT OnItemData(ListBoxData* d, WPARAM row, const LPARAM* set) {
-    const int i = static_cast<int>(static_cast<std::intptr_t>(row));
-    if (i < 0 || i >= Count(d))
-        return LB_ERR;
-    if (set)
-        d->entries[i].data = *set;
-    return set ? LB_OKAY : d->entries[i].data;
-}
-
-LRESULT OnListMessage(HWND window, ListBoxData* d, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case LB_ADDSTRING:
-        return AddString(window, d, reinterpret_cast<LPCWSTR>(lParam));
-    case LB_INSERTSTRING:
-        return InsertAt(window, d, static_cast<int>(static_cast<std::intptr_t>(wParam)),
-                        reinterpret_cast<LPCWSTR>(lParam));
-    case LB_DELETESTRING:
-        return DeleteString(window, d, static_cast<int>(static_cast<std::intptr_t>(wParam)));
-    case LB_RESETCONTENT:
-        d->entries.clear();
-        d->selected = NoRow;
-        d->top = 0;
-        Refresh(window, d);
-        return LB_OKAY;
-    case LB_SETCURSEL: {
-        const int row = static_cast<int>(static_cast<std::intptr_t>(wParam));
-        Select(window, d, row);
-        return row >= 0 && row < Count(d) ? row : LB_ERR;
-    }
-    case LB_GETCURSEL:
-        return d->selected == NoRow ? LB_ERR : d->selected;
-    case LB_GETSEL: {
-        const int row = static_cast<int>(static_cast<std::intptr_t>(wParam));
-        return row < 0 || row >= Count(d) ? LB_ERR : (row == d->selected ? 1 : 0);
-    }
-    case LB_GETTEXT:
-        return GetText(d, wParam, lParam);
-    case LB_GETTEXTLEN: {
-        const int row = static_cast<int>(static_cast<std::intptr_t>(wParam));
-        return row < 0 || row >= Count(d) ? LB_ERR
-                                          : static_cast<LRESULT>(d->entries[row].text.size());
-    }
-    case LB_GETCOUNT:
-        return Count(d);
-    case LB_SELECTSTRING: {
-        const LRESULT row = FindPrefix(d, wParam, lParam);
-        if (row != LB_ERR)
-            Select(window, d, static_cast<int>(row));
-        return row;
-    }
-    case LB_FINDSTRING:
-        return FindPrefix(d, wParam, lParam);
-    case LB_FINDSTRINGEXACT:
-        return FindExact(d, wParam, lParam);
-    case LB_GETTOPINDEX:
-        return d->top;
-    case LB_SETTOPINDEX: {
-        const int row = static_cast<int>(static_cast<std::intptr_t>(wParam));
-        if (row < 0 || row >= std::max(1, Count(d)))
-            return LB_ERR;
-        ScrollTo(window, d, row);
-        return LB_OKAY;
-    }
-    case LB_GETITEMRECT:
-        return OnItemRect(window, d, wParam, lParam);
-    case LB_GETITEMDATA:
-        return OnItemData(d, wParam, nullptr);
-    case LB_SETITEMDATA:
-        return OnItemData(d, wParam, &lParam);
-    case LB_GETITEMHEIGHT:
-        return RowHeight(d);
-    default:
-        return LB_ERR;
-    }
 }
 
 bool IsListMessage(UINT message) {
-    switch (message) {
-    case LB_ADDSTRING:
-    case LB_INSERTSTRING:
-    case LB_DELETESTRING:
-    case LB_RESETCONTENT:
-    case LB_SETCURSEL:
-    case LB_GETSEL:
-    case LB_GETCURSEL:
-    case LB_GETTEXT:
-    case LB_GETTEXTLEN:
-    case LB_GETCOUNT:
-    case LB_SELECTSTRING:
-    case LB_GETTOPINDEX:
-    case LB_FINDSTRING:
-    case LB_SETTOPINDEX:
-    case LB_GETITEMRECT:
-    case LB_GETITEMDATA:
-    case LB_SETITEMDATA:
-    case LB_GETITEMHEIGHT:
-    case LB_FINDSTRINGEXACT:
-        return true;
-    default:
-        return false;
-    }
+    return message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT;
 }
 
 } // namespace
 
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    ListBoxData* d = AttachControl<ListBoxData>(window);
+    ListData* d = AttachControl<ListData>(window);
     if (!d)
         return 0;
     if (IsListMessage(message))
         return OnListMessage(window, d, message, wParam, lParam);
     switch (message) {
     case WM_CREATE:
-        TakeFont(d, nullptr);
-        Refresh(window, d);
+    case WM_SIZE:
+        OnSize(window, d);
         return 0;
     case WM_PAINT:
         Paint(window, d);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SIZE:
-    case WM_ENABLE:
-        Refresh(window, d);
-        return 0;
     case WM_SETFONT:
-        TakeFont(d, reinterpret_cast<HFONT>(wParam));
-        Refresh(window, d);
+        d->font = reinterpret_cast<HFONT>(wParam);
+        FitToRows(window, d);
+        UpdateScrollBar(window, d);
+        InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(d->font);
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
-        return OnPress(window, d, lParam);
+        if (GetFocus() != window)
+            SetFocus(window);
+        d->tracking = true;
+        UserSelects(window, d, RowAt(d, lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (d->tracking)
+            UserSelects(window, d, RowAt(d, lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        d->tracking = false;
+        return 0;
     case WM_KEYDOWN:
-        return OnKeyDown(window, d, wParam);
+        return OnKey(window, d, wParam);
     case WM_CHAR:
         return OnChar(window, d, wParam);
     case WM_VSCROLL:
@@ -522,6 +476,11 @@ LRESULT ListBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return OnFocus(window, d, true);
     case WM_KILLFOCUS:
         return OnFocus(window, d, false);
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
