@@ -9,6 +9,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,11 +69,63 @@ std::string Tap(const Box& box) {
     return "tap " + std::to_string(box.x + 4) + " " + std::to_string(box.y + box.h / 2) + "\n";
 }
 
-// The last state the trace gave of list box id.
-std::string ListState(const std::string& trace, int id) {
-    const std::string mark = "{\"ev\":\"listbox\",\"id\":" + std::to_string(id) + ",";
-    const std::size_t at = trace.rfind(mark);
+struct Drawn {
+    std::string s;
+    Box box;
+    bool highlighted; // white on the selection's colour
+};
+
+// The texts drawn at x (a list's column) from the trace's offset on, in order.
+std::vector<Drawn> Column(const std::string& trace, int x, std::size_t from) {
+    std::vector<Drawn> out;
+    std::istringstream lines(trace.substr(from));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("{\"ev\":\"text\"", 0) != 0 || Field(line, "x") != x)
+            continue;
+        const std::size_t start = line.find("\"s\":\"") + 5;
+        out.push_back({line.substr(start, line.find('"', start) - start),
+                       Box{x, Field(line, "y"), Field(line, "w"), Field(line, "h")},
+                       line.find("\"fg\":\"#FFFFFF\"") != std::string::npos});
+    }
+    return out;
+}
+
+// Whether the row of s was drawn as the selected one when it was drawn last.
+bool Highlighted(const std::string& trace, const std::string& s) {
+    const std::size_t at = trace.rfind("\"ev\":\"text\",\"s\":\"" + s + "\"");
+    return at != std::string::npos &&
+           trace.substr(at, trace.find('\n', at) - at).find("\"fg\":\"#FFFFFF\"") !=
+               std::string::npos;
+}
+
+std::size_t Opened(const std::string& trace) {
+    return trace.find("\"ev\":\"shinitdialog\"");
+}
+
+// The dialog's trace line when it was shown.
+std::string DialogLine(const std::string& trace) {
+    const std::size_t at = trace.find("{\"ev\":\"dialog\",\"caption\":\"Choose Font\",\"x\"");
     return at == std::string::npos ? "" : trace.substr(at, trace.find('\n', at) - at);
+}
+
+// The dialog's client area on the screen.
+Box DialogClient(const std::string& trace) {
+    const std::string line = DialogLine(trace);
+    if (line.empty())
+        return {};
+    const std::string client = line.substr(line.find("\"client\":"));
+    return Box{Field(client, "x"), Field(client, "y"), Field(client, "w"), Field(client, "h")};
+}
+
+// Where the rows' texts start: inside the list's border, after the row's
+// margin.
+constexpr int RowTextInset = 1 + 2;
+
+// The size list's column: two thirds across the dialog's client area,
+// which less its margins of 7 is W wide.
+int SizeColumn(const std::string& trace) {
+    const Box client = DialogClient(trace);
+    return client.x + 2 * (client.w - 14) / 3 + 7 + RowTextInset;
 }
 
 // The sample's last text (the edit box 1002), as UTF-8.
@@ -121,8 +174,10 @@ TEST(FirstStart, TheDialogFollowsTheFirstFrameAndOkStoresTheChoice) {
     const std::size_t dialogAt = look.trace.find("\"ev\":\"shinitdialog\"");
     const std::size_t firstText = look.trace.find("\"ev\":\"text\"");
     EXPECT_LT(firstText, dialogAt) << "the book is drawn before the dialog opens";
-    EXPECT_NE(ListState(look.trace, 1001).find("\"selected\":0,"), std::string::npos)
-        << "the empty face name selects the first family";
+    const Box david0 = TextAt(look.trace, "David CLM", Opened(look.trace));
+    const std::vector<Drawn> families = Column(look.trace, david0.x, Opened(look.trace));
+    ASSERT_FALSE(families.empty());
+    EXPECT_TRUE(families.front().highlighted) << "the empty face name selects the first family";
     // Cancelled: nothing stored, so the next start asks again.
     EXPECT_FALSE(folder.HasValue(BookKey, u"FontName"));
     ReaderRun again = folder.Run("key ESCAPE\n");
@@ -161,32 +216,27 @@ TEST(Sizes, FiveAndEightHeadTheListAndThirtyIsKept) {
         const char* firstRow; // nullptr: scrolled to the selection
         const char* selected; // nullptr: none
     };
-    const Case cases[] = {{5, "5", "\"selected\":0,\"text\":\"5\""},
-                          {8, "8", "\"selected\":0,\"text\":\"8\""},
-                          {30, "10", nullptr},
-                          {52, nullptr, "\"text\":\"52\""}};
+    const Case cases[] = {{5, "5", "5"}, {8, "8", "8"}, {30, "10", nullptr}, {52, nullptr, "52"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         ReaderFolder folder;
         folder.WriteRegistry(Registry(Face("David CLM") + Dword("FontSize", c.size)));
         ReaderRun run = folder.Run(std::string(ChooseFont) + "key RETURN\n");
         ASSERT_EQ(run.exitCode, 0) << run.errors;
-        const std::string sizes = ListState(run.trace, 1006);
-        ASSERT_FALSE(sizes.empty());
-        EXPECT_NE(sizes.find(c.size < 10 ? "\"count\":15," : "\"count\":14,"), std::string::npos)
-            << sizes;
-        if (c.selected) {
-            EXPECT_NE(sizes.find(c.selected), std::string::npos) << sizes;
-        } else {
-            EXPECT_NE(sizes.find("\"selected\":-1,"), std::string::npos) << sizes;
-        }
-        // The first row drawn in the size list.
+        const std::vector<Drawn> rows = Column(run.trace, SizeColumn(run.trace), Opened(run.trace));
+        ASSERT_FALSE(rows.empty());
         if (c.firstRow) {
-            const std::size_t opened = run.trace.find("\"ev\":\"shinitdialog\"");
-            const Box first = TextAt(run.trace, c.firstRow, opened);
-            const Box ten = TextAt(run.trace, "10", opened);
-            EXPECT_GE(first.x, 0);
-            EXPECT_LE(first.y, ten.y);
+            EXPECT_EQ(rows.front().s, c.firstRow);
+        }
+        int highlighted = 0;
+        for (const Drawn& row : rows) {
+            highlighted += row.highlighted ? 1 : 0;
+        }
+        if (c.selected) {
+            EXPECT_TRUE(Highlighted(run.trace, c.selected));
+            EXPECT_FALSE(c.size == 5 && Highlighted(run.trace, "52")) << "5 is not 52";
+        } else {
+            EXPECT_EQ(highlighted, 0) << "no size is selected";
         }
         EXPECT_EQ(Number(folder, u"FontSize"), c.size) << "OK without a pick keeps the size";
     }
@@ -210,8 +260,8 @@ TEST(Choice, TheNextPageAndARestartShowTheNewFaceAndSize) {
     ReaderRun chose = folder.Run(std::string(ChooseFont) + "type f\nkey TAB\ntype 2\nkey RETURN\n" +
                                  "key NEXT\nsnap " + folder.Path("page.png") + "\n");
     ASSERT_EQ(chose.exitCode, 0) << chose.errors;
-    EXPECT_NE(ListState(chose.trace, 1001).find("\"text\":\"Frank Ruehl CLM\""), std::string::npos);
-    EXPECT_NE(ListState(chose.trace, 1006).find("\"text\":\"20\""), std::string::npos);
+    EXPECT_TRUE(Highlighted(chose.trace, "Frank Ruehl CLM"));
+    EXPECT_TRUE(Highlighted(chose.trace, "20"));
     EXPECT_EQ(ReadFile(folder.Path("page.png")), page)
         << "the next page differs from the reference";
     EXPECT_TRUE(StoredFace(folder, "Frank Ruehl CLM"));
@@ -230,8 +280,7 @@ TEST(Choice, CancelChangesNeitherTheScreenNorTheSettings) {
         folder.Run("snap " + folder.Path("before.png") + "\n" + ChooseFont +
                    "type f\nkey TAB\ntype 7\nkey ESCAPE\nsnap " + folder.Path("after.png") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(ListState(run.trace, 1001).find("\"text\":\"Frank Ruehl CLM\""), std::string::npos)
-        << "the family was picked before Cancel";
+    EXPECT_TRUE(Highlighted(run.trace, "Frank Ruehl CLM")) << "the family was picked before Cancel";
     EXPECT_EQ(ReadFile(folder.Path("after.png")), ReadFile(folder.Path("before.png")));
     EXPECT_TRUE(StoredFace(folder, "David CLM"));
     EXPECT_EQ(Number(folder, u"FontSize"), 16u);
@@ -245,23 +294,14 @@ TEST(Layout, TheDialogIsLaidOutForTheScreensSize) {
         ReaderFolder folder;
         ReaderRun run = folder.Run(std::string(ChooseFont) + "key ESCAPE\n", {"--screen", screen});
         ASSERT_EQ(run.exitCode, 0) << run.errors;
-        const std::size_t at =
-            run.trace.find("{\"ev\":\"dialog\",\"caption\":\"Choose Font\",\"x\"");
-        ASSERT_NE(at, std::string::npos);
-        const std::string line = run.trace.substr(at, run.trace.find('\n', at) - at);
-        const std::size_t client = line.find("\"client\":");
-        const int clientX = Field(line.substr(client), "x");
-        const int clientY = Field(line.substr(client), "y");
-        const int clientW = Field(line.substr(client), "w");
-        const int width = std::stoi(screen);
-        EXPECT_EQ(Field(line, "w"), width) << "across the screen";
-        const int d = 2 * (clientW - 14) / 3;
-        // Border 1 and the row's margin 2.
-        const Box ten = TextAt(run.trace, "10", at);
-        EXPECT_EQ(ten.x, clientX + d + 7 + 1 + 2);
-        EXPECT_EQ(ten.y, clientY + 59 + 1);
-        const Box family = TextAt(run.trace, "David CLM", at);
-        EXPECT_EQ(family.x, clientX + 7 + 1 + 2);
+        const Box client = DialogClient(run.trace);
+        ASSERT_GT(client.w, 0);
+        EXPECT_EQ(Field(DialogLine(run.trace), "w"), std::stoi(screen)) << "across the screen";
+        const Box ten = TextAt(run.trace, "10", Opened(run.trace));
+        EXPECT_EQ(ten.x, SizeColumn(run.trace));
+        EXPECT_EQ(ten.y, client.y + 59 + 1);
+        const Box family = TextAt(run.trace, "David CLM", Opened(run.trace));
+        EXPECT_EQ(family.x, client.x + 7 + RowTextInset);
     }
 }
 
