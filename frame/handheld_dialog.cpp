@@ -1,6 +1,5 @@
-// The shell set-up shared by the full-screen dialogs.
+// The shell set-up shared by the reader's full-screen dialogs.
 #include "frame/frame.h"
-
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "state/state.h"
@@ -11,11 +10,11 @@ void InitHandheldDialog(HWND dialog, DWORD flags) {
     info.hDlg = dialog;
     info.dwFlags = FullScreen ? flags : flags | SHIDIF_DONEBUTTON;
     SHInitDialog(&info);
-    if (!FullScreen) {
-        return;
+    if (FullScreen) {
+        // Up to the top of the screen, over the hidden task bar; the other
+        // edges stay.
+        RECT r{};
+        GetWindowRect(dialog, &r);
+        MoveWindow(dialog, r.left, 0, r.right, r.bottom, FALSE);
     }
-    // Full screen: the dialog reaches up to the top edge of the screen.
-    RECT r{};
-    GetWindowRect(dialog, &r);
-    MoveWindow(dialog, r.left, 0, r.right, r.bottom, FALSE);
 }
