@@ -15,9 +15,9 @@ WCHAR sampleText[SampleLetters + 1];
 
 namespace {
 
-// SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN |
-// SHIDIF_FULLSCREENNOMENUBAR: the dialog fills the screen without a menu bar.
-constexpr DWORD FontDialogShellFlags = 0x1E;
+// The dialog fills the screen without a menu bar, the input panel down.
+constexpr DWORD FontDialogShellFlags =
+    SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_FULLSCREENNOMENUBAR;
 
 // Heights in pixels offered besides a stored size below 10.
 constexpr int SizePresets[] = {10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 52, 72};
