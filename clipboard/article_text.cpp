@@ -1,0 +1,154 @@
+// The article as plain text: one line per paragraph, a line of dashes for a
+// rule, the indent as trailing spaces.
+#include "app/state.h"
+#include "clipboard/clipboard.h"
+#include "platform/user/user.h"
+#include "settings/settings.h"
+#include "text/text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr BYTE IndentMask = 0x3F;
+constexpr BYTE PercentRuleBase = 160; // rule widths above it are percentages
+constexpr int UnitsPerRecord = 2;     // CR LF
+constexpr WCHAR Dash = u'-';
+constexpr WCHAR Space = u' ';
+
+int TextLength(const BYTE* text) {
+    return static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
+}
+
+// The next record after one whose text starts at text.
+const BYTE* NextRecord(const BYTE* text) {
+    return text + TextLength(text) + 1;
+}
+
+int DashCount(BYTE ruleWidth) {
+    return ruleWidth <= PercentRuleBase ? ruleWidth : (ruleWidth - PercentRuleBase) * 2;
+}
+
+struct TextWriter {
+    WCHAR* out;
+    int capacity;
+    int used;
+    bool overflow;
+};
+
+// Appends count copies of unit (or the units of run when it is given),
+// keeping room for the terminating zero.
+void Append(TextWriter* writer, const WCHAR* run, WCHAR unit, int count) {
+    if (writer->overflow || count > writer->capacity - 1 - writer->used) {
+        writer->overflow = true;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        writer->out[writer->used++] = run ? run[i] : unit;
+    }
+}
+
+void AppendLineEnd(TextWriter* writer) {
+    static const WCHAR lineEnd[] = {u'\r', u'\n'};
+    Append(writer, lineEnd, 0, 2);
+}
+
+bool IsDigit(WCHAR unit) {
+    return unit >= u'0' && unit <= u'9';
+}
+bool IsNumberJoiner(WCHAR unit) {
+    return unit == u'.' || unit == u',' || unit == u':';
+}
+
+// Whether ConvertToDisplay reverses a run of length codes just now.
+bool ReversalApplies(int length) {
+    return length > 0 && appState.font.asciiBase != NoReverseAsciiBase &&
+           (appState.flags & FlagReverse) != 0;
+}
+
+// A paragraph stored in display order keeps its numbers left to right
+// there; once reversed into reading order they read backwards ("10" as
+// "01"). Each number (digits, with single ".", "," or ":" between digits)
+// is turned back.
+void RestoreNumbers(WCHAR* units, int count) {
+    for (int i = 0; i < count;) {
+        if (!IsDigit(units[i])) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count) {
+            if (IsDigit(units[end])) {
+                ++end;
+            } else if (IsNumberJoiner(units[end]) && end + 1 < count && IsDigit(units[end + 1])) {
+                end += 2;
+            } else {
+                break;
+            }
+        }
+        std::reverse(units + i, units + end);
+        i = end;
+    }
+}
+
+// The record's text converted for display, then its indent; false when
+// memory ran out during the conversion. The program is then ending and has
+// released its view, whose text may be the article: it is not read again.
+bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text) {
+    int extra = 0;
+    const int length = TextLength(text);
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra);
+    if (!units || appState.settingsStage == SettingsReleased) {
+        return false;
+    }
+    const int start = writer->used;
+    Append(writer, units, 0, length + extra);
+    if (!writer->overflow && ReversalApplies(length)) {
+        RestoreNumbers(writer->out + start, length + extra);
+    }
+    Append(writer, nullptr, Space, indent & IndentMask);
+    return true;
+}
+
+} // namespace
+
+int ArticleTextCapacity(const BYTE* article) {
+    int added = 0; // units beyond the text's own
+    const BYTE* record = article;
+    for (; record[0] != 0; record = NextRecord(record + 2)) {
+        const BYTE style = record[0];
+        const BYTE indent = record[1];
+        added += UnitsPerRecord;
+        if (style & StyleBlankAfter) {
+            added += UnitsPerRecord;
+        }
+        added += IsSeparatorRecord(style) ? DashCount(indent) : (indent & IndentMask);
+    }
+    const int length = static_cast<int>(record - article);
+    return length + length / 2 + added + 1;
+}
+
+int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
+    TextWriter writer = {out, capacity, 0, capacity < 1};
+    for (const BYTE* record = article; record[0] != 0 && !writer.overflow;
+         record = NextRecord(record + 2)) {
+        const BYTE style = record[0];
+        const BYTE indent = record[1];
+        if (IsSeparatorRecord(style)) {
+            Append(&writer, nullptr, Dash, DashCount(indent));
+        } else if (!AppendTextRecord(&writer, indent, record + 2)) {
+            return TextNoMemory;
+        }
+        AppendLineEnd(&writer);
+        if (style & StyleBlankAfter) {
+            AppendLineEnd(&writer);
+        }
+    }
+    if (writer.overflow) {
+        MessageBoxW(appState.mainWindow, u"(obuf > (start + size))", nullptr, MB_OK);
+        return TextTooLong;
+    }
+    out[writer.used] = 0;
+    return TextFitted;
+}
