@@ -13,6 +13,7 @@ PACKAGES=(
   fontconfig culmus fonts-dejavu-core unicode-data
   xvfb xdotool xclip x11-apps imagemagick
   clang libclang-rt-14-dev valgrind time
+  libreoffice-writer-nogui
 )
 
 install_missing() {
