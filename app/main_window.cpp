@@ -2,16 +2,17 @@
 // command of the reader, and moving between the articles of the ring.
 #include "about/about.h"
 #include "app/app.h"
-#include "app/state.h"
 #include "clipboard/clipboard.h"
 #include "content/content.h"
 #include "fonts/fonts.h"
+#include "frame/frame.h"
 #include "nav/nav.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "search/search.h"
 #include "settings/settings.h"
+#include "state/state.h"
 #include "text/text.h"
 
 namespace {

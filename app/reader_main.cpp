@@ -1,12 +1,13 @@
 // The program's entry and life span: shell options, the single-copy rule,
 // the main window, the message loop, and giving the task bar back.
 #include "app/app.h"
-#include "app/state.h"
 #include "fonts/fonts.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "settings/settings.h"
+#include "state/state.h"
+#include "text/text.h"
 
 #include <cstring>
 
@@ -121,6 +122,8 @@ HWND CreateMainWindow(int showState) {
 int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     std::memset(&appState, 0, sizeof appState);
     appState.instance = instance;
+    // What follows an exhausted heap: the settings saved once, then the end.
+    SetExhaustionHook(SaveSettingsAndQuit);
     ReadShellOptions();
     taskBarWindow = FullScreen ? FindWindowW(TaskBarClass, u"") : nullptr;
     bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);

@@ -1,8 +1,8 @@
 // Converting runs of the book's content code to display characters, as the
 // platform measuring and drawing do for every run: through the shared
 // conversion buffer, in Unicode mode, in the 8-bit mode and with Reverse.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>

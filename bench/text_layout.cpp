@@ -7,10 +7,10 @@
 // With --once=layout|firstscreen|pageturn the program sets up, runs that one
 // operation once and exits: bench/text_instructions.sh counts its
 // instructions under callgrind.
-#include "app/state.h"
 #include "bench/hebrew_text.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>

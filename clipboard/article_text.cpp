@@ -1,9 +1,9 @@
 // The article as plain text: one line per paragraph, a line of dashes for a
 // rule, the indent as trailing spaces.
-#include "app/state.h"
 #include "clipboard/clipboard.h"
 #include "platform/user/user.h"
 #include "settings/settings.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <algorithm>

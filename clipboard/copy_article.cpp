@@ -1,8 +1,8 @@
 // Copy and Append to ClipBoard: the article as plain text, then on the
 // clipboard in the form the display font's letter coding calls for.
-#include "app/state.h"
 #include "clipboard/clipboard.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 namespace {

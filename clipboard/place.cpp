@@ -1,10 +1,10 @@
 // Placing the text on the clipboard: a rich-text document (a fresh one, or
 // the old rich text continued after a separator line), or Unicode text
 // (joined after the old text when appending).
-#include "app/state.h"
 #include "clipboard/clipboard.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "state/state.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 // own as delimiter. And a reader may take two spaces in a row for something
 // else than two spaces (LibreOffice makes them U+2006 pairs): every space of
 // a run after the first stands behind an empty group "{}".
-#include "app/state.h"
 #include "clipboard/clipboard.h"
+#include "state/state.h"
 #include "text/text.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Content number to decompressed bytes: resource n + 1000 of type RCDATA.
 #include "content/content.h"
 
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 
 BYTE* LoadArticle(int n, int* code) {
     if (n < 1) {

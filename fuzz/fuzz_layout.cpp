@@ -2,9 +2,9 @@
 // narrower than most indents (10 px) and the handheld's 240 px, in both
 // display modes, with a highlight, the banner, scrolling and a jump to an
 // offset. The layout must end and nothing may read outside the text.
-#include "app/state.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <cstddef>

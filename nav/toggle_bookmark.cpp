@@ -1,7 +1,8 @@
 // Adding and removing the current article's bookmark from the Go menu.
-#include "app/state.h"
 #include "nav/nav.h"
 #include "platform/user/user.h"
+#include "settings/settings.h"
+#include "state/state.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The registry operations every persisted value goes through. Reads take any
 // key path; writes always go to the book key. A key is opened and closed
 // around every single value.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 namespace {
 

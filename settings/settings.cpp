@@ -2,11 +2,10 @@
 // end; the registry operations they use are in registry.cpp.
 #include "settings/settings.h"
 
-#include "app/state.h"
-#include "nav/nav.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "state/state.h"
 #include "text/text.h"
 
 namespace {

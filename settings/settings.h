@@ -80,3 +80,27 @@ void LoadSettings();
 // bookmarks, and posts the quit message. Only the first call of a run
 // saves and releases; later ones only post the quit message.
 void SaveSettingsAndQuit();
+
+// ---------------------------------------------------------------------------
+// The bookmark list, kept with the settings as "Bookmarks". The list lives in
+// appState: bookmarks is an array of article numbers in the order they were
+// added, ended by one 0 element (none until a value is loaded or a bookmark
+// is added), and bookmarkCount the number of elements before that 0. The
+// list is always a LocalAlloc block owned by appState; FreeBookmarks
+// releases it.
+
+// Reads "Bookmarks" into the list; no list when the value is missing or
+// unreadable. A malformed value is taken up to its first 0 element or its
+// last whole element, and the list in memory always ends with a 0 element.
+void LoadBookmarks();
+// Writes "Bookmarks": the list and its 0 element, or one 0 element when
+// there is no list. The outcome is not looked at.
+void SaveBookmarks();
+void FreeBookmarks();
+// 1 when the current article is in the list, 0 otherwise.
+int IsBookmarked();
+// Adds the current article at the end unless it is already there; out of
+// memory leaves the list as it is and shows nothing.
+void AddBookmark();
+// Removes every element equal to the current article; the array stays.
+void RemoveBookmark();

@@ -22,8 +22,8 @@
 //   97..123 the letters U+05D0..U+05EA in Unicode order (finals included)
 // Dagesh, the shin and sin dots and alef with a mark exist only inside the
 // presentation forms above; U+05BA, meteg and the other marks have no code.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 const WCHAR DisplayPairTable[TableCodeCount][2] = {

@@ -6,8 +6,8 @@
 // deleted by ReleaseViewFonts or ApplyViewFont, the entry itself only when
 // the view record is freed (DestroyTextView).
 
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/internal.h"
 #include "text/text.h"
 

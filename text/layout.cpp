@@ -4,8 +4,8 @@
 // right-to-left records come from AllocOrQuit and are released with
 // LocalFree; the article text is a plain-heap block the view adopts.
 
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/internal.h"
 #include "text/text.h"
 

@@ -4,7 +4,7 @@
 // mode draws straight from the pair table, 8-bit mode converts through the
 // shared conversion buffer.
 
-#include "app/state.h"
+#include "state/state.h"
 #include "text/internal.h"
 #include "text/text.h"
 

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/types.h"
+#include "state/state.h"
 
 // ---------------------------------------------------------------------------
 // Content code and paragraph records.
@@ -30,7 +31,9 @@ constexpr BYTE FontKeyMask = 0x1F;
 constexpr BYTE TitleStyle = 0xDC;
 constexpr BYTE SubtitleStyle = 0xD1;
 // A record whose low three style bits are all set is a rule, not text.
-inline bool IsSeparatorRecord(BYTE style) { return (style & 0x07) == 0x07; }
+inline bool IsSeparatorRecord(BYTE style) {
+    return (style & 0x07) == 0x07;
+}
 
 // The FontAsciiBase value that selects Unicode mode; any other selects the
 // 8-bit (code page 1255) mode. With 97 the Reverse step never runs.
@@ -51,12 +54,6 @@ extern const BYTE CodePageTable[TableCodeCount];
 // Presentation form, base letter, first mark, second mark (or 0).
 extern const WCHAR PresentationDecomposition[27][4];
 
-// The shared conversion area of the program, counted in codes.
-struct ConversionBuffer {
-    WCHAR* units;
-    int capacity;
-};
-
 // Returns a NUL-ended UTF-16 string, or none when no memory is available.
 // extra (optional) receives the units added minus the codes dropped.
 WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra);
@@ -67,12 +64,6 @@ void EncodeSearchText(const WCHAR* typed);
 
 // ---------------------------------------------------------------------------
 // Fonts and glyph widths.
-
-struct FontSpec {
-    WCHAR faceName[32];
-    LONG size;
-    LONG asciiBase;
-};
 
 constexpr WORD WidthUnmeasured0 = 0xFFFF; // first width value while unmeasured
 constexpr WORD WidthUnmeasured1 = 0xBAAD; // second width value while unmeasured

@@ -5,6 +5,7 @@
 // fsync the folder. So a change is on the disk before the call returns, a
 // crash leaves the old or the new file, and two processes never lose each
 // other's changes.
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/registry_file.h"
 #include "platform/kernel/utf8.h"
@@ -250,42 +251,6 @@ void RefreshForReading(Store& store) {
     Refresh(store);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// Replaces the file with the contents: temporary file, fsync, rename, fsync
-// of the folder.
-bool WriteFileAtomically(const std::string& path, const std::string& text) {
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = fchmod(fd, 0600) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    const int folder = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
-    return true;
-}
-
 // Runs one change under the lock on fresh contents and writes the result.
 template <typename Change> LONG ChangeRegistry(Store& store, Change change) {
     const std::string& path = StorePath(store);
@@ -308,7 +273,7 @@ template <typename Change> LONG ChangeRegistry(Store& store, Change change) {
     if (result != ERROR_SUCCESS || !changed) {
         return result;
     }
-    if (!WriteFileAtomically(path, platform::RegistryText(store.contents))) {
+    if (!platform::WriteFileAtomically(path, platform::RegistryText(store.contents), 0600)) {
         store.loaded = false; // what is on the disk is what counts
         return ERROR_WRITE_FAULT;
     }

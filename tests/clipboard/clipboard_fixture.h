@@ -5,10 +5,10 @@
 // 65..88 the letters with dagesh or dots ("E" is bet with dagesh).
 #pragma once
 
-#include "app/state.h"
 #include "clipboard/clipboard.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Finding and unpacking content by number, on the placeholder containers
 // that the program carries until the book exists.
-#include "app/state.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "tests/content/message_log.h"
 
 #include <gtest/gtest.h>

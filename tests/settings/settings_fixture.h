@@ -13,12 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/state.h"
-#include "nav/nav.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 namespace settings_test {
 
@@ -129,6 +128,7 @@ class SettingsTest : public ::testing::Test {
     void SetUp() override {
         appState = AppState{};
         appState.instance = GetModuleHandleW(nullptr);
+        SetExhaustionHook(SaveSettingsAndQuit); // as the program does at start
         platform::FailAllocation(0, false);
         char folder[] = "/tmp/lumavel-settings-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
@@ -142,6 +142,7 @@ class SettingsTest : public ::testing::Test {
     void TearDown() override {
         platform::FailAllocation(0, false);
         platform::SetMessageBoxResponder(nullptr);
+        SetExhaustionHook(nullptr);
         FreeBookmarks();
         for (HBITMAP& glyph : appState.treeGlyphs) {
             if (glyph != nullptr) {

@@ -38,6 +38,35 @@ TEST(SetCurrentArticle, ChangesPositionOnlyWithTheArticle) {
 
 using AllocOrQuitTest = SettingsTest;
 
+std::vector<std::string> hookLog;
+
+TEST_F(AllocOrQuitTest, WithoutAHookAFailureOnlyTellsTheUser) {
+    SetExhaustionHook(nullptr);
+    LoadSettings();
+    platform::FailAllocation(1, false);
+    EXPECT_EQ(AllocOrQuit(64), nullptr);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, u"There is not enough memory, aborting");
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_FALSE(Stored(BookKey, SettingFlags).has_value()) << "nothing saved";
+}
+
+TEST_F(AllocOrQuitTest, TheHookRunsOnceTheMessageIsDismissed) {
+    hookLog.clear();
+    platform::SetMessageBoxResponder([](HWND, LPCWSTR, LPCWSTR, UINT) {
+        hookLog.push_back("message");
+        return IDOK;
+    });
+    SetExhaustionHook([] { hookLog.push_back("hook"); });
+    void* block = AllocOrQuit(8);
+    EXPECT_NE(block, nullptr);
+    LocalFree(block);
+    EXPECT_TRUE(hookLog.empty()) << "a success calls nothing";
+    platform::FailAllocation(1, false);
+    EXPECT_EQ(AllocOrQuit(8), nullptr);
+    EXPECT_EQ(hookLog, (std::vector<std::string>{"message", "hook"}));
+}
+
 TEST_F(AllocOrQuitTest, GivesAWritableBlockWithoutAnyMessage) {
     LoadSettings();
     auto* block = static_cast<BYTE*>(AllocOrQuit(100));

@@ -1,6 +1,6 @@
 // The content code tables and the conversions built on them.
-#include "app/state.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "tests/settings/settings_fixture.h"
 #include "text/text.h"
 

@@ -20,12 +20,14 @@ class MemoryTest : public ViewTest {
   protected:
     void SetUp() override {
         ViewTest::SetUp();
+        SetExhaustionHook(SaveSettingsAndQuit); // the program's own
         platform::SetMessageBoxResponder(Answer);
         reports = 0;
     }
     void TearDown() override {
         platform::FailAllocation(0, false);
         platform::SetMessageBoxResponder(nullptr);
+        SetExhaustionHook(nullptr);
         appState.view = nullptr;
         appState.settingsStage = SettingsNotLoaded;
         if (view != nullptr) {

@@ -6,9 +6,9 @@
 // tmHeight 12, tmMaxCharWidth 12.
 #pragma once
 
-#include "app/state.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "state/state.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>

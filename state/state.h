@@ -1,10 +1,27 @@
 // The program-wide record and the few services every part of the reader
 // uses: the reporting allocation and the one place where the current article
-// changes. AppState lives for the whole run and is cleared at start.
+// changes. AppState lives for the whole run and is cleared at start. This is
+// the bottom of the reader: it builds on the platform only.
 #pragma once
 
 #include "platform/types.h"
-#include "text/text.h"
+
+// The reading font: face name, size (0 is the face's default) and the
+// FontAsciiBase value that selects the letter coding (text/text.h).
+struct FontSpec {
+    WCHAR faceName[32];
+    LONG size;
+    LONG asciiBase;
+};
+
+// The shared conversion area of the program, counted in codes
+// (ConvertToDisplay, text/text.h).
+struct ConversionBuffer {
+    WCHAR* units;
+    int capacity;
+};
+
+struct TextView;
 
 struct AppState {
     HINSTANCE instance;
@@ -49,11 +66,17 @@ constexpr DWORD DefaultFlags = 0xD1140040;
 constexpr int ArticleCount = 4;           // articles 1..4 form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 
-// The reporting allocation: on exhaustion it tells the user, saves the
-// settings and ends the program at the next turn of the message loop, and
-// returns none. The block is not cleared; release it with LocalFree.
-// After a none, the view, the tree bitmaps and the bookmark list have been
-// released and appState holds none for them: a caller that held one of them
-// looks at appState again rather than using its own copy.
+// The reporting allocation: on exhaustion it tells the user, runs the
+// exhaustion hook once the message has been dismissed, and returns none. The
+// block is not cleared; release it with LocalFree.
+//
+// The program's hook (installed by app/ at start) saves the settings,
+// releases the view, the tree bitmaps and the bookmark list, and ends the
+// program at the next turn of the message loop; afterwards appState holds
+// none for them, so a caller that held one of them looks at appState again
+// rather than using its own copy. Without a hook a failure only tells the
+// user and gives none.
 void* AllocOrQuit(SIZE_T bytes);
+using ExhaustionHook = void (*)();
+void SetExhaustionHook(ExhaustionHook hook);
 void SetCurrentArticle(WORD n);

@@ -3,10 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "app/state.h"
-#include "nav/nav.h"
 #include "platform/kernel/kernel.h"
 #include "settings/settings.h"
+#include "state/state.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the stored list is used in place as 16-bit little-endian elements");

@@ -1,13 +1,14 @@
 // The reading window frame: the menu bar or command bar with its buttons,
 // the text area inset by the gutter, painting, the scroll bar, tap paging
 // and the check marks of "Re&verse" and "&Bookmark".
-#include "app/app.h"
-#include "app/state.h"
+#include "frame/frame.h"
+
 #include "content/content.h"
-#include "nav/nav.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "settings/settings.h"
+#include "state/state.h"
 #include "text/text.h"
 
 namespace {

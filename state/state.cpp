@@ -1,10 +1,15 @@
 // The program-wide record, the shell options, the reporting allocation and
 // the one place where the current article changes.
-#include "app/state.h"
+#include "state/state.h"
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
-#include "settings/settings.h"
+
+namespace {
+
+ExhaustionHook exhaustionHook = nullptr;
+
+} // namespace
 
 AppState appState;
 
@@ -19,8 +24,14 @@ void* AllocOrQuit(SIZE_T bytes) {
         return block;
     }
     MessageBoxW(nullptr, u"There is not enough memory, aborting", u"Error", MB_ICONHAND | MB_OK);
-    SaveSettingsAndQuit();
+    if (exhaustionHook != nullptr) {
+        exhaustionHook();
+    }
     return nullptr;
+}
+
+void SetExhaustionHook(ExhaustionHook hook) {
+    exhaustionHook = hook;
 }
 
 void SetCurrentArticle(WORD n) {

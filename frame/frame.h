@@ -1,0 +1,56 @@
+// The reading window frame: the menu bar or command bar with its buttons,
+// the text area inset by the gutter, painting, the scroll bar, tap paging and
+// the check marks of "Re&verse" and "&Bookmark". The dialogs and the search
+// call these operations too; the command identifiers of the menus and
+// buttons are here so that everyone above the frame shares them.
+#pragma once
+
+#include "platform/types.h"
+#include "state/state.h"
+
+// Building the frame when the main window is created.
+void CreateFrame(HWND window);
+void CreateBars();
+int OpenStartArticle(HWND window);
+// Lays out a text from LoadArticle in the view; true when the view took it.
+// Otherwise the text is freed, and the view may be gone (out of memory).
+bool LayOutLoadedArticle(BYTE* text, int replace);
+
+// Keeping the frame in step.
+void ResizeReadingArea(HWND window, LPARAM size);
+void PaintReadingWindow(HDC dc, HWND window, int mode);
+void RefreshReadingWindow(HWND window, int mode);
+void UpdateScrollBar(HWND window);
+void HandleTap(HWND window, WPARAM keyState, LPARAM position);
+int TapPage(HWND window, TextView* view, int x, int y, int redraw);
+bool PointInTextArea(const TextView* view, int x, int y);
+
+// Check marks: toggle flips the item's mark, set puts it to wanted.
+constexpr int CheckModeToggle = 0;
+constexpr int CheckModeSet = 1;
+int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted);
+void UpdateBookmarkCheck(HWND window, int mode);
+void UpdateReverseCheck(HWND window, int mode);
+
+// Paint modes of PaintReadingWindow and RefreshReadingWindow.
+constexpr int PaintView = 0x001;
+constexpr int PaintErase = 0x100;
+constexpr int PaintAll = 0x1FF;
+
+// Command identifiers of the menus and buttons.
+constexpr UINT CmdAbout = 40004;
+constexpr UINT CmdCheckForUpdates = 129;
+constexpr UINT CmdChooseArticle = 119;
+constexpr UINT CmdChooseArticleToo = 107;
+constexpr UINT CmdFont = 40006;
+constexpr UINT CmdReverse = 122;
+constexpr UINT CmdCopy = 40007;
+constexpr UINT CmdAppend = 40009;
+constexpr UINT CmdExit = 40005;
+constexpr UINT CmdBookmark = 123;
+constexpr UINT CmdPreviousArticle = 110;
+constexpr UINT CmdNextArticle = 109;
+constexpr UINT CmdSearch = 116;
+constexpr UINT CmdSearchAgain = 117;
+constexpr UINT CmdFileMenuButton = 40001;
+constexpr UINT CmdGoMenuButton = 40002;
