@@ -2,14 +2,9 @@
 # The whole reader, headless, measured as a person would start it: start,
 # first painted frame, close with the settings saved. Prints
 #   - instructions of the whole process (callgrind; target <= 60 M),
-#   - instructions of one page turn, key to repainted screen, over pages seen
-#     before so that the glyphs come from the cache (four Page Down presses
-#     after a first pass over the same pages and Home, over 4: article 1 has
-#     five pages, so every press turns one; target
-#     <= 0.5 M), and the same over pages not seen yet, whose glyphs are
-#     rasterised on the way (no target; reported),
 #   - wall time of the whole process (best of 20; target <= 35 ms),
 #   - peak resident memory (target <= 21 MB).
+# A page turn is counted inside the process by bench/page_turn.sh.
 # usage: bench/reader_process.sh BUILD_DIR   (a Release or RelWithDebInfo build)
 set -euo pipefail
 build=${1:?usage: reader_process.sh BUILD_DIR}
@@ -35,14 +30,7 @@ instructions() { # script text
   grep -E '^summary:|^totals:' "$work/callgrind.out" | head -1 | awk '{print $2}'
 }
 
-pages() { printf 'key NEXT\\n%.0s' $(seq "$1"); }
 start=$(instructions "")
-one=$(instructions "key NEXT\n")
-five=$(instructions "$(pages 5)")
-cold=$(( (five - one) / 4 ))
-seen=$(instructions "$(pages 4)key HOME\n")
-again=$(instructions "$(pages 4)key HOME\n$(pages 4)")
-turn=$(( (again - seen) / 4 ))
 
 best=""
 for _ in $(seq 20); do
@@ -58,7 +46,5 @@ printf '' >"$work/s.txt"
 peak=$(/usr/bin/time -f '%M' "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" 2>&1 >/dev/null | tail -1)
 
 printf 'whole process (start, first frame, close): %d instructions (target <= 60000000)\n' "$start"
-printf 'page turn (key to repainted screen):       %d instructions (target <= 500000)\n' "$turn"
-printf 'page turn to a page not seen before:        %d instructions (no target)\n' "$cold"
 printf 'wall time, best of 20:                      %d ms (target <= 35)\n' "$best"
 printf 'peak resident memory:                       %d KB (target <= 21504)\n' "$peak"

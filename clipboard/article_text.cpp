@@ -1,6 +1,7 @@
 // The article as plain text: one line per paragraph, a line of dashes for a
 // rule, the indent as trailing spaces.
 #include "clipboard/clipboard.h"
+#include "frame/frame.h"
 #include "platform/user/user.h"
 #include "settings/settings.h"
 #include "state/state.h"
@@ -61,12 +62,6 @@ bool IsNumberJoiner(WCHAR unit) {
     return unit == u'.' || unit == u',' || unit == u':';
 }
 
-// Whether ConvertToDisplay reverses a run of length codes just now.
-bool ReversalApplies(int length) {
-    return length > 0 && appState.font.asciiBase != NoReverseAsciiBase &&
-           (appState.flags & FlagReverse) != 0;
-}
-
 // A paragraph stored in display order keeps its numbers left to right
 // there; once reversed into reading order they read backwards ("10" as
 // "01"). Each number (digits, with single ".", "," or ":" between digits)
@@ -98,13 +93,14 @@ void RestoreNumbers(WCHAR* units, int count) {
 bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text) {
     int extra = 0;
     const int length = TextLength(text);
-    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra);
+    const DisplayMode mode = ReaderDisplayMode();
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra, mode);
     if (!units || appState.settingsStage == SettingsReleased) {
         return false;
     }
     const int start = writer->used;
     Append(writer, units, 0, length + extra);
-    if (!writer->overflow && ReversalApplies(length)) {
+    if (!writer->overflow && length > 0 && ReverseApplies(mode)) {
         RestoreNumbers(writer->out + start, length + extra);
     }
     Append(writer, nullptr, Space, indent & IndentMask);

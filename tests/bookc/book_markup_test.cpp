@@ -107,6 +107,41 @@ TEST(BookMarkup, NumbersAndBracketsInRightToLeftText) {
     EXPECT_EQ(ToDisplayOrder(ToDisplayOrder(codes)), codes);
 }
 
+TEST(BookMarkup, DigitsJoinedBySeparatorsStayLeftToRight) {
+    const std::uint8_t alef = Letter(u'א');
+    const std::uint8_t bet = Letter(u'ב');
+    struct Case {
+        const char* markup; // reading order, right to left
+        Bytes stored;       // display order, leftmost first
+    };
+    const Case cases[] = {
+        {"א 1-2", {'1', '-', '2', ' ', alef}},
+        {"א 3/4", {'3', '/', '4', ' ', alef}},
+        {"א 10:30", {'1', '0', ':', '3', '0', ' ', alef}},
+        {"א 1,000.5", {'1', ',', '0', '0', '0', '.', '5', ' ', alef}},
+        {"א 1-2-3", {'1', '-', '2', '-', '3', ' ', alef}},
+        {"א 9:00-12:30", {'9', ':', '0', '0', '-', '1', '2', ':', '3', '0', ' ', alef}},
+        // A separator that does not stand between two digits is no part of
+        // the number and takes its place in the right-to-left order.
+        {"א 1--2", {'2', '-', '-', '1', ' ', alef}},
+        {"1. א", {alef, ' ', '.', '1'}},
+        {"א 7.", {'.', '7', ' ', alef}},
+        {"א-1", {'1', '-', alef}},
+        {"1-א", {alef, '-', '1'}},
+        {"א 1 - 2 ב", {bet, ' ', '2', ' ', '-', ' ', '1', ' ', alef}},
+        {"א -5", {'5', '-', ' ', alef}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const Bytes stored = FirstText(std::string(".p\n") + c.markup + "\n");
+        EXPECT_EQ(stored, c.stored);
+        // Back to reading order, which a left-to-right record keeps.
+        const Bytes reading = FirstText(std::string(".p ltr small\n") + c.markup + "\n");
+        EXPECT_EQ(ToDisplayOrder(stored), reading);
+        EXPECT_EQ(ToDisplayOrder(reading), stored);
+    }
+}
+
 TEST(BookMarkup, AttributesGiveTheirStyleAndIndentBytes) {
     struct Case {
         const char* directive;
@@ -229,6 +264,10 @@ TEST(BookMarkup, RefusalsNameLineAndColumn) {
         {".p\nא\\q\n", 2, 2, "unknown escape"},
         {".p\n\\x00\n", 2, 1, "code 0"},
         {".p\nא\xFF\n", 2, 2, "UTF-8"},
+        {".p\nאב\xC0\xAF\n", 2, 3, "UTF-8"},           // overlong
+        {".p\nא\xED\xA0\x80\n", 2, 2, "UTF-8"},        // a surrogate
+        {".p\n\xF0\x9F\x98\x80\xFF\n", 2, 2, "UTF-8"}, // one column past U+1F600
+        {".p\nא\xD7", 2, 2, "UTF-8"},                  // cut at the file's end
         {".p\n\n", 1, 1, "first record"},
         {"# nothing\n", 1, 1, "at least one record"},
     };

@@ -38,7 +38,8 @@ bool EncodeText(const std::vector<SourceChar>& text, std::vector<std::uint8_t>* 
                 BookError* error);
 // Reading order to the stored order of a right-to-left record, and back
 // (the step is its own inverse): reversed, so that each point stands before
-// its letter; round and square brackets mirrored; numbers kept left to right.
+// its letter; round and square brackets mirrored; numbers kept left to right (digits
+// joined by single ".", ",", ":", "-" or "/", so 1-2 stays 1-2).
 std::vector<std::uint8_t> ToDisplayOrder(const std::vector<std::uint8_t>& codes);
 // Codes in reading order to markup text that encodes to the same codes:
 // characters where they do, escapes where they do not.
