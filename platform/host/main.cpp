@@ -112,7 +112,6 @@ int main(int argc, char** argv) {
     host::StopPeers();
     platform::ResetShell(); // the windows left, the task bar's among them
     platform::ResetWindowSystem();
-    platform::ResetClipboard(); // the data the program placed last
     platform::CloseTrace();
     return host::ScriptFailed() && code == 0 ? 1 : code;
 }

@@ -23,7 +23,23 @@ struct ClipboardItem {
     HANDLE block;
 };
 
+void ReleaseItems(std::vector<ClipboardItem>& items, bool local) {
+    for (const ClipboardItem& item : items) {
+        if (local) {
+            LocalFree(item.block);
+        } else {
+            std::free(item.block);
+        }
+    }
+    items.clear();
+}
+
+// The data placed last stays until the program ends, and goes with it.
 struct Clipboard {
+    ~Clipboard() {
+        ReleaseItems(items, true);
+        ReleaseItems(fetched, false);
+    }
     bool open = false;
     bool changed = false;                    // emptied or given data since it was opened
     std::vector<ClipboardItem> items;        // this program's data, LocalAlloc blocks
@@ -97,17 +113,6 @@ void TraceChange(const std::u16string* format, std::string_view bytes) {
     line += format ? user::JsonString(*format) : "null";
     line += ",\"data\":\"" + Base64(bytes) + "\"}";
     platform::TraceLine(line.c_str());
-}
-
-void ReleaseItems(std::vector<ClipboardItem>& items, bool local) {
-    for (const ClipboardItem& item : items) {
-        if (local) {
-            LocalFree(item.block);
-        } else {
-            std::free(item.block);
-        }
-    }
-    items.clear();
 }
 
 HANDLE Find(const std::vector<ClipboardItem>& items, UINT format) {
