@@ -38,21 +38,32 @@ struct TextWriter {
     bool overflow;
 };
 
-// Appends count copies of unit (or the units of run when it is given),
-// keeping room for the terminating zero.
-void Append(TextWriter* writer, const WCHAR* run, WCHAR unit, int count) {
+// Whether count more units fit, with room for the terminating zero.
+bool Fits(TextWriter* writer, int count) {
     if (writer->overflow || count > writer->capacity - 1 - writer->used) {
         writer->overflow = true;
-        return;
     }
-    for (int i = 0; i < count; ++i) {
-        writer->out[writer->used++] = run ? run[i] : unit;
+    return !writer->overflow;
+}
+
+void Append(TextWriter* writer, const WCHAR* run, int count) {
+    if (Fits(writer, count)) {
+        std::memcpy(writer->out + writer->used, run,
+                    sizeof(WCHAR) * static_cast<std::size_t>(count));
+        writer->used += count;
+    }
+}
+
+void AppendCopies(TextWriter* writer, WCHAR unit, int count) {
+    if (Fits(writer, count)) {
+        std::fill_n(writer->out + writer->used, count, unit);
+        writer->used += count;
     }
 }
 
 void AppendLineEnd(TextWriter* writer) {
     static const WCHAR lineEnd[] = {u'\r', u'\n'};
-    Append(writer, lineEnd, 0, 2);
+    Append(writer, lineEnd, 2);
 }
 
 bool IsDigit(WCHAR unit) {
@@ -87,6 +98,10 @@ void RestoreNumbers(WCHAR* units, int count) {
     }
 }
 
+bool HasDigit(const BYTE* text) {
+    return std::strpbrk(reinterpret_cast<const char*>(text), "0123456789") != nullptr;
+}
+
 // The record's text converted for display, then its indent; false when
 // memory ran out during the conversion. The program is then ending and has
 // released its view, whose text may be the article: it is not read again.
@@ -99,11 +114,11 @@ bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text) {
         return false;
     }
     const int start = writer->used;
-    Append(writer, units, 0, length + extra);
-    if (!writer->overflow && length > 0 && ReverseApplies(mode)) {
+    Append(writer, units, length + extra);
+    if (!writer->overflow && length > 0 && ReverseApplies(mode) && HasDigit(text)) {
         RestoreNumbers(writer->out + start, length + extra);
     }
-    Append(writer, nullptr, Space, indent & IndentMask);
+    AppendCopies(writer, Space, indent & IndentMask);
     return true;
 }
 
@@ -132,7 +147,7 @@ int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
         const BYTE style = record[0];
         const BYTE indent = record[1];
         if (IsSeparatorRecord(style)) {
-            Append(&writer, nullptr, Dash, DashCount(indent));
+            AppendCopies(&writer, Dash, DashCount(indent));
         } else if (!AppendTextRecord(&writer, indent, record + 2)) {
             return TextNoMemory;
         }
