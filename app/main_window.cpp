@@ -47,8 +47,18 @@ void ScrollAndUpdate(HWND window, int delta) {
     UpdateScrollBar(window);
 }
 
+// Space and Shift+Space turn pages as Page Down and Page Up do, the habit of
+// every desktop reader; the handheld has no space key of its own.
+WPARAM DesktopPagingKey(WPARAM key) {
+    if (key != VK_SPACE) {
+        return key;
+    }
+    return (GetKeyState(VK_SHIFT) & 0x8000) ? VK_PRIOR : VK_NEXT;
+}
+
 LRESULT OnKeyDown(HWND window, WPARAM key) {
     TextView* view = appState.view;
+    key = DesktopPagingKey(key);
     switch (key) {
     case VK_RETURN:
         if (appState.searchString[0] != 0) {

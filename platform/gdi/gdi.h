@@ -1,8 +1,12 @@
 // Drawing: device contexts over the device screen or memory bitmaps, stock
 // and created objects (brushes, pens, fonts, bitmaps), rectangles, bitmap
 // copies and text. Text is drawn in logical order, left to right, one glyph
-// per UTF-16 unit, with no shaping and no reordering; measuring and drawing
-// always agree to the pixel.
+// per UTF-16 unit, never reordered; measuring and drawing always agree to
+// the pixel. A letter drawn with its points in one cell (one DrawTextW per
+// unit, the points over the letter's rectangle) is shaped as the face shapes
+// that pair: its substitutions and mark positions, placed from the letter's
+// own pen in its cell; where the face does nothing with the pair, each unit
+// is drawn as its own call draws it.
 #pragma once
 
 #include "platform/types.h"
@@ -116,6 +120,11 @@ struct LOGFONTW {
     WCHAR lfFaceName[LF_FACESIZE];
 };
 
+// tmPitchAndFamily bits. TMPF_FIXED_PITCH set means a variable pitch.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+
 struct TEXTMETRICW {
     LONG tmHeight;
     LONG tmAscent;
@@ -184,7 +193,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 // the text). Centring places the text at left + (room - width) / 2, the
 // division rounding down (an odd remainder leaves the extra pixel right or
 // below). With DT_CENTER a text of one zero-advance unit (a lone point) is
-// centred by its ink box, whatever the face does with the mark's outline.
+// centred by its ink box, whatever the face does with the mark's outline
+// (a point drawn over a letter's cell right after it is shaped with the
+// letter instead, as said at the top).
 // Without DT_NOPREFIX, "&x" underlines x and "&&" shows "&". Without
 // DT_SINGLELINE lines end at CR/LF, and with DT_WORDBREAK also where the
 // next word would pass the right edge. Opaque mode fills each line's text
@@ -253,7 +264,9 @@ Surface* DCSurface(HDC dc); // where the DC draws (a memory DC: its bitmap's pix
 
 // The device screen everything is composed on (white at start).
 Surface* ScreenSurface();
-bool WritePng(const Surface* surface, const char* path); // false with a message on failure
+// False on failure; when the file cannot be made, errno says why (the caller
+// says so).
+bool WritePng(const Surface* surface, const char* path);
 
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.
@@ -264,7 +277,7 @@ void UseTestFaceByDefault(bool on);
 // "y":...,"w":...,"h":...,"fg":"#RRGGBB","bg":"#RRGGBB","opaque":true}, with
 // the rectangle given to DrawTextW (ExtTextOutW: its rectangle, or else the
 // text's cell) in screen coordinates.
-bool OpenTrace(const char* path); // truncates the file; false with a message
+bool OpenTrace(const char* path); // truncates the file; false (errno set) when it cannot
 void CloseTrace();
 bool TraceEnabled();
 void TraceLine(const char* json); // a whole JSON object, without the newline

@@ -1,6 +1,7 @@
 // The headless host: no display. Input comes from the script; between lines
 // of a script read from standard input the host sleeps in poll() until a
-// line or another copy arrives.
+// line or another copy arrives. Timers run on the virtual clock, which only
+// the script's wait lines move on.
 #include "platform/host/host_internal.h"
 #include "platform/user/user.h"
 
@@ -10,10 +11,11 @@
 namespace host {
 namespace {
 
-// Sleeps until the script's input or another copy has something for us.
-void WaitForScriptOrPeer() {
+// Sleeps until the script's input or another copy has something for us,
+// or at most timeoutMs (-1: no limit).
+void WaitForScriptOrPeer(int timeoutMs) {
     pollfd entries[2] = {{ScriptInputFd(), POLLIN, 0}, {PeerWakeFd(), POLLIN, 0}};
-    while (poll(entries, 2, -1) < 0 && errno == EINTR) {
+    while (poll(entries, 2, timeoutMs) < 0 && errno == EINTR) {
     }
 }
 
@@ -24,11 +26,13 @@ bool HeadlessInput() {
     if (!platform::QueuesIdle()) {
         return true;
     }
+    const int registryDue = WriteRegistryWhenDue();
     switch (RunNextScriptLine()) {
     case ScriptStep::Ran:
         return true;
     case ScriptStep::NeedInput:
-        WaitForScriptOrPeer();
+    case ScriptStep::Waiting: // not on the virtual clock
+        WaitForScriptOrPeer(registryDue);
         return true;
     case ScriptStep::Ended:
         break;
@@ -39,6 +43,8 @@ bool HeadlessInput() {
 } // namespace
 
 void StartHeadless() {
+    // Timers run on a clock that only a script's wait lines move (script.h).
+    platform::UseVirtualClock(true);
     platform::SetInputSource(HeadlessInput);
 }
 

@@ -21,12 +21,16 @@ bool HasScript();
 // A script of lines given by the host itself (the no-display fallback).
 void UseBuiltInScript(const std::string& text, int screenWidth, int screenHeight);
 
-enum class ScriptStep { Ran, NeedInput, Ended };
+enum class ScriptStep { Ran, NeedInput, Waiting, Ended };
 // Runs the next line when one is ready. NeedInput: standard input has no
-// whole line yet (wait on ScriptInputFd, then ask again).
+// whole line yet (wait on ScriptInputFd, then ask again). Waiting: a wait
+// line on the real clock, ScriptWaitLeft milliseconds to go (sleep at most
+// that long, then ask again). On the virtual clock a wait line moves the
+// clock on to the next timer due and says Ran.
 ScriptStep RunNextScriptLine();
-int ScriptInputFd(); // -1 unless the script comes from standard input
-bool ScriptFailed(); // a line could not do its work (a snap not written)
+long ScriptWaitLeft(); // -1 when no wait line runs
+int ScriptInputFd();   // -1 unless the script comes from standard input
+bool ScriptFailed();   // a line could not do its work (a snap not written)
 
 // After the script: one close request to the foreground window, as a person
 // closing it would. false once the program has had enough requests and
@@ -43,9 +47,11 @@ HWND CommandTarget();
 // Other copies (remote.cpp).
 
 // Opens this copy's socket in the per-user directory and registers the
-// window system's hooks. A directory that cannot be used is said on
-// standard error and the copy runs alone.
-void StartPeers(bool headless, const std::string& registryPath);
+// window system's hooks. Copies of one registry file see each other,
+// whatever their host; they start one at a time (the second finds the
+// first). A directory that cannot be used is said on standard error and
+// the copy runs alone.
+void StartPeers(const std::string& registryPath);
 void StopPeers();
 int PeerWakeFd(); // readable when another copy has connected; -1 when none
 void ServePeers();
@@ -55,6 +61,14 @@ void SetHostFront(bool (*hasFocus)(), void (*raise)());
 // --send and --command: 0 when delivered, 1 when no copy runs (or it did
 // not answer).
 int SendToRunningCopy(const HostOptions& options, const std::string& registryPath);
+
+// ---------------------------------------------------------------------------
+// The registry's file (registry_writes.cpp).
+
+// Called by a host about to wait for input: writes the registry's changes
+// when they are due. Returns how long the host may sleep before the next
+// are due, in milliseconds; -1 when nothing waits to be written.
+int WriteRegistryWhenDue();
 
 // ---------------------------------------------------------------------------
 // The hosts.

@@ -15,8 +15,53 @@ struct Queued {
     bool input = false; // target found when it reaches the front (input.cpp)
 };
 
+// The waiting messages. Taking the first one only moves the list's start,
+// and one put back in front takes the place before it, so that a long run
+// of input (a typed text of megabytes) goes through in linear time; the
+// storage is kept for the next ones.
+class MessageList {
+  public:
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    Queued& operator[](std::size_t i) { return items_[head_ + i]; }
+    void push_back(const Queued& item) { items_.push_back(item); }
+    void insert(std::size_t i, const Queued& item) {
+        if (i == 0 && head_ > 0) {
+            items_[--head_] = item;
+            return;
+        }
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + i), item);
+    }
+    void erase(std::size_t i) {
+        if (i > 0) {
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(head_ + i));
+            return;
+        }
+        ++head_;
+        // The places taken are given back once they are most of the list.
+        if (head_ == items_.size() || (head_ >= MinReclaimed && 2 * head_ >= items_.size())) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    template <typename Drop> void EraseIf(Drop drop) {
+        items_.erase(
+            std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(head_), items_.end(), drop),
+            items_.end());
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t MinReclaimed = 64;
+    std::vector<Queued> items_;
+    std::size_t head_ = 0; // items_[0, head_) are taken
+};
+
 struct QueueState {
-    std::vector<Queued> messages; // a few at a time; kept allocated
+    MessageList messages; // a few at a time; kept allocated
     bool quitPending = false;
     int quitCode = 0;
     bool quitReceived = false;
@@ -52,12 +97,12 @@ bool WindowMatches(HWND target, HWND filter) {
 void Resolve(std::size_t index) {
     auto& messages = Q().messages;
     MSG message = messages[index].message;
-    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(index));
+    messages.erase(index);
     DeliverInput(message);
     if (!message.hwnd)
         return; // nobody takes it (a disabled window, say)
     const std::size_t at = std::min(index, messages.size());
-    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at), Queued{message, false});
+    messages.insert(at, Queued{message, false});
 }
 
 bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
@@ -75,7 +120,7 @@ bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
         }
         *out = m;
         if (remove)
-            messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
+            messages.erase(i);
         return true;
     }
     return false;
@@ -101,9 +146,14 @@ bool TakePaint(MSG* out, HWND window, UINT first, UINT last) {
     return true;
 }
 
+// Timers come last, when nothing else is waiting.
+bool TakeDueTimer(MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    return InRange(WM_TIMER, first, last) && TakeTimer(out, window, remove);
+}
+
 bool Take(MSG* out, HWND window, UINT first, UINT last, bool remove) {
     if (TakePosted(out, window, first, last, remove) || TakeQuit(out, remove) ||
-        TakePaint(out, window, first, last)) {
+        TakePaint(out, window, first, last) || TakeDueTimer(out, window, first, last, remove)) {
         Q().lastTime = out->time;
         return true;
     }
@@ -152,13 +202,8 @@ void PostInput(UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
 }
 
 void DropMessagesFor(HWND window) {
-    auto& messages = Q().messages;
-    for (auto it = messages.begin(); it != messages.end();) {
-        if (!it->input && it->message.hwnd == window)
-            it = messages.erase(it);
-        else
-            ++it;
-    }
+    Q().messages.EraseIf(
+        [window](const Queued& queued) { return !queued.input && queued.message.hwnd == window; });
 }
 
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -225,15 +270,19 @@ BOOL TranslateMessage(const MSG* message) {
         return FALSE;
     const UINT charMessage = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // Ahead of anything queued later, as the character belongs to this key.
-    Q().messages.insert(Q().messages.begin(), {MSG{message->hwnd, charMessage, text,
-                                                   message->lParam, message->time, message->pt},
-                                               false});
+    Q().messages.insert(
+        0, {MSG{message->hwnd, charMessage, text, message->lParam, message->time, message->pt},
+            false});
     return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* message) {
     if (!message)
         return 0;
+    if (DispatchTimer(*message)) {
+        ScreenMayHaveChanged();
+        return 0;
+    }
     Window* w = Live(message->hwnd);
     if (!w)
         return 0;
@@ -265,9 +314,9 @@ DWORD GetMessageTime() {
     return Q().lastTime;
 }
 
-namespace platform {
+namespace user {
 
-bool RunModalLoop(const bool* done) {
+bool RunModalLoopWith(const bool* done, ModalFilter filter, void* data) {
     if (!done)
         return false;
     QueueState& q = Q();
@@ -285,11 +334,21 @@ bool RunModalLoop(const bool* done) {
             ended = false;
             break;
         }
+        if (filter && filter(message, data))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     --q.modalDepth;
     return ended;
+}
+
+} // namespace user
+
+namespace platform {
+
+bool RunModalLoop(const bool* done) {
+    return RunModalLoopWith(done, nullptr, nullptr);
 }
 
 void SetInputSource(WaitForInput wait) {
@@ -308,7 +367,7 @@ void SendSettingChange(WPARAM flag, LPCWSTR section) {
 }
 
 bool QueuesIdle() {
-    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint();
+    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint() && !TimerDue();
 }
 
 int ModalDepth() {

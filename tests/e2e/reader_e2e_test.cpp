@@ -94,6 +94,8 @@ TEST(Paging, KeysMoveByRowsPagesAndToTheEnds) {
         {"key END\nkey HOME\n", 0},
         {"key END\nkey DOWN\n", end}, // refused at the last page
         {"key DOWN\nkey HOME\n", 0},
+        {"key SPACE\n", page},               // Space pages down,
+        {"key SPACE\nkey shift+SPACE\n", 0}, // Shift+Space back up
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PositionAfter(c.script), c.expected) << c.script;
