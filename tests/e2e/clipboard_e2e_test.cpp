@@ -119,6 +119,17 @@ TEST(ClipboardE2E, AppendContinuesTheDocumentAfterTheRedAsterisks) {
     EXPECT_TRUE(alone[0].bytes == copies[0].bytes);
 }
 
+// The shortcuts are the same commands.
+TEST(ClipboardE2E, CtrlCCopiesAndCtrlEAppends) {
+    const std::vector<clipe2e::Placed> byCommand =
+        Placed("", "command 40007\ncommand 109\ncommand 40009\n");
+    const std::vector<clipe2e::Placed> byKeys = Placed("", "key ctrl+C\ncommand 109\nkey ctrl+E\n");
+    ASSERT_EQ(byCommand.size(), 2u);
+    ASSERT_EQ(byKeys.size(), 2u);
+    EXPECT_TRUE(byKeys[0].bytes == byCommand[0].bytes);
+    EXPECT_TRUE(byKeys[1].bytes == byCommand[1].bytes);
+}
+
 // The 8-bit codings place the text itself: letters at 0xE0.., no points,
 // each paragraph as stored (display order) unless Reverse is on (reading
 // order), and with 97 never reversed.
