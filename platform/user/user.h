@@ -717,8 +717,8 @@ const std::uint32_t* IconPixels(HICON icon, bool largest, int* width, int* heigh
 UINT RegisterClipboardFormatW(LPCWSTR name);
 // FALSE while the clipboard is open (until CloseClipboard). owner may be none.
 BOOL OpenClipboard(HWND owner);
-BOOL CloseClipboard();                                // FALSE when it is not open
-BOOL EmptyClipboard();                                // FALSE when it is not open
+BOOL CloseClipboard();                               // FALSE when it is not open
+BOOL EmptyClipboard();                               // FALSE when it is not open
 HANDLE SetClipboardData(UINT format, HANDLE memory); // none when not open or no memory
 // Data from another program ends with a zero unit (two zero bytes) beyond
 // its length. none when not open or there is no data of that format.
