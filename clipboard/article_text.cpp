@@ -66,38 +66,6 @@ void AppendLineEnd(TextWriter* writer) {
     Append(writer, lineEnd, 2);
 }
 
-bool IsDigit(WCHAR unit) {
-    return unit >= u'0' && unit <= u'9';
-}
-bool IsNumberJoiner(WCHAR unit) {
-    return unit == u'.' || unit == u',' || unit == u':';
-}
-
-// A paragraph stored in display order keeps its numbers left to right
-// there; once reversed into reading order they read backwards ("10" as
-// "01"). Each number (digits, with single ".", "," or ":" between digits)
-// is turned back.
-void RestoreNumbers(WCHAR* units, int count) {
-    for (int i = 0; i < count;) {
-        if (!IsDigit(units[i])) {
-            ++i;
-            continue;
-        }
-        int end = i + 1;
-        while (end < count) {
-            if (IsDigit(units[end])) {
-                ++end;
-            } else if (IsNumberJoiner(units[end]) && end + 1 < count && IsDigit(units[end + 1])) {
-                end += 2;
-            } else {
-                break;
-            }
-        }
-        std::reverse(units + i, units + end);
-        i = end;
-    }
-}
-
 bool HasDigit(const BYTE* text) {
     return std::strpbrk(reinterpret_cast<const char*>(text), "0123456789") != nullptr;
 }
@@ -116,7 +84,9 @@ bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text) {
     const int start = writer->used;
     Append(writer, units, length + extra);
     if (!writer->overflow && length > 0 && ReverseApplies(mode) && HasDigit(text)) {
-        RestoreNumbers(writer->out + start, length + extra);
+        // Reversed into reading order, a paragraph's numbers would read
+        // backwards ("10" as "01"); each is turned back.
+        ReverseNumbers(writer->out + start, length + extra);
     }
     AppendCopies(writer, Space, indent & IndentMask);
     return true;

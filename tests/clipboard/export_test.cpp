@@ -66,7 +66,7 @@ TEST_F(ExportTest, ReversedParagraphsKeepTheirNumbers) {
     const Case cases[] = {
         {"10 ba", u"\u05D0\u05D1 10"}, {"3.14 a", u"\u05D0 3.14"}, {"12:30,5 a", u"\u05D0 12:30,5"},
         {"a 1,000", u"1,000 \u05D0"},  {"1..2", u"2..1"},          {"(12)a", u"\u05D0(12)"},
-        {".1 a", u"\u05D0 1."},
+        {".1 a", u"\u05D0 1."},        {"1-2 a", u"\u05D0 1-2"},   {"a 3/4", u"3/4 \u05D0"},
     };
     appState.flags = FlagReverse;
     for (const Case& c : cases) {
