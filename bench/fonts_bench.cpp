@@ -144,6 +144,8 @@ void BM_RelayoutAfterOk(benchmark::State& state) {
 BENCHMARK(BM_RelayoutAfterOk)->Unit(benchmark::kMillisecond);
 
 int RunOnce(const std::string& what) {
+    // No timer fires on its own while callgrind slows the run down.
+    platform::UseVirtualClock(true);
     Reader r = OpenReader();
     int result = 0;
     if (what == "open" || what == "reopen") {

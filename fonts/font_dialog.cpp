@@ -271,11 +271,11 @@ void InitFontDialog(HWND dialog, FontSpec* font) {
 
 void UpdateFontChoice(HWND dialog, int flags) {
     LOGFONTW& chosen = fontDialog.sampleDescription;
-    WCHAR face[FaceNameUnits];
+    WCHAR face[FaceNameUnits] = {}; // 0 after the name: equal choices, equal descriptions
     if (SelectedText(dialog, FontListControl, face, FaceNameUnits)) {
         std::memcpy(chosen.lfFaceName, face, sizeof face);
     }
-    WCHAR size[NumberUnits];
+    WCHAR size[NumberUnits] = {};
     if (SelectedText(dialog, SizeListControl, size, NumberUnits)) {
         chosen.lfHeight = DecimalValue(size);
     }

@@ -283,9 +283,11 @@ TEST_F(FontDialogTest, TheStoredCodingChecksItsButtonAndDrawsItsLetters) {
 TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
     FontSpec spec = Spec(u"Caladings CLM", 12, UnicodeAsciiBase);
     HFONT first = nullptr;
+    LOGFONTW firstDescription{};
     INT_PTR result =
         Run(&spec, {[&] {
                         first = SampleFontNow();
+                        firstDescription = Described(first);
                         TapControl(Item(CodingCodePageControl), 5);
                     },
                     [&] {
@@ -295,6 +297,9 @@ TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
                         EXPECT_EQ(Sample().front(), char16_t(250));
                         EXPECT_NE(SampleFontNow(), first) << "a new sample font";
                         EXPECT_EQ(GetObjectW(first, 0, nullptr), 0) << "the old one deleted";
+                        const LOGFONTW now = Described(SampleFontNow());
+                        EXPECT_EQ(std::memcmp(&now, &firstDescription, sizeof now), 0)
+                            << "the same choice, the same description";
                         EXPECT_EQ(std::u16string(Described(SampleFontNow()).lfFaceName),
                                   u"Caladings CLM");
                         Press(VK_RETURN);
