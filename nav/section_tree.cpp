@@ -428,7 +428,11 @@ void ResizeSectionTree(SectionTree* tree, int width, int height) {
 }
 
 void UpdateGreatestTop(SectionTree* tree) {
-    if (Unusable(tree) || tree->shownCount == 0 || tree->rowCount == 0) {
+    if (Unusable(tree) || tree->rowCount == 0) {
+        return;
+    }
+    if (tree->shownCount == 0) {
+        tree->greatestTopRow = 0; // nothing to scroll to
         return;
     }
     long room = tree->height;

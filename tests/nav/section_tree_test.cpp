@@ -434,6 +434,12 @@ TEST_F(TreeTest, ScrollingMovesByRowsWithinTheRange) {
     tree->shownCount = 10;
     UpdateGreatestTop(tree);
     EXPECT_EQ(tree->greatestTopRow, 2);
+    for (int i = 0; i < 10; ++i) {
+        tree->rows[i].flags &= static_cast<BYTE>(~EntryShown);
+    }
+    tree->shownCount = 0;
+    UpdateGreatestTop(tree);
+    EXPECT_EQ(tree->greatestTopRow, 0) << "nothing shown, nothing to scroll to";
 }
 
 TEST_F(TreeTest, EachStyleHasItsFontSizeWeightAndColour) {
