@@ -46,9 +46,10 @@ constexpr int MaxMatch = 10;
 // Content number n (1 or more) to its decompressed bytes; none for n < 1
 // (no code stored) or on failure (the reason in code).
 BYTE* LoadArticle(int n, int* code);
-// record: the packed record (the container from offset 6); length: the
-// container's recordLength, or less when the resource holds fewer bytes.
-// Nothing from record + length on is read, whatever packedLength says.
+// record: the packed record (the container from offset 6); length: the bytes
+// of it that the resource holds (its size less the header), which LoadArticle
+// passes once recordLength is at least 5. Nothing from record + length on is
+// read, whatever packedLength says.
 BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code);
 // The decoder. Data that cannot produce outputLength bytes without reading
 // outside the packed data or before the start of the output shows the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "content/content.h"
+#include "frame/frame.h"
 #include "nav/nav.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
@@ -158,9 +159,10 @@ bool GrowRows(SectionTree* tree, int used) {
 // would be cut, a word cut where it does not fit at all, and never fewer
 // than one code (with the points that follow it), so that rows advance.
 void FitRun(HDC dc, const BYTE* text, int remaining, int room, int* run, int* runWidth) {
+    const DisplayMode mode = ReaderDisplayMode();
     int width = room;
     int count = remaining;
-    MeasureRun(dc, text, &width, &count);
+    MeasureRun(dc, text, &width, &count, mode);
     if (count < remaining && text[count] != Space) {
         int k = count - 1;
         while (k >= 1 && text[k] != Space) {
@@ -169,16 +171,16 @@ void FitRun(HDC dc, const BYTE* text, int remaining, int room, int* run, int* ru
         if (k >= 1) {
             width = room;
             count = k;
-            MeasureRun(dc, text, &width, &count);
+            MeasureRun(dc, text, &width, &count, mode);
         }
     }
     if (count == 0) {
         int first = WideRoom;
         count = 1;
-        MeasureRun(dc, text, &first, &count);
+        MeasureRun(dc, text, &first, &count, mode);
         width = first;
         count = remaining;
-        MeasureRun(dc, text, &width, &count);
+        MeasureRun(dc, text, &width, &count, mode);
     }
     if (count == 0) {
         count = 1; // nothing could be measured: still move on
@@ -455,6 +457,7 @@ void PaintSectionTree(SectionTree* tree) {
         return;
     }
     const COLORREF colour = GetTextColor(tree->dc);
+    const DisplayMode mode = ReaderDisplayMode();
     tree->rowsDrawn = 0;
     if (tree->topRow > tree->shownCount) {
         tree->topRow = tree->greatestTopRow;
@@ -485,7 +488,7 @@ void PaintSectionTree(SectionTree* tree) {
             DrawGlyph(tree, row, static_cast<int>(y));
         }
         DrawRunPlain(tree->dc, tree->entries + row.textOffset, row.textLength, row.x,
-                     static_cast<int>(y), row.width, row.height);
+                     static_cast<int>(y), row.width, row.height, mode);
         y += row.height;
         room -= row.height;
         ++tree->rowsDrawn;

@@ -12,6 +12,7 @@
 // gives fontconfig's stand-in for it when that has the Hebrew letters, else
 // the best Hebrew face.
 #include "platform/gdi/internal.h"
+#include "platform/kernel/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -219,11 +220,8 @@ struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
-
-    ~FreeTypeFont() override {
-        if (size)
-            FT_Done_Size(size);
-    }
+    long scale = 0;           // pixels per em, in 64ths
+    Shaper* shaper = nullptr; // none: the face has no layout tables
 
     // The advance from the font's metrics, without loading the outline;
     // false when the face cannot tell it that way (then the outline's).
@@ -235,9 +233,26 @@ struct FreeTypeFont : FontImpl {
         return true;
     }
 
+    ~FreeTypeFont() override {
+        DestroyShaper(shaper);
+        if (size)
+            FT_Done_Size(size);
+    }
+
+    const ShapedCluster* Shape(const WCHAR* units, int count) override {
+        return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
+    }
+
     void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
-        FT_UInt index = FT_Get_Char_Index(face, unit);
+        Rasterise(FT_Get_Char_Index(face, unit), g, ink);
+    }
+    void LoadIndex(unsigned index, Glyph& g) override {
+        FT_Activate_Size(size);
+        Rasterise(index, g, true);
+    }
+
+    void Rasterise(FT_UInt index, Glyph& g, bool ink) {
         bool fast = FastAdvance(index, g);
         if (fast && !ink)
             return;
@@ -288,7 +303,7 @@ struct FreeTypeFont : FontImpl {
             if (end == first)
                 continue;
             *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first)};
+                              static_cast<std::uint16_t>(end - first), 0};
             std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
             level += end - first;
         }
@@ -330,7 +345,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     }
     double scale = ppem / upem;
     FT_Activate_Size(font.size);
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
+    font.scale = std::lround(ppem * 64);
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font.scale), 72, 72);
 
     TEXTMETRICW& tm = font.metrics;
     tm.tmHeight = height;
@@ -410,6 +426,9 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     }
     FillMetrics(*font, lf);
+    font->shaper = CreateShaper(face, font->scale);
+    font->shapesClusters = font->shaper != nullptr;
+    font->holdsText = font->shapesClusters && !font->underline;
     return font;
 }
 
@@ -449,22 +468,7 @@ int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) 
     int result = 1;
     for (const auto& [name, hebrew] : families) {
         std::u16string wide;
-        for (std::size_t i = 0; i < name.size();) { // UTF-8 to UTF-16
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            std::uint32_t cp = c;
-            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-            cp = extra ? (c & (0x3F >> extra)) : c;
-            for (int k = 1; k <= extra && i + k < name.size(); ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-            i += 1 + extra;
-            if (cp >= 0x10000) {
-                wide.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-                wide.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-            } else {
-                wide.push_back(static_cast<char16_t>(cp));
-            }
-        }
-        if (wide.size() >= LF_FACESIZE)
+        if (!platform::Utf8ToUtf16(name, wide) || wide.size() >= LF_FACESIZE)
             continue;
         LOGFONTW lf{};
         wide.copy(lf.lfFaceName, wide.size());

@@ -1,8 +1,12 @@
 // Drawing: device contexts over the device screen or memory bitmaps, stock
 // and created objects (brushes, pens, fonts, bitmaps), rectangles, bitmap
 // copies and text. Text is drawn in logical order, left to right, one glyph
-// per UTF-16 unit, with no shaping and no reordering; measuring and drawing
-// always agree to the pixel.
+// per UTF-16 unit, never reordered; measuring and drawing always agree to
+// the pixel. A letter drawn with its points in one cell (one DrawTextW per
+// unit, the points over the letter's rectangle) is shaped as the face shapes
+// that pair: its substitutions and mark positions, placed from the letter's
+// own pen in its cell; where the face does nothing with the pair, each unit
+// is drawn as its own call draws it.
 #pragma once
 
 #include "platform/types.h"
@@ -253,7 +257,9 @@ Surface* DCSurface(HDC dc); // where the DC draws (a memory DC: its bitmap's pix
 
 // The device screen everything is composed on (white at start).
 Surface* ScreenSurface();
-bool WritePng(const Surface* surface, const char* path); // false with a message on failure
+// False on failure; when the file cannot be made, errno says why (the caller
+// says so).
+bool WritePng(const Surface* surface, const char* path);
 
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.
@@ -264,7 +270,7 @@ void UseTestFaceByDefault(bool on);
 // "y":...,"w":...,"h":...,"fg":"#RRGGBB","bg":"#RRGGBB","opaque":true}, with
 // the rectangle given to DrawTextW (ExtTextOutW: its rectangle, or else the
 // text's cell) in screen coordinates.
-bool OpenTrace(const char* path); // truncates the file; false with a message
+bool OpenTrace(const char* path); // truncates the file; false (errno set) when it cannot
 void CloseTrace();
 bool TraceEnabled();
 void TraceLine(const char* json); // a whole JSON object, without the newline

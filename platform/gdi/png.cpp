@@ -14,10 +14,10 @@ bool WritePng(const Surface* surface, const char* path) {
         std::fprintf(stderr, "lumavel: nothing to write to %s\n", path ? path : "(none)");
         return false;
     }
+    gdi::FlushText();
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
-        std::perror(path);
-        return false;
+        return false; // errno says why, for the caller's message
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;

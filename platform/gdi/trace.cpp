@@ -75,11 +75,7 @@ bool OpenTrace(const char* path) {
         return false;
     gdi::traceFile = std::fopen(path, "w");
     gdi::tracing = gdi::traceFile != nullptr;
-    if (!gdi::traceFile) {
-        std::perror(path);
-        return false;
-    }
-    return true;
+    return gdi::traceFile != nullptr; // errno says why not, for the caller's message
 }
 
 void CloseTrace() {

@@ -10,10 +10,11 @@
 namespace host {
 namespace {
 
-// Sleeps until the script's input or another copy has something for us.
-void WaitForScriptOrPeer() {
+// Sleeps until the script's input or another copy has something for us,
+// or at most timeoutMs (-1: no limit).
+void WaitForScriptOrPeer(int timeoutMs) {
     pollfd entries[2] = {{ScriptInputFd(), POLLIN, 0}, {PeerWakeFd(), POLLIN, 0}};
-    while (poll(entries, 2, -1) < 0 && errno == EINTR) {
+    while (poll(entries, 2, timeoutMs) < 0 && errno == EINTR) {
     }
 }
 
@@ -24,11 +25,12 @@ bool HeadlessInput() {
     if (!platform::QueuesIdle()) {
         return true;
     }
+    const int registryDue = WriteRegistryWhenDue();
     switch (RunNextScriptLine()) {
     case ScriptStep::Ran:
         return true;
     case ScriptStep::NeedInput:
-        WaitForScriptOrPeer();
+        WaitForScriptOrPeer(registryDue);
         return true;
     case ScriptStep::Ended:
         break;

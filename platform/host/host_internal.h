@@ -43,9 +43,11 @@ HWND CommandTarget();
 // Other copies (remote.cpp).
 
 // Opens this copy's socket in the per-user directory and registers the
-// window system's hooks. A directory that cannot be used is said on
-// standard error and the copy runs alone.
-void StartPeers(bool headless, const std::string& registryPath);
+// window system's hooks. Copies of one registry file see each other,
+// whatever their host; they start one at a time (the second finds the
+// first). A directory that cannot be used is said on standard error and
+// the copy runs alone.
+void StartPeers(const std::string& registryPath);
 void StopPeers();
 int PeerWakeFd(); // readable when another copy has connected; -1 when none
 void ServePeers();
@@ -55,6 +57,14 @@ void SetHostFront(bool (*hasFocus)(), void (*raise)());
 // --send and --command: 0 when delivered, 1 when no copy runs (or it did
 // not answer).
 int SendToRunningCopy(const HostOptions& options, const std::string& registryPath);
+
+// ---------------------------------------------------------------------------
+// The registry's file (registry_writes.cpp).
+
+// Called by a host about to wait for input: writes the registry's changes
+// when they are due. Returns how long the host may sleep before the next
+// are due, in milliseconds; -1 when nothing waits to be written.
+int WriteRegistryWhenDue();
 
 // ---------------------------------------------------------------------------
 // The hosts.

@@ -9,7 +9,9 @@
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,7 +41,8 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
         platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
     }
     if (!options.trace.empty() && !platform::OpenTrace(options.trace.c_str())) {
-        std::fprintf(stderr, "lumavel: cannot write the trace %s\n", options.trace.c_str());
+        std::fprintf(stderr, "lumavel: cannot write the trace %s (%s)\n", options.trace.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
     }
     StartHost(&options);
     platform::CreateTaskBar();
-    host::StartPeers(options.headless, registry);
+    host::StartPeers(registry);
     host::WatchPeersAndScript();
 
     std::u16string commandLine = CommandLine(options);
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     }
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
     platform::FailAllocation(0, false);
+    platform::FlushRegistry(); // the last save, and whatever else is left
 
     host::StopSdl();
     host::StopPeers();

@@ -1,15 +1,20 @@
 // The per-user socket directory and the requests between copies. Sockets
 // are SOCK_SEQPACKET, so that a request and its reply are single packets of
-// a fixed size; anything else is dropped.
+// a fixed size; anything else is dropped. Serving never waits for a peer:
+// a connection whose request has not come yet is kept aside (watched with
+// the listening socket through one epoll descriptor) and served when it
+// comes, or dropped after a while.
 #include "platform/host/peers.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,8 +24,20 @@ namespace host {
 namespace {
 
 constexpr std::uint32_t WmCommand = 0x0111;
+// Connections waiting for their request: at most this many, each at most
+// this long (a peer that connects and sends nothing is only a file
+// descriptor held for a while, never a wait).
+constexpr std::size_t MaxWaitingPeers = 128;
+constexpr auto PeerPatience = std::chrono::seconds(5);
+
+struct WaitingPeer {
+    int fd;
+    std::chrono::steady_clock::time_point since;
+};
 
 int listenFd = -1;
+int watchFd = -1; // epoll: the listening socket and the waiting connections
+std::vector<WaitingPeer> waiting;
 std::string ownSocketPath;
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -65,17 +82,83 @@ bool WaitReadable(int fd, int timeoutMs) {
     }
 }
 
-void ServeConnection(int fd, const LocalWindows& local) {
-    PeerRequest request{};
-    if (!PeerIsUs(fd) || !WaitReadable(fd, 1000)) {
-        return;
+void Drop(std::size_t index) {
+    close(waiting[index].fd); // leaves the epoll set with it
+    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+// Takes every connection that waits on the listening socket, without
+// waiting; one of another user id is closed at once.
+void AcceptWaitingConnections() {
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if ((errno == EMFILE || errno == ENFILE) && !waiting.empty()) {
+                Drop(0); // the oldest makes room; its peer may ask again
+                continue;
+            }
+            return;
+        }
+        if (!PeerIsUs(fd)) {
+            close(fd);
+            continue;
+        }
+        if (waiting.size() >= MaxWaitingPeers) {
+            Drop(0);
+        }
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP;
+        event.data.fd = fd;
+        if (epoll_ctl(watchFd, EPOLL_CTL_ADD, fd, &event) != 0) {
+            close(fd);
+            continue;
+        }
+        waiting.push_back({fd, std::chrono::steady_clock::now()});
     }
-    ssize_t got = recv(fd, &request, sizeof request, MSG_TRUNC | MSG_DONTWAIT);
-    if (got != static_cast<ssize_t>(sizeof request) || !PeerRequestAllowed(request)) {
-        return;
+}
+
+enum class Received { Request, Nothing, Gone };
+
+// What a waiting connection has sent, without waiting: a whole request, or
+// nothing yet; Gone for anything else (the peer closed, a packet of another
+// size, a request not allowed).
+Received ReceiveRequest(int fd, PeerRequest* request) {
+    const ssize_t got = recv(fd, request, sizeof *request, MSG_TRUNC | MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return Received::Nothing;
     }
-    PeerReply reply = AnswerPeerRequest(request, local);
-    send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+    if (got != static_cast<ssize_t>(sizeof *request) || !PeerRequestAllowed(*request)) {
+        return Received::Gone;
+    }
+    return Received::Request;
+}
+
+// The first waiting connection with a whole request, taken out of the
+// list (its fd then belongs to the caller); -1 when none. Connections that
+// are gone or waited too long are dropped on the way.
+int TakeReadyConnection(PeerRequest* request) {
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < waiting.size();) {
+        switch (ReceiveRequest(waiting[i].fd, request)) {
+        case Received::Request: {
+            const int fd = waiting[i].fd;
+            epoll_ctl(watchFd, EPOLL_CTL_DEL, fd, nullptr);
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            return fd;
+        }
+        case Received::Gone:
+            Drop(i);
+            break;
+        case Received::Nothing:
+            if (now - waiting[i].since > PeerPatience) {
+                Drop(i);
+            } else {
+                ++i;
+            }
+            break;
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -127,11 +210,10 @@ bool PeerAllowed(unsigned peerUid, unsigned ourUid) {
     return peerUid == ourUid;
 }
 
-std::string PeerGroup(bool headless, const std::string& registryPath) {
-    // FNV-1a of the host kind and the registry path.
+std::string PeerGroup(const std::string& registryPath) {
+    // FNV-1a of the registry path.
     std::uint64_t hash = 14695981039346656037ull;
-    std::string key = (headless ? "headless:" : "display:") + registryPath;
-    for (unsigned char c : key) {
+    for (unsigned char c : registryPath) {
         hash = (hash ^ c) * 1099511628211ull;
     }
     char text[17];
@@ -204,12 +286,26 @@ bool OpenPeerSocket(const std::string& directory, const std::string& group, std:
     }
     unlink(path.c_str()); // a leftover of an earlier process with our id
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 8) != 0) {
+        listen(fd, 16) != 0) {
         *error = "cannot listen on " + path + ": " + std::strerror(errno);
         close(fd);
         return false;
     }
+    const int watch = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, fd, &event) != 0) {
+        *error = std::string("cannot watch the socket: ") + std::strerror(errno);
+        if (watch >= 0) {
+            close(watch);
+        }
+        close(fd);
+        unlink(path.c_str());
+        return false;
+    }
     listenFd = fd;
+    watchFd = watch;
     ownSocketPath = path;
     return true;
 }
@@ -218,23 +314,44 @@ int PeerListenFd() {
     return listenFd;
 }
 
+int PeerServeFd() {
+    return watchFd;
+}
+
 void ServePeerRequests(const LocalWindows& local) {
-    for (int served = 0; listenFd >= 0 && served < 16; ++served) {
-        int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        // The answer may run a modal loop that serves further connections.
-        ServeConnection(fd, local);
+    if (listenFd < 0) {
+        return;
+    }
+    AcceptWaitingConnections();
+    PeerRequest request{};
+    // The answer may run a modal loop that serves further connections: the
+    // one served has left the list first.
+    for (int fd; (fd = TakeReadyConnection(&request)) >= 0;) {
+        PeerReply reply = AnswerPeerRequest(request, local);
+        send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
         close(fd);
+        if (listenFd < 0) {
+            return; // the socket was closed while answering
+        }
     }
 }
 
+std::size_t WaitingPeerCount() {
+    return waiting.size();
+}
+
 void ClosePeerSocket() {
+    while (!waiting.empty()) {
+        Drop(waiting.size() - 1);
+    }
+    if (watchFd >= 0) {
+        close(watchFd);
+    }
     if (listenFd >= 0) {
         close(listenFd);
         unlink(ownSocketPath.c_str());
     }
+    watchFd = -1;
     listenFd = -1;
     ownSocketPath.clear();
 }

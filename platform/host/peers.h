@@ -25,9 +25,9 @@ bool PrepareSocketDirectory(const std::string& path, std::string* error);
 // A connection is served, and a reply believed, only from our own user id.
 bool PeerAllowed(unsigned peerUid, unsigned ourUid);
 
-// Copies that may see each other form a group: the same kind of host and the
-// same registry file (so that separate test runs never meet).
-std::string PeerGroup(bool headless, const std::string& registryPath);
+// Copies that may see each other form a group: those of the same registry
+// file, whatever their host (so that separate test runs never meet).
+std::string PeerGroup(const std::string& registryPath);
 
 enum class PeerRequestKind : std::uint32_t {
     Find = 1,          // className, title (either may be absent) -> window
@@ -85,10 +85,17 @@ PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& loca
 // This copy's socket: directory/GROUP-PID.sock, listening, non-blocking.
 bool OpenPeerSocket(const std::string& directory, const std::string& group, std::string* error);
 int PeerListenFd(); // -1 when no socket is open
-// Serves every connection waiting now; a connection from another user id or
-// with a request not allowed is closed unanswered.
+// Readable when there is something to serve: a new connection, or a
+// request (or an end) on a connection that waits; -1 when no socket is open.
+int PeerServeFd();
+// Serves, without ever waiting, every request that has come: connections
+// are taken as they come, and one whose request has not come yet waits
+// aside (at most 128 of them, each at most 5 s) while the program goes on.
+// A connection from another user id, or with a request not allowed, is
+// closed unanswered.
 void ServePeerRequests(const LocalWindows& local);
-void ClosePeerSocket(); // removes the socket file
+std::size_t WaitingPeerCount(); // connections whose request has not come
+void ClosePeerSocket();         // removes the socket file
 
 // The sockets of the other copies of the group, in name order.
 std::vector<std::string> ListPeerSockets(const std::string& directory, const std::string& group);

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr int AskTimeoutMs = 2000;
 constexpr int SendTimeoutMs = 20000; // a command may open a modal dialog there
+constexpr int StartWaitMs = 10000;   // a copy that starts longer than this is stuck
+constexpr int StartPollMs = 5;
 
 struct RemoteWindow {
     std::string socket;
@@ -27,6 +31,7 @@ bool peersOpen = false;
 std::vector<RemoteWindow> remoteWindows; // our id n is remoteWindows[n - 1]
 bool (*hostHasFocus)() = nullptr;
 void (*hostRaise)() = nullptr;
+int startLock = -1;
 
 std::uint64_t Remember(const std::string& socket, std::uint64_t id) {
     if (id == 0) {
@@ -163,13 +168,40 @@ bool PrepareDirectory() {
     return true;
 }
 
+// Copies of one group start one at a time: a copy holds the group's start
+// lock from before its program runs until it first waits for input (its
+// window is up and answering then), so that a second copy started at the
+// same moment finds the first instead of running beside it. A copy that
+// holds it too long is not waited for.
+void TakeStartLock() {
+    const std::string path = directory + "/" + group + ".start";
+    startLock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    for (int waited = 0; startLock >= 0 && flock(startLock, LOCK_EX | LOCK_NB) != 0;
+         waited += StartPollMs) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= StartWaitMs) {
+            close(startLock);
+            startLock = -1;
+            return;
+        }
+        usleep(StartPollMs * 1000);
+    }
+}
+
+void ReleaseStartLock() {
+    if (startLock >= 0) {
+        close(startLock);
+        startLock = -1;
+    }
+}
+
 } // namespace
 
-void StartPeers(bool headless, const std::string& registryPath) {
-    group = PeerGroup(headless, RegistryKey(registryPath));
+void StartPeers(const std::string& registryPath) {
+    group = PeerGroup(RegistryKey(registryPath));
     if (!PrepareDirectory()) {
         return;
     }
+    TakeStartLock();
     std::string error;
     if (!OpenPeerSocket(directory, group, &error)) {
         std::fprintf(stderr, "lumavel: %s; other copies will not see this one\n", error.c_str());
@@ -181,6 +213,7 @@ void StartPeers(bool headless, const std::string& registryPath) {
 }
 
 void StopPeers() {
+    ReleaseStartLock();
     if (peersOpen) {
         platform::ClearRemoteWindowHooks();
         ClosePeerSocket();
@@ -189,10 +222,11 @@ void StopPeers() {
 }
 
 int PeerWakeFd() {
-    return PeerListenFd();
+    return PeerServeFd();
 }
 
 void ServePeers() {
+    ReleaseStartLock(); // waiting for input: this copy is up
     ServePeerRequests(Answers);
 }
 
@@ -202,10 +236,12 @@ void SetHostFront(bool (*hasFocus)(), void (*raise)()) {
 }
 
 int SendToRunningCopy(const HostOptions& options, const std::string& registryPath) {
-    group = PeerGroup(options.headless, RegistryKey(registryPath));
+    group = PeerGroup(RegistryKey(registryPath));
     if (!PrepareDirectory()) {
         return 1;
     }
+    TakeStartLock(); // a copy that is starting now is up once we have it
+    ReleaseStartLock();
     std::uint64_t window = AskEach(MakePeerRequest(PeerRequestKind::MainWindow));
     LRESULT result = 0;
     bool command = options.send == SendKind::Command;

@@ -24,6 +24,10 @@ struct ScriptLine {
     std::string file;     // Snap
 };
 
+// The longest script line taken (a "type" line of megabytes is); a file
+// without line ends is refused there instead of read whole into memory.
+constexpr std::size_t MaxScriptLineBytes = 4u << 20;
+
 struct ScriptParse {
     bool ok = false;
     ScriptLine line;    // when ok and not blank

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <fstream>
+#include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host {
 namespace {
@@ -34,6 +37,7 @@ struct Runner {
 Runner runner;
 
 constexpr int MaxCloseRequests = 50;
+constexpr std::size_t ScriptReadChunk = 65536;
 
 // What a person closing the program closes: the window in front (a message
 // box or dialog when one is up), else the main window.
@@ -60,14 +64,47 @@ bool TakeLine(const std::string& text, std::string* error) {
     return true;
 }
 
+// Takes the whole lines at the front of pending (and, once the input has
+// ended, what is left); false with the error for a mistake, or for a line
+// that grows past the limit without its end (a file of zeros, say).
+bool TakeWholeLines(std::string& pending, bool ended, std::string* error) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t newline = pending.find('\n', start);
+        if (newline == std::string::npos) {
+            break;
+        }
+        if (newline - start > MaxScriptLineBytes) {
+            break; // said below, with the line's number
+        }
+        if (!TakeLine(pending.substr(start, newline - start), error)) {
+            return false;
+        }
+        start = newline + 1;
+    }
+    pending.erase(0, start);
+    const std::size_t lineEnd = pending.find('\n');
+    if ((lineEnd == std::string::npos ? pending.size() : lineEnd) > MaxScriptLineBytes) {
+        *error = "script line " + std::to_string(runner.lineNumber + 1) + " is longer than " +
+                 std::to_string(MaxScriptLineBytes) + " bytes";
+        return false;
+    }
+    if (ended && !pending.empty()) {
+        std::string last;
+        last.swap(pending);
+        return TakeLine(last, error);
+    }
+    return true;
+}
+
 // Reads what standard input has now, without waiting.
 void ReadStandardInput() {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0) {
         return;
     }
-    char buffer[4096];
-    ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    std::vector<char> buffer(ScriptReadChunk);
+    ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got == 0) {
         runner.inputEnded = true;
     } else if (got < 0) {
@@ -76,18 +113,51 @@ void ReadStandardInput() {
         }
         return;
     } else {
-        runner.pending.append(buffer, static_cast<std::size_t>(got));
+        runner.pending.append(buffer.data(), static_cast<std::size_t>(got));
     }
-    std::size_t newline;
-    while ((newline = runner.pending.find('\n')) != std::string::npos ||
-           (runner.inputEnded && !runner.pending.empty())) {
-        std::size_t end = newline == std::string::npos ? runner.pending.size() : newline;
-        std::string line = runner.pending.substr(0, end);
-        runner.pending.erase(0, end == runner.pending.size() ? end : end + 1);
-        std::string error;
-        if (!TakeLine(line, &error)) {
-            std::fprintf(stderr, "lumavel: %s\n", error.c_str());
-            std::exit(2);
+    std::string error;
+    if (!TakeWholeLines(runner.pending, runner.inputEnded, &error)) {
+        std::fprintf(stderr, "lumavel: %s\n", error.c_str());
+        std::exit(2);
+    }
+}
+
+// Reads a script file whole, line by line as it comes, so that a file
+// without line ends stops at the limit; false with the error.
+bool ReadScriptFile(const std::string& path, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot read the script " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        *error = "cannot read the script " + path + ": it is a directory";
+        return false;
+    }
+    std::string pending;
+    std::vector<char> buffer(ScriptReadChunk);
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            *error = "cannot read the script " + path + " (" + std::strerror(errno) + ")";
+            close(fd);
+            return false;
+        }
+        if (got > 0) {
+            pending.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+        if (!TakeWholeLines(pending, got == 0, error)) {
+            close(fd);
+            return false;
+        }
+        if (got == 0) {
+            close(fd);
+            return true;
         }
     }
 }
@@ -117,8 +187,8 @@ unsigned Modifiers(const ScriptLine& line) {
 void Snap(const ScriptLine& line) {
     platform::ComposeScreen();
     if (!platform::WritePng(platform::ScreenSurface(), line.file.c_str())) {
-        std::fprintf(stderr, "lumavel: script line %d: cannot write %s\n", line.number,
-                     line.file.c_str());
+        std::fprintf(stderr, "lumavel: script line %d: cannot write %s (%s)\n", line.number,
+                     line.file.c_str(), std::strerror(errno));
         runner.failed = true;
         return;
     }
@@ -167,18 +237,7 @@ bool LoadScript(const std::string& path, int screenWidth, int screenHeight, std:
         runner.streaming = true;
         return true;
     }
-    std::ifstream file(path);
-    if (!file) {
-        *error = "cannot read the script " + path;
-        return false;
-    }
-    std::string text;
-    while (std::getline(file, text)) {
-        if (!TakeLine(text, error)) {
-            return false;
-        }
-    }
-    return true;
+    return ReadScriptFile(path, error);
 }
 
 void UseBuiltInScript(const std::string& text, int screenWidth, int screenHeight) {

@@ -301,7 +301,12 @@ bool SdlInput() {
         }
     }
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) {
+    const int registryDue = WriteRegistryWhenDue();
+    if (registryDue >= 0) {
+        if (!SDL_WaitEventTimeout(&event, registryDue)) {
+            return true; // the registry's changes are due: written on the next turn
+        }
+    } else if (!SDL_WaitEvent(&event)) {
         return false;
     }
     sdl.closeAsked = false;

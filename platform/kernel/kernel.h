@@ -41,8 +41,9 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);
 
 // ---------------------------------------------------------------------------
-// Registry, kept in a .reg text file. Every change reaches the disk
-// atomically before the call returns.
+// Registry, kept in a .reg text file. A change is seen by every read at
+// once and reaches the disk, with the rest of its burst, in one atomic
+// write (FlushRegistry below).
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
@@ -126,17 +127,34 @@ void FailAllocation(unsigned long nth, bool fromThenOn);
 // only the heap calls above count, not the platform's own memory.
 unsigned long AllocationCount();
 
-// The registry file; returns false with a message on standard error when
-// the file exists but cannot be read. A file that cannot be parsed is renamed
-// to FILE.broken-YYYYMMDD-HHMMSS (never over another file) and the registry
-// starts empty; a file that cannot be read at all is left alone, and changes
-// are refused (ERROR_ACCESS_DENIED) so that it is never replaced. Changes
-// lock FILE.lock beside it. None or "" means the default path,
-// $XDG_CONFIG_HOME/lumavel/registry.reg (or ~/.config/lumavel/registry.reg);
-// the folder is made (mode 0700) on the first change. Without a call the
-// default path is used. DefaultRegistryPath's text lasts until its next call.
+// The registry file; false, with one line on standard error, when it
+// cannot be used and the program should not run: it exists and cannot be
+// read, or is not a regular file (a directory, a FIFO, a device: it is
+// never opened for long nor replaced). A symbolic link is followed and its
+// target is the file. A file that cannot be parsed is renamed to
+// FILE.broken-YYYYMMDD-HHMMSS (never over another file), said on standard
+// error, and the registry starts empty (true); when it cannot be renamed
+// either, it is left alone (false). Temporary files that a killed write
+// left beside the file are removed. Changes lock FILE.lock beside it.
+// None or "" means the default path, $XDG_CONFIG_HOME/lumavel/registry.reg
+// (or ~/.config/lumavel/registry.reg); the folder is made (mode 0700) on the
+// first write, a new file has mode 0600 and a replaced one keeps its mode.
+// Without a call the default path is used. Changes not yet written to the
+// file used before are written first. DefaultRegistryPath's text lasts
+// until its next call.
 bool UseRegistryFile(const char* path);
 const char* DefaultRegistryPath();
+
+// Writes the changes not yet written, all in one atomic write over the file
+// as it is then (another process's changes to other values are kept). The
+// host calls it when RegistryWriteDueInMs reaches 0 while the program is
+// idle, so that a burst of changes (the values of one save) lands together;
+// it also runs when the process exits. False when they could not be
+// written (said once on standard error; they are tried again later).
+bool FlushRegistry();
+// Milliseconds until the changes not yet written are due (0: now), counted
+// from the first of them; -1 when there are none.
+int RegistryWriteDueInMs();
 
 // The version GetVersionExW reports (default 4.21).
 void SetPlatformVersion(DWORD major, DWORD minor);

@@ -1,16 +1,21 @@
-// The registry: its contents are kept in a .reg text file (registry_file.h)
-// and re-read whenever another process has replaced the file. Every change
-// is made under an exclusive lock on a lock file beside it: re-read, change,
-// write a temporary file in the same folder, fsync, rename over the old file,
-// fsync the folder. So a change is on the disk before the call returns, a
-// crash leaves the old or the new file, and two processes never lose each
-// other's changes.
+// The registry: its contents are kept in a .reg text file (registry_file.h).
+// A change is made in memory at once, so that every read sees it, and the
+// changes reach the file together in one atomic write (atomic_file.h):
+// when the host writes them after a burst of work (FlushRegistry once
+// RegistryWriteDueInMs says so), when another file is chosen, and when the
+// program ends. A write happens under an exclusive lock on a lock file
+// beside the file: the file is re-read, this process's changes are applied
+// over it again, and the result replaces it. So the values of one save land
+// together (a crash leaves all of them old or all new), and two processes
+// never lose each other's changes. Reads re-read the file whenever another
+// process has replaced it.
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/registry_file.h"
 #include "platform/kernel/utf8.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +34,12 @@ namespace {
 using platform::RegistryContents;
 using platform::RegistryKey;
 using platform::RegistryValue;
+using Clock = std::chrono::steady_clock;
+
+// How long changes wait for the rest of their burst before they are written.
+constexpr auto WriteDelay = std::chrono::seconds(2);
+constexpr unsigned NewFileMode = 0600;
+constexpr std::size_t ReadChunk = 65536;
 
 // An open key: the full path of the key, root name included.
 struct OpenKey {
@@ -41,33 +52,34 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
-    timespec changed{};
 };
 
 struct Store {
     std::mutex lock;
     bool pathChosen = false;
-    std::string path;
+    std::string path; // as given, for messages
+    std::string file; // the final target of path's links: read, locked, written
+    // The file's contents with this process's unwritten changes applied.
     RegistryContents contents;
+    // The unwritten changes: keys made (with their parents) and values set.
+    RegistryContents unwritten;
+    // The text of the file as last read or written, while contents holds it.
+    std::string text;
+    bool textKnown = false;
+    Clock::time_point firstUnwritten;
     bool loaded = false;
     FileIdentity loadedFrom;
-    // The file exists but could not be read or kept aside: it must not be
-    // replaced, so changes are refused until it can be read.
+    // The file cannot be used (not readable, not a regular file, or not
+    // parsable and not movable aside): it must not be replaced, so changes
+    // are refused.
     bool blocked = false;
+    bool writeFailureSaid = false;
     std::set<OpenKey*> openKeys;
 };
 
 Store& TheStore() {
     static Store store;
     return store;
-}
-
-const std::string& StorePath(Store& store) {
-    if (!store.pathChosen) {
-        store.path = platform::DefaultRegistryPath();
-        store.pathChosen = true;
-    }
-    return store.path;
 }
 
 std::string Folder(const std::string& path) {
@@ -87,7 +99,6 @@ FileIdentity IdentityOf(const std::string& path) {
         id.inode = st.st_ino;
         id.size = st.st_size;
         id.modified = st.st_mtim;
-        id.changed = st.st_ctim;
     }
     return id;
 }
@@ -95,6 +106,11 @@ FileIdentity IdentityOf(const std::string& path) {
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool MakeFolders(const std::string& folder) {
@@ -109,13 +125,30 @@ bool MakeFolders(const std::string& folder) {
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Holds an exclusive lock on PATH.lock for its lifetime. The lock file is
+// What a path that exists but is not a regular file is, for the message.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+// Holds an exclusive lock on FILE.lock for its lifetime. The lock file is
 // opened afresh each time: a descriptor inherited over fork would share the
 // lock with the other process.
 class FileLock {
   public:
-    explicit FileLock(const std::string& path) {
-        fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    explicit FileLock(const std::string& file) {
+        fd_ = open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -134,13 +167,24 @@ class FileLock {
     int fd_ = -1;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+enum class ReadResult { Read, Missing, NotRegular, Unreadable };
+
+// Reads the whole file. It is opened without waiting (a FIFO put in its
+// place must not hang the program) and read only when it is a regular file.
+ReadResult ReadRegistryFile(const std::string& file, std::string& text, mode_t& mode) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return false;
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unreadable;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        mode = st.st_mode;
+        close(fd);
+        return ReadResult::NotRegular;
     }
     text.clear();
-    char buffer[65536];
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[ReadChunk];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -150,7 +194,7 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
             const int saved = errno;
             close(fd);
             errno = saved;
-            return false;
+            return ReadResult::Unreadable;
         }
         if (got == 0) {
             break;
@@ -158,7 +202,7 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
         text.append(buffer, static_cast<std::size_t>(got));
     }
     close(fd);
-    return true;
+    return ReadResult::Read;
 }
 
 // Moves a file that cannot be parsed to PATH.broken-YYYYMMDD-HHMMSS[-N],
@@ -193,92 +237,239 @@ std::string KeepAside(const std::string& path) {
     return {};
 }
 
-// Brings the contents up to date with the file. Called with the file lock
-// held when the file exists.
-void Refresh(Store& store) {
-    const std::string& path = StorePath(store);
-    const FileIdentity now = IdentityOf(path);
-    if (store.loaded && SameIdentity(now, store.loadedFrom)) {
+// Gives the key and each of its parents below the root a section; true
+// when one was added.
+bool CreateSections(RegistryContents& contents, std::u16string_view path) {
+    bool added = false;
+    for (std::size_t slash = path.find(u'\\'); slash != std::u16string_view::npos;
+         slash = path.find(u'\\', slash + 1)) {
+        const std::u16string_view parent = path.substr(0, slash);
+        if (parent.find(u'\\') != std::u16string_view::npos &&
+            !platform::FindKey(contents, parent)) {
+            platform::AddKey(contents, parent);
+            added = true;
+        }
+    }
+    bool addedKey = false;
+    platform::AddKey(contents, path, &addedKey);
+    return added || addedKey;
+}
+
+// Applies this process's unwritten changes over contents just read.
+void ApplyUnwritten(Store& store) {
+    for (const RegistryKey& change : store.unwritten.keys) {
+        CreateSections(store.contents, change.path);
+        RegistryKey& key = *platform::FindKey(store.contents, change.path);
+        for (const RegistryValue& value : change.values) {
+            platform::PutValue(key, value);
+        }
+    }
+}
+
+// Reads and parses the file into store.contents, unwritten changes on top;
+// a file that cannot be parsed is kept aside. A file whose text is the one
+// read or written last is not parsed again. Called with the lock held when
+// one can be had.
+void LoadFile(Store& store) {
+    const std::string& path = store.path;
+    std::string text;
+    mode_t mode = 0;
+    const ReadResult read = ReadRegistryFile(store.file, text, mode);
+    if (read == ReadResult::Read && store.textKnown && text == store.text) {
         return;
     }
     store.contents = {};
-    store.loaded = true;
-    store.loadedFrom = now;
-    store.blocked = false;
-    if (!now.exists) {
+    store.textKnown = false;
+    switch (read) {
+    case ReadResult::Missing:
+        ApplyUnwritten(store);
         return;
-    }
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
+    case ReadResult::NotRegular:
         std::fprintf(stderr,
-                     "lumavel: cannot read the registry file %s (%s); starting from an empty "
-                     "registry and leaving the file as it is\n",
+                     "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
+                     path.c_str(), KindOf(mode));
+        store.blocked = true;
+        return;
+    case ReadResult::Unreadable:
+        std::fprintf(stderr, "lumavel: cannot read the registry file %s (%s); leaving it alone\n",
                      path.c_str(), std::strerror(errno));
         store.blocked = true;
         return;
+    case ReadResult::Read:
+        break;
     }
     int line = 0;
     std::string reason;
     if (platform::ParseRegistryText(text, store.contents, line, reason)) {
+        store.text = std::move(text);
+        store.textKnown = true;
+        ApplyUnwritten(store);
         return;
     }
     store.contents = {};
-    const std::string aside = KeepAside(path);
+    const std::string aside = KeepAside(store.file);
     if (aside.empty()) {
         std::fprintf(stderr,
                      "lumavel: the registry file %s cannot be parsed (line %d: %s) and cannot be "
-                     "kept aside (%s); starting from an empty registry and leaving the file as "
-                     "it is\n",
+                     "kept aside (%s); leaving it alone\n",
                      path.c_str(), line, reason.c_str(), std::strerror(errno));
         store.blocked = true;
         return;
     }
     std::fprintf(stderr,
                  "lumavel: the registry file %s cannot be parsed (line %d: %s); kept it as %s and "
-                 "starting from an empty registry\n",
+                 "starting from the defaults\n",
                  path.c_str(), line, reason.c_str(), aside.c_str());
-    store.loadedFrom = IdentityOf(path);
+    ApplyUnwritten(store);
 }
 
-// Refreshes for a read: the lock is only needed when there is a file.
+// Brings the contents up to date with the file, unwritten changes on top.
+void Refresh(Store& store) {
+    const FileIdentity now = IdentityOf(store.file);
+    if (store.loaded && SameIdentity(now, store.loadedFrom)) {
+        return;
+    }
+    store.loaded = true;
+    store.blocked = false;
+    LoadFile(store);
+    store.loadedFrom = IdentityOf(store.file);
+}
+
+// Refreshes for a read: only a file replaced since it was read is read
+// again, under the lock.
 void RefreshForReading(Store& store) {
-    const std::string& path = StorePath(store);
-    if (!IdentityOf(path).exists) {
+    if (store.loaded && SameIdentity(IdentityOf(store.file), store.loadedFrom)) {
+        return;
+    }
+    if (!IdentityOf(store.file).exists) {
         Refresh(store);
         return;
     }
-    FileLock hold(path);
+    FileLock hold(store.file);
     Refresh(store);
 }
 
-// Runs one change under the lock on fresh contents and writes the result.
-template <typename Change> LONG ChangeRegistry(Store& store, Change change) {
-    const std::string& path = StorePath(store);
-    if (!MakeFolders(Folder(path))) {
-        return ERROR_ACCESS_DENIED;
+bool HasUnwritten(const Store& store) {
+    return !store.unwritten.keys.empty();
+}
+
+// The process that made the unwritten changes: a child made by fork writes
+// at its exit only what it changed itself.
+pid_t exitFlushOwner = 0;
+
+void FlushAtExit();
+
+// Remembers a change for the next write (a key made, with a value set when
+// one is given); the first one starts the wait for the rest of its burst.
+void Remember(Store& store, const std::u16string& path, const RegistryValue* value) {
+    static const bool flushesAtExit = std::atexit(FlushAtExit) == 0;
+    (void)flushesAtExit;
+    exitFlushOwner = getpid();
+    if (!HasUnwritten(store)) {
+        store.firstUnwritten = Clock::now();
     }
-    FileLock hold(path);
-    if (!hold.Held()) {
-        return ERROR_ACCESS_DENIED;
+    RegistryKey& key = platform::AddKey(store.unwritten, path);
+    if (value) {
+        platform::PutValue(key, *value);
     }
-    // A change always starts from the file as it is now: a file identity
-    // can repeat (a reused inode within one clock tick), a lost change cannot.
-    store.loaded = false;
-    Refresh(store);
-    if (store.blocked) {
-        return ERROR_ACCESS_DENIED;
+}
+
+// Writes the unwritten changes over the file as it is now: one write.
+bool Flush(Store& store) {
+    if (!HasUnwritten(store) || store.blocked) {
+        return !HasUnwritten(store);
     }
-    bool changed = false;
-    const LONG result = change(store.contents, changed);
-    if (result != ERROR_SUCCESS || !changed) {
-        return result;
+    bool written = false;
+    // The links are followed again: the one file is where they lead now.
+    if (platform::FinalTarget(store.path, &store.file) && MakeFolders(Folder(store.file))) {
+        FileLock hold(store.file);
+        if (hold.Held()) {
+            // A write always starts from the file as it is now (read again
+            // even when its identity looks the same: an inode can be reused
+            // within one clock tick), and lands whole.
+            store.loaded = false;
+            Refresh(store);
+            if (!store.blocked) {
+                std::string text = platform::RegistryText(store.contents);
+                written = platform::WriteFileAtomically(store.file, text, NewFileMode);
+                if (written) {
+                    store.text = std::move(text);
+                    store.textKnown = true;
+                }
+            }
+        }
     }
-    if (!platform::WriteFileAtomically(path, platform::RegistryText(store.contents), 0600)) {
+    if (!written) {
+        if (!store.blocked && !store.writeFailureSaid) {
+            std::fprintf(stderr,
+                         "lumavel: cannot write the registry file %s (%s); the changes are not "
+                         "saved yet\n",
+                         store.path.c_str(), std::strerror(errno));
+            store.writeFailureSaid = true;
+        }
         store.loaded = false; // what is on the disk is what counts
-        return ERROR_WRITE_FAULT;
+        store.firstUnwritten = Clock::now();
+        return false;
     }
-    store.loadedFrom = IdentityOf(path);
-    return ERROR_SUCCESS;
+    store.unwritten = {};
+    store.loadedFrom = IdentityOf(store.file);
+    return true;
+}
+
+void FlushAtExit() {
+    if (getpid() == exitFlushOwner) {
+        platform::FlushRegistry();
+    }
+}
+
+// Chooses the file: follows its links, refuses what is not a regular file,
+// removes what killed writes left, and reads it. False (said on standard
+// error) when it cannot be used.
+bool OpenRegistryFile(Store& store, const std::string& path) {
+    store.pathChosen = true;
+    store.path = path;
+    store.contents = {};
+    store.unwritten = {};
+    store.text.clear();
+    store.textKnown = false;
+    store.loaded = false;
+    store.blocked = false;
+    store.writeFailureSaid = false;
+    if (!platform::FinalTarget(path, &store.file)) {
+        std::fprintf(stderr, "lumavel: cannot follow the registry path %s (%s); leaving it alone\n",
+                     path.c_str(), std::strerror(errno));
+        store.file = path;
+        store.loaded = true;
+        store.loadedFrom = IdentityOf(store.file);
+        store.blocked = true;
+        return false;
+    }
+    struct stat st {};
+    if (stat(store.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::fprintf(stderr,
+                     "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
+                     path.c_str(), KindOf(st.st_mode));
+        store.loaded = true;
+        store.loadedFrom = IdentityOf(store.file);
+        store.blocked = true;
+        return false;
+    }
+    if (IsFolder(Folder(store.file))) {
+        FileLock hold(store.file);
+        if (hold.Held()) {
+            platform::RemoveAtomicLeftovers(store.file);
+        }
+        Refresh(store);
+    } else {
+        Refresh(store);
+    }
+    return !store.blocked;
+}
+
+void ChooseDefaultIfNone(Store& store) {
+    if (!store.pathChosen) {
+        OpenRegistryFile(store, platform::DefaultRegistryPath());
+    }
 }
 
 const char16_t* RootName(HKEY root) {
@@ -343,46 +534,8 @@ bool IsRootPath(std::u16string_view path) {
     return path.find(u'\\') == std::u16string_view::npos;
 }
 
-// A key exists when it has a section of its own or below it.
 bool KeyExists(const RegistryContents& contents, const std::u16string& path) {
-    if (IsRootPath(path)) {
-        return true;
-    }
-    for (const RegistryKey& key : contents.keys) {
-        if (platform::SameName(key.path, path) ||
-            (key.path.size() > path.size() && key.path[path.size()] == u'\\' &&
-             platform::SameName(std::u16string_view(key.path).substr(0, path.size()), path))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-RegistryKey* FindKey(RegistryContents& contents, std::u16string_view path) {
-    for (RegistryKey& key : contents.keys) {
-        if (platform::SameName(key.path, path)) {
-            return &key;
-        }
-    }
-    return nullptr;
-}
-
-// Gives the key and each of its parents below the root a section.
-RegistryKey& CreateKey(RegistryContents& contents, const std::u16string& path, bool& changed) {
-    for (std::size_t slash = path.find(u'\\'); slash != std::u16string::npos;
-         slash = path.find(u'\\', slash + 1)) {
-        const std::u16string parent = path.substr(0, slash);
-        if (!IsRootPath(parent) && !FindKey(contents, parent)) {
-            contents.keys.push_back({parent, {}});
-            changed = true;
-        }
-    }
-    if (RegistryKey* key = FindKey(contents, path)) {
-        return *key;
-    }
-    contents.keys.push_back({path, {}});
-    changed = true;
-    return contents.keys.back();
+    return IsRootPath(path) || platform::KeyExists(contents, path);
 }
 
 HKEY NewHandle(Store& store, std::u16string path) {
@@ -400,6 +553,7 @@ LONG RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD, REGSAM, HKEY* result) {
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
+    ChooseDefaultIfNone(store);
     std::u16string path;
     if (!FullPath(store, root, subKey, path)) {
         return RootName(root) || store.openKeys.count(reinterpret_cast<OpenKey*>(root))
@@ -422,22 +576,20 @@ LONG RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, vo
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
+    ChooseDefaultIfNone(store);
     std::u16string path;
     if (!FullPath(store, root, subKey, path)) {
         return RootName(root) || store.openKeys.count(reinterpret_cast<OpenKey*>(root))
                    ? ERROR_INVALID_PARAMETER
                    : ERROR_INVALID_HANDLE;
     }
-    bool existed = true;
-    const LONG status = ChangeRegistry(store, [&](RegistryContents& contents, bool& changed) {
-        existed = KeyExists(contents, path);
-        if (!IsRootPath(path)) {
-            CreateKey(contents, path, changed);
-        }
-        return ERROR_SUCCESS;
-    });
-    if (status != ERROR_SUCCESS) {
-        return status;
+    RefreshForReading(store);
+    if (store.blocked) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const bool existed = KeyExists(store.contents, path);
+    if (!IsRootPath(path) && CreateSections(store.contents, path)) {
+        Remember(store, path, nullptr);
     }
     if (disposition) {
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -453,18 +605,14 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data
     }
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
+    ChooseDefaultIfNone(store);
     std::u16string path;
     if (!FullPath(store, key, nullptr, path)) {
         return ERROR_INVALID_HANDLE;
     }
     RefreshForReading(store);
-    const RegistryKey* section = FindKey(store.contents, path);
-    const RegistryValue* value = nullptr;
-    for (std::size_t i = 0; section && i < section->values.size() && !value; ++i) {
-        if (platform::SameName(section->values[i].name, Text(name))) {
-            value = &section->values[i];
-        }
-    }
+    const RegistryKey* section = platform::FindKey(store.contents, path);
+    const RegistryValue* value = section ? platform::FindValue(*section, Text(name)) : nullptr;
     if (!value) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -495,6 +643,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     }
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
+    ChooseDefaultIfNone(store);
     std::u16string path;
     if (!FullPath(store, key, nullptr, path)) {
         return ERROR_INVALID_HANDLE;
@@ -502,23 +651,20 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
     if (!StorableName(Text(name))) {
         return ERROR_INVALID_PARAMETER;
     }
+    RefreshForReading(store);
+    if (store.blocked) {
+        return ERROR_ACCESS_DENIED;
+    }
     RegistryValue value{std::u16string(Text(name)), type, {}};
     if (dataBytes) {
         value.data.assign(data, data + dataBytes);
     }
-    return ChangeRegistry(store, [&](RegistryContents& contents, bool& changed) {
-        RegistryKey& section = CreateKey(contents, path, changed);
-        changed = true;
-        for (RegistryValue& old : section.values) {
-            if (platform::SameName(old.name, value.name)) {
-                old.type = value.type;
-                old.data = value.data; // the stored name keeps its spelling
-                return ERROR_SUCCESS;
-            }
-        }
-        section.values.push_back(value);
-        return ERROR_SUCCESS;
-    });
+    // A value set to what it holds already changes nothing to write.
+    const bool madeSections = CreateSections(store.contents, path);
+    if (platform::PutValue(*platform::FindKey(store.contents, path), value) || madeSections) {
+        Remember(store, path, &value);
+    }
+    return ERROR_SUCCESS;
 }
 
 LONG RegCloseKey(HKEY key) {
@@ -540,14 +686,27 @@ namespace platform {
 bool UseRegistryFile(const char* path) {
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
-    store.path = path && *path ? path : DefaultRegistryPath();
-    store.pathChosen = true;
-    store.loaded = false;
-    store.contents = {};
-    const FileIdentity before = IdentityOf(store.path);
-    RefreshForReading(store);
-    // The file was there and is no longer what it was: it could not be used.
-    return !store.blocked && (!before.exists || IdentityOf(store.path).exists);
+    if (store.pathChosen) {
+        Flush(store); // what was changed goes to the file it was meant for
+    }
+    return OpenRegistryFile(store, path && *path ? path : DefaultRegistryPath());
+}
+
+bool FlushRegistry() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.lock);
+    return Flush(store);
+}
+
+int RegistryWriteDueInMs() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (!HasUnwritten(store) || store.blocked) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(store.firstUnwritten +
+                                                                   WriteDelay - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 const char* DefaultRegistryPath() {

@@ -1,13 +1,19 @@
 #include "platform/kernel/registry_file.h"
 #include "platform/kernel/utf8.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace platform {
 
 namespace {
 
 const char Header[] = "Windows Registry Editor Version 5.00";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr char HexLetters[] = "0123456789abcdef";
 
 char16_t FoldCase(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? c + (u'a' - u'A') : c;
@@ -26,28 +32,32 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Reads a quoted text starting at text[pos] == '"', undoing \\ and \".
-bool ReadQuoted(const std::string& line, std::size_t& pos, std::string& out) {
+// Reads a quoted text starting at line[pos] == '"', undoing \\ and \".
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out) {
     out.clear();
     ++pos;
-    while (pos < line.size()) {
-        const char c = line[pos++];
-        if (c == '"') {
+    for (;;) {
+        std::size_t run = pos;
+        while (run < line.size() && line[run] != '"' && line[run] != '\\') {
+            ++run;
+        }
+        out.append(line.substr(pos, run - pos));
+        if (run >= line.size()) {
+            pos = run;
+            return false;
+        }
+        pos = run + 1;
+        if (line[run] == '"') {
             return true;
         }
-        if (c == '\\') {
-            if (pos >= line.size() || (line[pos] != '\\' && line[pos] != '"')) {
-                return false;
-            }
-            out.push_back(line[pos++]);
-        } else {
-            out.push_back(c);
+        if (pos >= line.size() || (line[pos] != '\\' && line[pos] != '"')) {
+            return false;
         }
+        out.push_back(line[pos++]);
     }
-    return false;
 }
 
-bool OnlySpaceFrom(const std::string& line, std::size_t pos) {
+bool OnlySpaceFrom(std::string_view line, std::size_t pos) {
     for (; pos < line.size(); ++pos) {
         if (line[pos] != ' ' && line[pos] != '\t') {
             return false;
@@ -56,8 +66,9 @@ bool OnlySpaceFrom(const std::string& line, std::size_t pos) {
     return true;
 }
 
-bool ReadHexBytes(const std::string& text, std::vector<BYTE>& out) {
+bool ReadHexBytes(std::string_view text, std::vector<BYTE>& out) {
     out.clear();
+    out.reserve(text.size() / 3 + 1);
     std::size_t pos = 0;
     auto skipSpace = [&] {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
@@ -85,46 +96,53 @@ bool ReadHexBytes(const std::string& text, std::vector<BYTE>& out) {
     }
 }
 
-bool ReadData(const std::string& text, RegistryValue& value, std::string& reason) {
-    if (!text.empty() && text[0] == '"') {
-        std::size_t pos = 0;
-        std::string utf8;
-        std::u16string wide;
-        if (!ReadQuoted(text, pos, utf8) || !OnlySpaceFrom(text, pos)) {
-            reason = "a string value is not closed";
-            return false;
-        }
-        if (!Utf8ToUtf16(utf8, wide)) {
-            reason = "a string value is not UTF-8";
-            return false;
-        }
-        wide.push_back(0);
-        value.type = REG_SZ;
-        const auto* bytes = reinterpret_cast<const BYTE*>(wide.data());
-        value.data.assign(bytes, bytes + wide.size() * 2);
-        return true;
+bool ReadString(std::string_view text, RegistryValue& value, std::string& reason) {
+    std::size_t pos = 0;
+    std::string utf8;
+    std::u16string wide;
+    if (!ReadQuoted(text, pos, utf8) || !OnlySpaceFrom(text, pos)) {
+        reason = "a string value is not closed";
+        return false;
     }
-    if (text.rfind("dword:", 0) == 0) {
-        const std::string digits = text.substr(6);
-        DWORD number = 0;
-        std::size_t count = 0;
-        for (; count < digits.size() && HexDigit(digits[count]) >= 0; ++count) {
-            number = number * 16 + static_cast<DWORD>(HexDigit(digits[count]));
-        }
-        if (count == 0 || count > 8 || !OnlySpaceFrom(digits, count)) {
-            reason = "a dword value is not 1 to 8 hexadecimal digits";
-            return false;
-        }
-        value.type = REG_DWORD;
-        value.data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
-                      static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
-        return true;
+    if (!Utf8ToUtf16(utf8, wide)) {
+        reason = "a string value is not UTF-8";
+        return false;
+    }
+    wide.push_back(0);
+    value.type = REG_SZ;
+    const auto* bytes = reinterpret_cast<const BYTE*>(wide.data());
+    value.data.assign(bytes, bytes + wide.size() * 2);
+    return true;
+}
+
+bool ReadDword(std::string_view digits, RegistryValue& value, std::string& reason) {
+    DWORD number = 0;
+    std::size_t count = 0;
+    for (; count < digits.size() && HexDigit(digits[count]) >= 0; ++count) {
+        number = number * 16 + static_cast<DWORD>(HexDigit(digits[count]));
+    }
+    if (count == 0 || count > 8 || !OnlySpaceFrom(digits, count)) {
+        reason = "a dword value is not 1 to 8 hexadecimal digits";
+        return false;
+    }
+    value.type = REG_DWORD;
+    value.data = {static_cast<BYTE>(number), static_cast<BYTE>(number >> 8),
+                  static_cast<BYTE>(number >> 16), static_cast<BYTE>(number >> 24)};
+    return true;
+}
+
+bool ReadData(std::string_view text, RegistryValue& value, std::string& reason) {
+    if (!text.empty() && text[0] == '"') {
+        return ReadString(text, value, reason);
+    }
+    if (text.starts_with("dword:")) {
+        return ReadDword(text.substr(6), value, reason);
     }
     std::size_t colon = 0;
-    if (text.rfind("hex:", 0) == 0) {
+    if (text.starts_with("hex:")) {
         value.type = REG_BINARY;
         colon = 3;
-    } else if (text.rfind("hex(", 0) == 0) {
+    } else if (text.starts_with("hex(")) {
         DWORD type = 0;
         std::size_t pos = 4;
         for (; pos < text.size() && HexDigit(text[pos]) >= 0 && pos < 12; ++pos) {
@@ -147,7 +165,7 @@ bool ReadData(const std::string& text, RegistryValue& value, std::string& reason
     return true;
 }
 
-bool ReadValueLine(const std::string& line, RegistryValue& value, std::string& reason) {
+bool ReadValueLine(std::string_view line, RegistryValue& value, std::string& reason) {
     std::size_t pos = 0;
     std::string name;
     if (line[0] == '@') {
@@ -168,33 +186,42 @@ bool ReadValueLine(const std::string& line, RegistryValue& value, std::string& r
 }
 
 bool IsRootName(std::u16string_view root) {
-    return SameName(root, u"HKEY_CURRENT_USER") || SameName(root, u"HKEY_LOCAL_MACHINE") ||
-           SameName(root, u"HKEY_CLASSES_ROOT");
+    using namespace std::string_view_literals;
+    return SameName(root, u"HKEY_CURRENT_USER"sv) || SameName(root, u"HKEY_LOCAL_MACHINE"sv) ||
+           SameName(root, u"HKEY_CLASSES_ROOT"sv);
 }
 
-bool ReadSectionLine(const std::string& line, std::u16string& path, std::string& reason) {
+void DropEmptyParts(std::u16string& path) {
+    std::size_t kept = 0;
+    for (char16_t c : path) {
+        if (c == u'\\' && (kept == 0 || path[kept - 1] == u'\\')) {
+            continue;
+        }
+        path[kept++] = c;
+    }
+    while (kept > 0 && path[kept - 1] == u'\\') {
+        --kept;
+    }
+    path.resize(kept);
+}
+
+bool ReadSectionLine(std::string_view line, std::u16string& path, std::string& reason) {
     const std::size_t close = line.rfind(']');
-    if (close == std::string::npos || !OnlySpaceFrom(line, close + 1)) {
+    if (close == std::string_view::npos || !OnlySpaceFrom(line, close + 1)) {
         reason = "a key line is not closed by ]";
         return false;
     }
-    if (!Utf8ToUtf16(line.substr(1, close - 1), path)) {
+    const std::string_view name = line.substr(1, close - 1);
+    if (!Utf8ToUtf16(name, path)) {
         reason = "a key name is not UTF-8";
         return false;
     }
-    // Empty parts (a doubled or trailing backslash) name the same key.
-    std::u16string clean;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == u'\\' && (clean.empty() || clean.back() == u'\\')) {
-            continue;
-        }
-        clean.push_back(path[i]);
+    // Empty parts (a leading, doubled or trailing backslash) name the same key.
+    if (name.find("\\\\") != std::string_view::npos || name.starts_with('\\') ||
+        name.ends_with('\\')) {
+        DropEmptyParts(path);
     }
-    while (!clean.empty() && clean.back() == u'\\') {
-        clean.pop_back();
-    }
-    path = clean;
-    const std::u16string root = path.substr(0, path.find(u'\\'));
+    const std::u16string_view root = std::u16string_view(path).substr(0, path.find(u'\\'));
     if (!IsRootName(root)) {
         reason = "a key is not under HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_CLASSES_ROOT";
         return false;
@@ -202,68 +229,74 @@ bool ReadSectionLine(const std::string& line, std::u16string& path, std::string&
     return true;
 }
 
-RegistryKey& KeyNamed(RegistryContents& contents, const std::u16string& path) {
-    for (RegistryKey& key : contents.keys) {
-        if (SameName(key.path, path)) {
-            return key;
-        }
+// Calls take(number, line) for each line, with hex data continued by a
+// trailing backslash joined to the lines that follow (less their leading
+// space); number is the line's first.
+template <typename Take> bool ForEachLine(std::string_view text, Take take) {
+    if (text.starts_with(ByteOrderMark)) {
+        text.remove_prefix(ByteOrderMark.size());
     }
-    contents.keys.push_back({path, {}});
-    return contents.keys.back();
-}
-
-void PutValue(RegistryKey& key, RegistryValue&& value) {
-    for (RegistryValue& old : key.values) {
-        if (SameName(old.name, value.name)) {
-            old = std::move(value);
-            return;
-        }
-    }
-    key.values.push_back(std::move(value));
-}
-
-// Splits the text into lines, joining hex lines continued by a backslash.
-// Each entry keeps the number of its first line.
-std::vector<std::pair<int, std::string>> LogicalLines(const std::string& text) {
-    std::vector<std::pair<int, std::string>> lines;
-    std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    int number = 0;
+    std::string joined; // the continued line so far
     bool continued = false;
-    while (start <= text.size()) {
+    int number = 0;
+    int first = 0;
+    for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string line = text.substr(start, end - start);
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
+        std::string_view logical = line;
         if (continued) {
-            const std::size_t first = line.find_first_not_of(" \t");
-            lines.back().second += first == std::string::npos ? "" : line.substr(first);
+            const std::size_t lead = line.find_first_not_of(" \t");
+            if (lead != std::string_view::npos) {
+                joined.append(line.substr(lead));
+            }
+            logical = joined;
         } else {
-            lines.emplace_back(number, line);
+            first = number;
         }
-        std::string& last = lines.back().second;
-        continued = !last.empty() && last.back() == '\\' && last.find("=hex") != std::string::npos;
-        if (continued) {
-            last.pop_back();
+        const bool goesOn = !logical.empty() && logical.back() == '\\' &&
+                            (continued || logical.find("=hex") != std::string_view::npos);
+        if (goesOn) {
+            if (!continued) {
+                joined.assign(line);
+            }
+            joined.pop_back();
+            continued = true;
+            continue;
         }
-        start = end + 1;
+        continued = false;
+        if (!take(first, logical)) {
+            return false;
+        }
     }
-    return lines;
+    return !continued || take(first, std::string_view(joined));
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
+std::size_t TextSizeGuess(const RegistryContents& contents) {
+    std::size_t bytes = sizeof Header;
+    for (const RegistryKey& key : contents.keys) {
+        bytes += key.path.size() + 4;
+        for (const RegistryValue& value : key.values) {
+            bytes += value.name.size() + value.data.size() * 3 + 16;
+        }
+    }
+    return bytes;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         if (c == '\\' || c == '"') {
             out.push_back('\\');
         }
         out.push_back(c);
     }
-    return out;
 }
 
 // The text a REG_SZ carries when it can be written as a quoted string.
@@ -287,34 +320,73 @@ bool PlainString(const std::vector<BYTE>& data, std::string& utf8) {
     return Utf16ToUtf8(wide, utf8);
 }
 
-std::string HexData(const std::vector<BYTE>& data) {
-    std::string out;
-    char byte[4];
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        std::snprintf(byte, sizeof byte, i ? ",%02x" : "%02x", data[i]);
-        out += byte;
+void AppendHexNumber(std::string& out, DWORD number, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out.push_back(HexLetters[(number >> shift) & 0xF]);
     }
-    return out;
 }
 
-std::string DataText(const RegistryValue& value) {
-    char prefix[32];
-    std::string utf8;
+void AppendHexBytes(std::string& out, const std::vector<BYTE>& data) {
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i) {
+            out.push_back(',');
+        }
+        out.push_back(HexLetters[data[i] >> 4]);
+        out.push_back(HexLetters[data[i] & 0xF]);
+    }
+}
+
+void AppendTypeNumber(std::string& out, DWORD type) {
+    int digits = 1;
+    while (digits < 8 && (type >> (digits * 4)) != 0) {
+        ++digits;
+    }
+    AppendHexNumber(out, type, digits);
+}
+
+void AppendData(std::string& out, const RegistryValue& value, std::string& utf8) {
     if (value.type == REG_DWORD && value.data.size() == 4) {
         const DWORD number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
                              (static_cast<DWORD>(value.data[3]) << 24);
-        std::snprintf(prefix, sizeof prefix, "dword:%08x", number);
-        return prefix;
+        out += "dword:";
+        AppendHexNumber(out, number, 8);
+        return;
     }
     if (value.type == REG_SZ && PlainString(value.data, utf8)) {
-        return "\"" + Escaped(utf8) + "\"";
+        out.push_back('"');
+        AppendEscaped(out, utf8);
+        out.push_back('"');
+        return;
     }
     if (value.type == REG_BINARY) {
-        return "hex:" + HexData(value.data);
+        out += "hex:";
+    } else {
+        out += "hex(";
+        AppendTypeNumber(out, value.type);
+        out += "):";
     }
-    std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
-    return prefix + HexData(value.data);
+    AppendHexBytes(out, value.data);
 }
+
+// The position the index gives for hash whose name matches; none when none.
+template <typename Matches>
+const std::size_t* Find(const NameIndex& index, std::uint64_t hash, Matches matches) {
+    const auto [first, last] = index.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (matches(it->second)) {
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
+bool IsParent(const RegistryContents& contents, std::u16string_view path, std::uint64_t hash) {
+    return Find(contents.byParent, hash,
+                [&](std::size_t i) { return SameName(contents.parents[i], path); }) != nullptr;
+}
+
+static_assert(std::is_nothrow_move_constructible_v<RegistryKey>,
+              "keys move, not copy, when the list grows");
 
 } // namespace
 
@@ -330,33 +402,121 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-bool ParseRegistryText(const std::string& text, RegistryContents& out, int& errorLine,
+std::uint64_t NameHash(std::u16string_view name) {
+    // Four units at a time, each with bit 5 set: names that are equal
+    // without case hash alike (a few others too; the names are compared).
+    constexpr std::uint64_t Fold = 0x0020002000200020ull;
+    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = name.size() * Multiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= name.size(); i += 4) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, name.data() + i, sizeof chunk);
+        hash = std::rotl(hash ^ (chunk | Fold), 27) * Multiplier;
+    }
+    for (; i < name.size(); ++i) {
+        hash = std::rotl(hash ^ (name[i] | 0x20u), 27) * Multiplier;
+    }
+    return hash ^ (hash >> 32);
+}
+
+RegistryKey* FindKey(RegistryContents& contents, std::u16string_view path) {
+    const std::size_t* at = Find(contents.byPath, NameHash(path), [&](std::size_t i) {
+        return SameName(contents.keys[i].path, path);
+    });
+    return at ? &contents.keys[*at] : nullptr;
+}
+
+RegistryKey& AddKey(RegistryContents& contents, std::u16string_view path, bool* added) {
+    const std::uint64_t hash = NameHash(path);
+    const std::size_t* at = Find(contents.byPath, hash, [&](std::size_t i) {
+        return SameName(contents.keys[i].path, path);
+    });
+    if (added) {
+        *added = at == nullptr;
+    }
+    if (at) {
+        return contents.keys[*at];
+    }
+    contents.byPath.emplace(hash, contents.keys.size());
+    contents.keys.push_back({std::u16string(path), {}, {}});
+    // Each key above it, from the nearest up, until one already known
+    // (whose own parents are known then too).
+    for (std::size_t end = path.rfind(u'\\'); end != std::u16string_view::npos && end > 0;
+         end = path.rfind(u'\\', end - 1)) {
+        const std::u16string_view parent = path.substr(0, end);
+        if (IsParent(contents, parent, NameHash(parent))) {
+            break;
+        }
+        contents.byParent.emplace(NameHash(parent), contents.parents.size());
+        contents.parents.emplace_back(parent);
+    }
+    return contents.keys.back();
+}
+
+bool KeyExists(const RegistryContents& contents, std::u16string_view path) {
+    const std::uint64_t hash = NameHash(path);
+    return Find(contents.byPath, hash,
+                [&](std::size_t i) { return SameName(contents.keys[i].path, path); }) ||
+           IsParent(contents, path, hash);
+}
+
+const RegistryValue* FindValue(const RegistryKey& key, std::u16string_view name) {
+    const std::size_t* at = Find(key.byName, NameHash(name),
+                                 [&](std::size_t i) { return SameName(key.values[i].name, name); });
+    return at ? &key.values[*at] : nullptr;
+}
+
+bool PutValue(RegistryKey& key, RegistryValue value) {
+    const std::uint64_t hash = NameHash(value.name);
+    const std::size_t* at = Find(
+        key.byName, hash, [&](std::size_t i) { return SameName(key.values[i].name, value.name); });
+    if (!at) {
+        key.byName.emplace(hash, key.values.size());
+        key.values.push_back(std::move(value));
+        return true;
+    }
+    RegistryValue& old = key.values[*at];
+    if (old.type == value.type && old.data == value.data) {
+        return false;
+    }
+    old.type = value.type;
+    old.data = std::move(value.data);
+    return true;
+}
+
+bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorLine,
                        std::string& reason) {
-    out.keys.clear();
+    out = RegistryContents{};
+    // About one key a section line: room for them all at once.
+    const std::size_t sections =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '['));
+    out.keys.reserve(sections);
+    out.byPath.reserve(sections);
     bool headerSeen = false;
-    RegistryKey* current = nullptr;
-    for (const auto& [number, line] : LogicalLines(text)) {
+    RegistryKey* current = nullptr; // valid until the next section is added
+    std::u16string path;
+    const bool parsed = ForEachLine(text, [&](int number, std::string_view line) {
         errorLine = number;
         const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == ';') {
-            continue;
+        if (first == std::string_view::npos || line[first] == ';') {
+            return true;
         }
         if (!headerSeen) {
-            if (line.substr(first).rfind(Header, 0) != 0 ||
+            if (!line.substr(first).starts_with(Header) ||
                 !OnlySpaceFrom(line, first + sizeof Header - 1)) {
                 reason = "the first line is not \"Windows Registry Editor Version 5.00\"";
                 return false;
             }
             headerSeen = true;
-            continue;
+            return true;
         }
         if (line[0] == '[') {
-            std::u16string path;
             if (!ReadSectionLine(line, path, reason)) {
                 return false;
             }
-            current = &KeyNamed(out, path);
-            continue;
+            current = &AddKey(out, path);
+            return true;
         }
         if (line[0] != '"' && line[0] != '@') {
             reason = "a line is neither a [key] nor a \"value\"=";
@@ -371,21 +531,39 @@ bool ParseRegistryText(const std::string& text, RegistryContents& out, int& erro
             return false;
         }
         PutValue(*current, std::move(value));
+        return true;
+    });
+    if (!parsed) {
+        return false;
     }
     errorLine = 0;
     return true;
 }
 
 std::string RegistryText(const RegistryContents& contents) {
-    std::string out = std::string(Header) + "\n";
+    std::string out;
+    out.reserve(TextSizeGuess(contents));
+    out += Header;
+    out.push_back('\n');
     std::string utf8;
+    std::string data;
     for (const RegistryKey& key : contents.keys) {
         Utf16ToUtf8(key.path, utf8);
-        out += "\n[" + utf8 + "]\n";
+        out += "\n[";
+        out += utf8;
+        out += "]\n";
         for (const RegistryValue& value : key.values) {
-            Utf16ToUtf8(value.name, utf8);
-            out += value.name.empty() ? std::string("@") : "\"" + Escaped(utf8) + "\"";
-            out += "=" + DataText(value) + "\n";
+            if (value.name.empty()) {
+                out.push_back('@');
+            } else {
+                Utf16ToUtf8(value.name, utf8);
+                out.push_back('"');
+                AppendEscaped(out, utf8);
+                out.push_back('"');
+            }
+            out.push_back('=');
+            AppendData(out, value, data);
+            out.push_back('\n');
         }
     }
     return out;

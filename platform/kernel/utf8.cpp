@@ -29,83 +29,104 @@ int SequenceLength(unsigned char lead, char32_t& least) {
 } // namespace
 
 bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
-    out.clear();
-    out.reserve(in.size());
+    // Never more units than bytes: written in place, then cut to length.
+    out.resize(in.size());
+    char16_t* to = out.data();
+    bool ok = true;
     for (std::size_t i = 0; i < in.size();) {
         const auto lead = static_cast<unsigned char>(in[i]);
+        if (lead < 0x80) {
+            *to++ = lead;
+            ++i;
+            continue;
+        }
         char32_t least = 0;
         const int length = SequenceLength(lead, least);
         if (length == 0 || i + length > in.size()) {
-            return false;
+            ok = false;
+            break;
         }
-        char32_t cp = length == 1 ? lead : (lead & (0x7F >> length));
-        for (int k = 1; k < length; ++k) {
+        char32_t cp = lead & (0x7F >> length);
+        for (int k = 1; k < length && ok; ++k) {
             const auto next = static_cast<unsigned char>(in[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
+            ok = (next & 0xC0) == 0x80;
             cp = (cp << 6) | (next & 0x3F);
         }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
+        if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            ok = false;
+            break;
         }
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *to++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *to++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *to++ = static_cast<char16_t>(cp);
         }
         i += length;
     }
-    return true;
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return ok;
 }
 
 namespace {
 
-void AppendCodePoint(char32_t cp, std::string& out) {
+// Writes cp at to, which has room for 4 bytes; returns the end.
+char* PutCodePoint(char32_t cp, char* to) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *to++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *to++ = static_cast<char>(0xC0 | (cp >> 6));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *to++ = static_cast<char>(0xE0 | (cp >> 12));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *to++ = static_cast<char>(0xF0 | (cp >> 18));
+        *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *to++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return to;
 }
 
 // Appends in to out; a lone surrogate is replaced, or stops the work when
-// replacement is none (returns false).
+// replacement is none (returns false; what came before it is kept).
 bool AppendUtf16(std::u16string_view in, std::string& out, const char32_t* replacement) {
+    // At most 3 bytes a unit (a pair of units is 4): written in place, then
+    // cut to length.
+    const std::size_t start = out.size();
+    out.resize(start + in.size() * 3);
+    char* to = out.data() + start;
+    bool ok = true;
     for (std::size_t i = 0; i < in.size(); ++i) {
         char32_t cp = in[i];
+        if (cp < 0x80) {
+            *to++ = static_cast<char>(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
             in[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             if (!replacement) {
-                return false;
+                ok = false;
+                break;
             }
             cp = *replacement;
         }
-        AppendCodePoint(cp, out);
+        to = PutCodePoint(cp, to);
     }
-    return true;
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return ok;
 }
 
 } // namespace
 
 bool Utf16ToUtf8(std::u16string_view in, std::string& out) {
     out.clear();
-    out.reserve(in.size());
     return AppendUtf16(in, out, nullptr);
 }
 

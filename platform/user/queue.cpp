@@ -15,8 +15,53 @@ struct Queued {
     bool input = false; // target found when it reaches the front (input.cpp)
 };
 
+// The waiting messages. Taking the first one only moves the list's start,
+// and one put back in front takes the place before it, so that a long run
+// of input (a typed text of megabytes) goes through in linear time; the
+// storage is kept for the next ones.
+class MessageList {
+  public:
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    Queued& operator[](std::size_t i) { return items_[head_ + i]; }
+    void push_back(const Queued& item) { items_.push_back(item); }
+    void insert(std::size_t i, const Queued& item) {
+        if (i == 0 && head_ > 0) {
+            items_[--head_] = item;
+            return;
+        }
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + i), item);
+    }
+    void erase(std::size_t i) {
+        if (i > 0) {
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(head_ + i));
+            return;
+        }
+        ++head_;
+        // The places taken are given back once they are most of the list.
+        if (head_ == items_.size() || (head_ >= MinReclaimed && 2 * head_ >= items_.size())) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    template <typename Drop> void EraseIf(Drop drop) {
+        items_.erase(
+            std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(head_), items_.end(), drop),
+            items_.end());
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t MinReclaimed = 64;
+    std::vector<Queued> items_;
+    std::size_t head_ = 0; // items_[0, head_) are taken
+};
+
 struct QueueState {
-    std::vector<Queued> messages; // a few at a time; kept allocated
+    MessageList messages; // a few at a time; kept allocated
     bool quitPending = false;
     int quitCode = 0;
     bool quitReceived = false;
@@ -52,12 +97,12 @@ bool WindowMatches(HWND target, HWND filter) {
 void Resolve(std::size_t index) {
     auto& messages = Q().messages;
     MSG message = messages[index].message;
-    messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(index));
+    messages.erase(index);
     DeliverInput(message);
     if (!message.hwnd)
         return; // nobody takes it (a disabled window, say)
     const std::size_t at = std::min(index, messages.size());
-    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(at), Queued{message, false});
+    messages.insert(at, Queued{message, false});
 }
 
 bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
@@ -75,7 +120,7 @@ bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
         }
         *out = m;
         if (remove)
-            messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(i));
+            messages.erase(i);
         return true;
     }
     return false;
@@ -152,13 +197,8 @@ void PostInput(UINT message, WPARAM wParam, LPARAM lParam, POINT pt) {
 }
 
 void DropMessagesFor(HWND window) {
-    auto& messages = Q().messages;
-    for (auto it = messages.begin(); it != messages.end();) {
-        if (!it->input && it->message.hwnd == window)
-            it = messages.erase(it);
-        else
-            ++it;
-    }
+    Q().messages.EraseIf(
+        [window](const Queued& queued) { return !queued.input && queued.message.hwnd == window; });
 }
 
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -225,9 +265,9 @@ BOOL TranslateMessage(const MSG* message) {
         return FALSE;
     const UINT charMessage = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     // Ahead of anything queued later, as the character belongs to this key.
-    Q().messages.insert(Q().messages.begin(), {MSG{message->hwnd, charMessage, text,
-                                                   message->lParam, message->time, message->pt},
-                                               false});
+    Q().messages.insert(
+        0, {MSG{message->hwnd, charMessage, text, message->lParam, message->time, message->pt},
+            false});
     return TRUE;
 }
 

@@ -122,7 +122,8 @@ TEST_F(SectionIndexTest, TheShippedIndexListsTheFourArticles) {
 TEST_F(SectionIndexTest, TheBookmarksWordIsFourCodesOfHebrew) {
     ASSERT_EQ(std::strlen(reinterpret_cast<const char*>(BookmarksTitle)),
               std::size_t{BookmarksTitleLength});
-    WCHAR* units = ConvertToDisplay(BookmarksTitle, nullptr, BookmarksTitleLength, nullptr);
+    WCHAR* units = ConvertToDisplay(BookmarksTitle, nullptr, BookmarksTitleLength, nullptr,
+                                    DisplayMode{UnicodeAsciiBase, false});
     ASSERT_NE(units, nullptr);
     // Stored in display order: final nun, mem, yod, samekh.
     EXPECT_EQ(std::u16string(units), u"\u05DF\u05DE\u05D9\u05E1");

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -151,7 +152,7 @@ host::PeerReply AskWhileServing(const std::string& socket, const host::PeerReque
     });
     host::LocalWindows local = FakeWindows();
     for (int turn = 0; turn < 200 && !done; ++turn) {
-        pollfd entry{host::PeerListenFd(), POLLIN, 0};
+        pollfd entry{host::PeerServeFd(), POLLIN, 0};
         if (poll(&entry, 1, 10) > 0) {
             host::ServePeerRequests(local);
         }
@@ -210,6 +211,69 @@ TEST(PeerExchange, FindThenSendTheCloseMessage) {
 
     host::ClosePeerSocket();
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// A client connection of the test's own, connected and silent.
+int ConnectIdle(const std::string& socketPath) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(PeerExchange, SilentPeersNeverHoldUpTheOthers) {
+    TempDirectory temp;
+    std::string error;
+    ASSERT_TRUE(host::OpenPeerSocket(temp.path.string(), "group", &error)) << error;
+    std::string socket = temp.path.string() + "/group-" + std::to_string(getpid()) + ".sock";
+    host::LocalWindows local = FakeWindows();
+    // 64 peers connect and say nothing, each taken as it comes.
+    std::vector<int> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(ConnectIdle(socket));
+        ASSERT_GE(idle.back(), 0);
+        host::ServePeerRequests(local);
+    }
+    EXPECT_EQ(host::WaitingPeerCount(), 64u);
+
+    // A copy that asks now is answered at once, the silent ones still held.
+    host::ExchangeResult result = host::ExchangeResult::Failed;
+    host::PeerReply found =
+        AskWhileServing(socket, host::MakePeerRequest(host::PeerRequestKind::MainWindow), &result);
+    EXPECT_EQ(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(found.window, 42u);
+    EXPECT_EQ(host::WaitingPeerCount(), 64u);
+
+    // One of them asks at last: it is served; one that hangs up is let go.
+    host::PeerRequest request = host::MakePeerRequest(host::PeerRequestKind::Foreground);
+    ASSERT_EQ(send(idle[10], &request, sizeof request, MSG_NOSIGNAL),
+              static_cast<ssize_t>(sizeof request));
+    close(idle[20]);
+    idle[20] = -1;
+    host::PeerReply reply{};
+    for (int turn = 0; turn < 200 && reply.magic == 0; ++turn) {
+        pollfd entry{host::PeerServeFd(), POLLIN, 0};
+        if (poll(&entry, 1, 10) > 0) {
+            host::ServePeerRequests(local);
+        }
+        recv(idle[10], &reply, sizeof reply, MSG_DONTWAIT);
+    }
+    EXPECT_EQ(reply.magic, host::PeerMagic);
+    EXPECT_EQ(reply.window, 42u);
+    EXPECT_EQ(host::WaitingPeerCount(), 62u);
+    pollfd entry{host::PeerServeFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 0), 0); // nothing left to serve: no busy wake-ups
+    for (int fd : idle) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    host::ClosePeerSocket();
 }
 
 TEST(PeerExchange, AStaleSocketIsRemoved) {
@@ -279,7 +343,7 @@ TEST(PeerExchange, AnotherUserIsRefusedOnBothSides) {
     host::LocalWindows local = FakeWindows();
     int status = 0;
     for (int turn = 0; turn < 500 && waitpid(child, &status, WNOHANG) == 0; ++turn) {
-        pollfd entry{host::PeerListenFd(), POLLIN, 0};
+        pollfd entry{host::PeerServeFd(), POLLIN, 0};
         if (poll(&entry, 1, 10) > 0) {
             host::ServePeerRequests(local);
         }
@@ -290,10 +354,9 @@ TEST(PeerExchange, AnotherUserIsRefusedOnBothSides) {
     EXPECT_EQ(sentMessage, 0u); // nothing was delivered
 }
 
-TEST(PeerGroups, KindAndRegistrySeparateCopies) {
-    EXPECT_EQ(host::PeerGroup(false, "/a.reg"), host::PeerGroup(false, "/a.reg"));
-    EXPECT_NE(host::PeerGroup(false, "/a.reg"), host::PeerGroup(true, "/a.reg"));
-    EXPECT_NE(host::PeerGroup(true, "/a.reg"), host::PeerGroup(true, "/b.reg"));
+TEST(PeerGroups, OnlyTheRegistryFileSeparatesCopies) {
+    EXPECT_EQ(host::PeerGroup("/a.reg"), host::PeerGroup("/a.reg"));
+    EXPECT_NE(host::PeerGroup("/a.reg"), host::PeerGroup("/b.reg"));
 }
 
 } // namespace

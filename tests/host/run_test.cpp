@@ -114,26 +114,47 @@ TEST(HeadlessHost, AScriptDrivesTheProgramAndItsSnapsShowTheResult) {
         << text;
 }
 
-TEST(HeadlessHost, MistakesEndWithStatusTwoAndOneLine) {
+TEST(HeadlessHost, MistakesEndWithOneLine) {
     Temp temp;
     Write(temp / "bad.txt", "tap 1 1\nkey NOSUCHKEY\n");
+    Write(temp / "good.txt", "tap 1 30\n");
+    Write(temp / "snap.txt", "tap 1 30\nsnap " + temp / "missing/x.png" + "\n");
+    std::filesystem::create_directory(temp.path / "folder.txt");
     struct Case {
         std::vector<std::string> args;
-        const char* mentions;
+        std::string mentions;
+        int status; // 2: a mistake in the options or the script; 1: the run failed
+        bool starts;
     };
     const Case cases[] = {
-        {{"--headless", "--script", temp / "bad.txt"}, "line 2"},
-        {{"--headless", "--script", temp / "missing.txt"}, "missing.txt"},
-        {{"--zoom", "9"}, "--zoom"},
-        {{"--nonsense"}, "--nonsense"},
-        {{"--headless"}, "--script"},
+        {{"--headless", "--script", temp / "bad.txt"}, "line 2", 2, false},
+        {{"--headless", "--script", temp / "missing.txt"}, "missing.txt", 2, false},
+        {{"--headless", "--script", temp / "folder.txt"},
+         "folder.txt: it is a directory",
+         2,
+         false},
+        // Without a line end: refused at the limit, not read whole.
+        {{"--headless", "--script", "/dev/zero"}, "line 1 is longer than 4194304 bytes", 2, false},
+        {{"--zoom", "9"}, "--zoom", 2, false},
+        {{"--nonsense"}, "--nonsense", 2, false},
+        {{"--headless"}, "--script", 2, false},
+        {{"--headless", "--script", temp / "good.txt", "--trace", temp / "missing/t.jsonl"},
+         "cannot write the trace " + temp / "missing/t.jsonl" + " (No such file or directory)",
+         1,
+         false},
+        {{"--headless", "--script", temp / "snap.txt"},
+         "script line 2: cannot write " + temp / "missing/x.png" + " (No such file or directory)",
+         1,
+         true},
     };
     for (const Case& c : cases) {
-        testing_host::RunResult run = RunChild(Program(), c.args, temp.Env());
-        EXPECT_EQ(run.status, 2) << c.mentions;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--registry", temp / "r.reg"});
+        testing_host::RunResult run = RunChild(Program(), args, temp.Env());
+        EXPECT_EQ(run.status, c.status) << c.mentions;
         EXPECT_NE(run.errors.find(c.mentions), std::string::npos) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        EXPECT_EQ(run.output.find("ready"), std::string::npos); // nothing started
+        EXPECT_EQ(run.output.find("ready") != std::string::npos, c.starts) << c.mentions;
     }
     testing_host::RunResult help = RunChild(Program(), {"--help"}, temp.Env());
     EXPECT_EQ(help.status, 0);
@@ -214,7 +235,7 @@ TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
     std::vector<std::string> headless = {"--headless", "--registry", registry};
     std::filesystem::create_directory(temp.path / "lumavel");
     std::filesystem::permissions(temp.path / "lumavel", std::filesystem::perms::owner_all);
-    std::string group = host::PeerGroup(true, std::filesystem::weakly_canonical(registry).string());
+    std::string group = host::PeerGroup(std::filesystem::weakly_canonical(registry).string());
     std::string stale = temp / ("lumavel/" + group + "-999999.sock");
     MakeStaleSocket(stale);
 
@@ -273,9 +294,56 @@ TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
     EXPECT_EQ(testing_host::FinishChild(running, 10000, &seen, &errors), 0) << errors;
     EXPECT_NE(seen.find("exit 0"), std::string::npos) << seen;
 
-    // Gone: its socket went with it, and --send finds nobody.
+    // Gone: its socket went with it (the group's start lock stays), and
+    // --send finds nobody.
     EXPECT_EQ(RunChild(Program(), send, temp.Env()).status, 1);
-    EXPECT_TRUE(std::filesystem::is_empty(temp.path / "lumavel"));
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path / "lumavel")) {
+        EXPECT_EQ(entry.path().extension(), ".start") << entry.path();
+    }
+}
+
+TEST(OtherCopies, CopiesOfOneRegistryMeetWhateverTheirHost) {
+    Temp temp;
+    const std::string registry = temp / "r.reg";
+    // No display: this copy falls back to headless for its script.
+    std::vector<std::string> env = temp.Env();
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+    testing_host::Child running =
+        testing_host::StartChild(Program(), {"--script", "-", "--registry", registry}, env, true);
+    std::string seen;
+    ASSERT_TRUE(testing_host::ReadUntil(running, "ready", 10000, &seen)) << seen;
+    // A plain --send, as a person types it, reaches it.
+    testing_host::RunResult send =
+        RunChild(Program(), {"--registry", registry, "--send", "1023"}, temp.Env());
+    EXPECT_EQ(send.status, 0) << send.errors;
+    EXPECT_TRUE(testing_host::ReadUntil(running, "message 1023", 10000, &seen)) << seen;
+    std::string errors;
+    EXPECT_EQ(testing_host::FinishChild(running, 10000, &seen, &errors), 0) << errors;
+}
+
+TEST(OtherCopies, CopiesStartedAtOnceLeaveOneRunning) {
+    Temp temp;
+    const std::string registry = temp / "r.reg";
+    constexpr int Copies = 4;
+    std::vector<testing_host::Child> copies;
+    for (int i = 0; i < Copies; ++i) {
+        copies.push_back(testing_host::StartChild(
+            Program(), {"--headless", "--script", "-", "--registry", registry}, temp.Env(), true));
+    }
+    int running = 0;
+    int handedOver = 0;
+    std::vector<std::string> seen(Copies);
+    for (int i = 0; i < Copies; ++i) {
+        // A copy that hands over ends; the one that runs says it is ready.
+        running += testing_host::ReadUntil(copies[i], "ready", 10000, &seen[i]);
+        handedOver += seen[i].find("found") != std::string::npos;
+    }
+    EXPECT_EQ(running, 1);
+    EXPECT_EQ(handedOver, Copies - 1);
+    for (int i = 0; i < Copies; ++i) {
+        std::string errors;
+        EXPECT_EQ(testing_host::FinishChild(copies[i], 10000, &seen[i], &errors), 0) << errors;
+    }
 }
 
 } // namespace

@@ -67,6 +67,11 @@ TEST(ScriptParse, TypeKeepsTheTextAsUtf16Units) {
     host::ScriptParse astral = Parse("type \xF0\x9F\x98\x80");
     ASSERT_TRUE(astral.ok);
     EXPECT_EQ(astral.line.text, u"\xD83D\xDE00");
+    // A line of megabytes, as long as a script line may be.
+    const std::string many(host::MaxScriptLineBytes - 5, 'x');
+    host::ScriptParse longest = Parse("type " + many);
+    ASSERT_TRUE(longest.ok);
+    EXPECT_EQ(longest.line.text.size(), many.size());
 }
 
 TEST(ScriptParse, CommentsAndBlankLines) {

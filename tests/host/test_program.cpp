@@ -2,7 +2,9 @@
 // and title "Lumavel" that draws what it was given (taps as red squares,
 // typed characters as black boxes, the last key as the colour of a band at
 // the bottom) and prints every message it handles on standard output. A
-// second copy hands over to the first as the reader does.
+// second copy hands over to the first as the reader does. It keeps its
+// settings as the reader does: one value at start, two values saved by
+// command 600 and two when it closes, each in a key opened for it.
 #include "platform/host/host.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -20,6 +22,18 @@ void Say(const char* format, long a = 0, long b = 0) {
     std::printf(format, a, b);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+constexpr WCHAR SettingsKey[] = u"Software\\Orvanet\\Lumavel";
+
+void SaveNumber(LPCWSTR name, DWORD value) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        RegCloseKey(key);
+    }
 }
 
 void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
@@ -76,6 +90,11 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_COMMAND:
         Say("command %ld", LOWORD(wParam));
+        if (LOWORD(wParam) == 600) {
+            SaveNumber(u"Saved", 1);
+            SaveNumber(u"Count", static_cast<DWORD>(taps.size()));
+            Say("saved");
+        }
         if (LOWORD(wParam) == 1000) {
             Say("answer %ld", MessageBoxW(window, u"Save the changes?", u"Test", MB_YESNOCANCEL));
         }
@@ -89,6 +108,8 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
+        SaveNumber(u"LastPosition", 80);
+        SaveNumber(u"Lesson", 3);
         Say("destroy");
         PostQuitMessage(0);
         return 0;
@@ -136,6 +157,7 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     if (HandOver()) {
         return 0;
     }
+    SaveNumber(u"Started", 1);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +69,11 @@ struct RegistryTest : ::testing::Test {
 
     // Forgets what this process holds, so that the next call reads the disk.
     void Reload() { platform::UseRegistryFile(file.c_str()); }
+    // The file once this process's changes are written.
+    std::string Written() const {
+        EXPECT_TRUE(platform::FlushRegistry());
+        return ReadText(file);
+    }
 
     LONG Set(LPCWSTR key, LPCWSTR name, DWORD type, const void* data, DWORD bytes) {
         HKEY k = nullptr;
@@ -110,17 +120,17 @@ TEST_F(RegistryTest, AllThreeTypesRoundTripThroughTheFile) {
               ERROR_SUCCESS);
     ASSERT_EQ(Set(BookKey, u"Empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
 
-    EXPECT_EQ(ReadText(file), "Windows Registry Editor Version 5.00\n"
-                              "\n"
-                              "[HKEY_CURRENT_USER\\Software]\n"
-                              "\n"
-                              "[HKEY_CURRENT_USER\\Software\\Orvanet]\n"
-                              "\n"
-                              "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
-                              "\"Flags\"=dword:d1140040\n"
-                              "\"Bookmarks\"=hex:03,00,00,00\n"
-                              "\"FontName\"=\"David CLM\"\n"
-                              "\"Empty\"=hex:\n");
+    EXPECT_EQ(Written(), "Windows Registry Editor Version 5.00\n"
+                         "\n"
+                         "[HKEY_CURRENT_USER\\Software]\n"
+                         "\n"
+                         "[HKEY_CURRENT_USER\\Software\\Orvanet]\n"
+                         "\n"
+                         "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+                         "\"Flags\"=dword:d1140040\n"
+                         "\"Bookmarks\"=hex:03,00,00,00\n"
+                         "\"FontName\"=\"David CLM\"\n"
+                         "\"Empty\"=hex:\n");
     Reload();
     DWORD type = 0;
     std::vector<BYTE> data;
@@ -143,7 +153,7 @@ TEST_F(RegistryTest, TextWithQuotesBackslashesAndNonAsciiRoundTrips) {
     const std::u16string text = u"a \"quoted\" C:\\path\\ \u05E9\u05C1\u05B8\u05DC \U0001F600\t!";
     ASSERT_EQ(Set(BookKey, u"Name \"with\" \\", REG_SZ, text.c_str(), (text.size() + 1) * 2),
               ERROR_SUCCESS);
-    const std::string stored = ReadText(file);
+    const std::string stored = Written();
     EXPECT_NE(stored.find("\"Name \\\"with\\\" \\\\\"=\"a \\\"quoted\\\" C:\\\\path\\\\ "
                           "\xD7\xA9\xD7\x81\xD6\xB8\xD7\x9C \xF0\x9F\x98\x80\t!\"\n"),
               std::string::npos)
@@ -172,7 +182,7 @@ TEST_F(RegistryTest, ValuesThePlainFormsCannotCarryKeepTypeAndBytes) {
                       cases[i].second.size()),
                   ERROR_SUCCESS);
     }
-    EXPECT_NE(ReadText(file).find("\"va\"=hex(7):61,00,00,00,00,00\n"), std::string::npos);
+    EXPECT_NE(Written().find("\"va\"=hex(7):61,00,00,00,00,00\n"), std::string::npos);
     Reload();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::u16string name = u"v" + std::u16string(1, u'a' + i);
@@ -214,7 +224,7 @@ TEST_F(RegistryTest, KeysAndNamesCompareWithoutCase) {
     ASSERT_EQ(Get(u"software\\ORVANET\\lumavel", u"fontsize", type, data), ERROR_SUCCESS);
     EXPECT_EQ(data, (std::vector<BYTE>{14, 0, 0, 0}));
     // One key, one value, spelled as first written.
-    const std::string stored = ReadText(file);
+    const std::string stored = Written();
     EXPECT_EQ(stored.find("SOFTWARE"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"FontSize\"=dword:0000000e\n"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("FONTSIZE"), std::string::npos) << stored;
@@ -295,6 +305,7 @@ TEST_F(RegistryTest, CreateMakesParentsAndTellsNewFromExisting) {
 TEST_F(RegistryTest, EveryWriteLeavesAParsableFileAndNoTemporaryFile) {
     for (DWORD i = 0; i < 20; ++i) {
         ASSERT_EQ(SetNumber((u"N" + std::u16string(1, u'a' + i)).c_str(), i), ERROR_SUCCESS);
+        ASSERT_TRUE(platform::FlushRegistry());
         EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
         testing::internal::CaptureStderr();
         EXPECT_TRUE(platform::UseRegistryFile(file.c_str()));
@@ -308,7 +319,7 @@ TEST_F(RegistryTest, EveryWriteLeavesAParsableFileAndNoTemporaryFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmpty) {
+TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmptyAndWorks) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const char* broken[] = {
         "not a registry file\n",
@@ -322,11 +333,13 @@ TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmpty) {
     for (const char* text : broken) {
         WriteText(file, text);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(platform::UseRegistryFile(file.c_str())) << text;
+        // The program goes on, from an empty registry.
+        EXPECT_TRUE(platform::UseRegistryFile(file.c_str())) << text;
         const std::string message = testing::internal::GetCapturedStderr();
-        // One line naming both files.
+        // One line naming both files and saying what happens now.
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_NE(message.find(file + " "), std::string::npos) << message;
+        EXPECT_NE(message.find("starting from the defaults"), std::string::npos) << message;
         const std::size_t at = message.find(file + ".broken-");
         ASSERT_NE(at, std::string::npos) << message;
         const std::string aside = message.substr(at, message.find(' ', at) - at);
@@ -347,21 +360,266 @@ TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmpty) {
     EXPECT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryTest, AFileThatCannotBeReadIsLeftAloneAndNotReplaced) {
-    // A folder where the file should be cannot be read (even by root).
+std::string Folder(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// Standard error of a child goes to the file errors.
+void SendErrorsTo(const std::string& errors) {
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) {
+        _exit(101);
+    }
+}
+
+// Runs check in a child process without root's power to read anything
+// (as nobody when we are root), with a time limit and its standard error in
+// the file errors; its exit status.
+int RunUnprivileged(const std::string& folder, int (*check)(const std::string&),
+                    const std::string& file, const std::string& errors) {
+    constexpr uid_t Nobody = 65534;
+    if (geteuid() == 0 &&
+        (chown(folder.c_str(), Nobody, Nobody) != 0 || chmod(Folder(folder).c_str(), 0711) != 0)) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        SendErrorsTo(errors);
+        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(100);
+        }
+        _exit(check(file));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadStopsTheStartSayingSoAndStaysAsItIs) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(platform::UseRegistryFile(file.c_str()));
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("cannot read the registry file " + file), std::string::npos) << message;
-    testing::internal::CaptureStderr();
-    EXPECT_NE(SetNumber(u"Flags", 1), ERROR_SUCCESS);
-    testing::internal::GetCapturedStderr();
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    const std::string text = "Windows Registry Editor Version 5.00\n";
+    WriteText(file, text);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    const std::string errors = root + "/errors.txt";
+    const int status = RunUnprivileged(
+        folder,
+        [](const std::string& path) {
+            if (platform::UseRegistryFile(path.c_str())) {
+                return 0;
+            }
+            HKEY key = nullptr;
+            const bool refused =
+                RegCreateKeyExW(HKEY_CURRENT_USER, u"S", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr) == ERROR_ACCESS_DENIED;
+            return refused && platform::FlushRegistry() ? 1 : 2;
+        },
+        file, errors);
+    EXPECT_EQ(status, 1);
+    const std::string message = ReadText(errors);
+    EXPECT_EQ(message, "lumavel: cannot read the registry file " + file +
+                           " (Permission denied); leaving it alone\n");
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(ReadText(file), text);
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(RegistryTest, WhatIsNotARegularFileIsRefusedAtOnceAndLeftAlone) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        const char* kind;
+    };
+    std::vector<Case> cases = {{"fifo.reg", "a FIFO"}, {"folder.reg", "a directory"}};
+    ASSERT_EQ(mkfifo((folder + "/fifo.reg").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((folder + "/folder.reg").c_str(), 0700), 0);
+    // A null device of our own (root only), never the machine's /dev/null.
+    if (mknod((folder + "/null.reg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        cases.push_back({"null.reg", "a device"});
+    }
+    ASSERT_EQ(symlink("fifo.reg", (folder + "/link.reg").c_str()), 0);
+    cases.push_back({"link.reg", "a FIFO"});
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        struct stat before {};
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        // In a child with a time limit: opening a FIFO must not wait for a writer.
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            SendErrorsTo(root + "/errors.txt");
+            HKEY key = nullptr;
+            const bool refused =
+                !platform::UseRegistryFile(path.c_str()) &&
+                RegCreateKeyExW(HKEY_CURRENT_USER, u"S", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr) == ERROR_ACCESS_DENIED;
+            platform::FlushRegistry();
+            _exit(refused ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << " " << status;
+        EXPECT_EQ(ReadText(root + "/errors.txt"), "lumavel: the registry file " + path + " is " +
+                                                      c.kind +
+                                                      ", not a regular file; leaving it alone\n");
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << c.name;
+    }
+}
+
+TEST_F(RegistryTest, ASymlinkIsFollowedAndTheFileKeepsItsMode) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string target = folder + "/real.reg";
+    ASSERT_EQ(symlink("real.reg", file.c_str()), 0);
+    ASSERT_EQ(SetNumber(u"Flags", 1), ERROR_SUCCESS);
+    ASSERT_TRUE(platform::FlushRegistry());
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    ASSERT_EQ(SetNumber(u"Flags", 2), ERROR_SUCCESS);
+    ASSERT_TRUE(platform::FlushRegistry());
+
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_NE(ReadText(target).find("\"Flags\"=dword:00000002"), std::string::npos);
+    // One file: the lock and the writes are the target's.
+    EXPECT_EQ(FilesIn(folder),
+              (std::vector<std::string>{"real.reg", "real.reg.lock", "registry.reg"}));
+}
+
+TEST_F(RegistryTest, TemporaryFilesOfAKilledWriteAreRemovedAtTheStart) {
+    ASSERT_EQ(SetNumber(u"Flags", 1), ERROR_SUCCESS);
+    ASSERT_TRUE(platform::FlushRegistry());
+    for (const char* name : {"registry.reg.tmp-a1B2c3", "registry.reg.tmp-ZZZZZZ"}) {
+        WriteText(folder + "/" + name, "Windows Registry");
+    }
+    WriteText(folder + "/notes.txt", "mine");
+    Reload();
+    EXPECT_EQ(FilesIn(folder),
+              (std::vector<std::string>{"notes.txt", "registry.reg", "registry.reg.lock"}));
+}
+
+// The moves into the folder of file (each write is one) while the
+// function runs.
+int WritesDuring(const std::string& folder, const std::function<void()>& work) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) {
+        return -1;
+    }
+    work();
+    int moves = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            moves += (event->mask & IN_MOVED_TO) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    return moves;
+}
+
+TEST_F(RegistryTest, TheValuesOfOneSaveReachTheFileInOneWrite) {
+    ASSERT_EQ(SetNumber(u"LastPosition", 10), ERROR_SUCCESS);
+    ASSERT_EQ(SetNumber(u"Lesson", 1), ERROR_SUCCESS);
+    ASSERT_TRUE(platform::FlushRegistry());
+    EXPECT_EQ(platform::RegistryWriteDueInMs(), -1); // nothing left to write
+
+    // A save, as the reader makes it: each value in a key opened for it.
+    const int writes = WritesDuring(folder, [&] {
+        SetNumber(u"LastPosition", 80);
+        SetNumber(u"Lesson", 3);
+        SetNumber(u"Flags", 7);
+        const int due = platform::RegistryWriteDueInMs();
+        EXPECT_GT(due, 0);
+        EXPECT_LE(due, 2000);
+        // Read back at once, not yet on the disk.
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        EXPECT_EQ(Get(BookKey, u"Lesson", type, data), ERROR_SUCCESS);
+        EXPECT_EQ(data[0], 3);
+        EXPECT_EQ(ReadText(file).find("Lesson\"=dword:00000003"), std::string::npos);
+        EXPECT_TRUE(platform::FlushRegistry());
+        EXPECT_TRUE(platform::FlushRegistry()); // nothing more to write
+    });
+    EXPECT_EQ(writes, 1);
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("\"LastPosition\"=dword:00000050"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Lesson\"=dword:00000003"), std::string::npos) << text;
+
+    // Setting what is stored already changes nothing, and writes nothing.
+    EXPECT_EQ(WritesDuring(folder,
+                           [&] {
+                               SetNumber(u"Lesson", 3);
+                               EXPECT_EQ(platform::RegistryWriteDueInMs(), -1);
+                               platform::FlushRegistry();
+                           }),
+              0);
+}
+
+TEST_F(RegistryTest, AProcessKilledInTheMiddleOfASaveLeavesEveryValueOld) {
+    ASSERT_EQ(SetNumber(u"LastPosition", 10), ERROR_SUCCESS);
+    ASSERT_EQ(SetNumber(u"Lesson", 1), ERROR_SUCCESS);
+    ASSERT_TRUE(platform::FlushRegistry());
+    for (bool killed : {true, false}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            SetNumber(u"LastPosition", 95);
+            if (killed) {
+                raise(SIGKILL); // between the two values of the save
+            }
+            SetNumber(u"Lesson", 4);
+            std::exit(0); // the end of the process writes what is left
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        Reload();
+        DWORD type = 0;
+        std::vector<BYTE> position;
+        std::vector<BYTE> lesson;
+        ASSERT_EQ(Get(BookKey, u"LastPosition", type, position), ERROR_SUCCESS);
+        ASSERT_EQ(Get(BookKey, u"Lesson", type, lesson), ERROR_SUCCESS);
+        EXPECT_EQ(position[0], killed ? 10 : 95) << killed;
+        EXPECT_EQ(lesson[0], killed ? 1 : 4) << killed;
+    }
+}
+
+TEST_F(RegistryTest, ThousandsOfKeysAndValuesLoadAndSaveWhole) {
+    // The indexes keep file order and find every name whatever its case.
+    constexpr int Keys = 3000;
+    constexpr int Values = 5000;
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n";
+    for (int k = 0; k < Keys; ++k) {
+        text += "\n[HKEY_CURRENT_USER\\Software\\Many\\Key" + std::to_string(k) +
+                "]\n\"V\"=dword:0000000" + std::to_string(k % 10) + "\n";
+    }
+    text += "\n[HKEY_CURRENT_USER\\Software\\Wide]\n";
+    for (int v = 0; v < Values; ++v) {
+        text += "\"Name" + std::to_string(v) + "\"=hex:" + std::to_string(v % 90 + 10) + "\n";
+    }
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteText(file, text);
+    Reload();
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(u"software\\MANY\\key2999", u"v", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data[0], 9);
+    ASSERT_EQ(Get(u"Software\\Wide", u"NAME4321", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::vector<BYTE>{0x11}); // 4321 % 90 + 10
+    ASSERT_EQ(Set(u"Software\\Wide", u"name0", REG_BINARY, "\x99", 1), ERROR_SUCCESS);
+    const std::string written = Written();
+    std::string expected = text;
+    expected.replace(expected.find("\"Name0\"=hex:10"), 14, "\"Name0\"=hex:99");
+    EXPECT_TRUE(written == expected); // the same text but the one value
 }
 
 TEST_F(RegistryTest, EmptyFileAndCommentsAreAnEmptyRegistry) {
@@ -381,7 +639,8 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {
     bool ok = true;
     for (int i = 0; i < PerProcess; ++i) {
         const std::u16string name = std::u16string(1, prefix) + char16_t(u'0' + i);
-        ok = ok && SetNumber(name.c_str(), static_cast<DWORD>(i)) == ERROR_SUCCESS;
+        ok = ok && SetNumber(name.c_str(), static_cast<DWORD>(i)) == ERROR_SUCCESS &&
+             platform::FlushRegistry();
     }
     if (child == 0) {
         _exit(ok ? 0 : 1);

@@ -170,6 +170,37 @@ TEST_F(QueueTest, InputCharReachesTheFocusWindow) {
     EXPECT_EQ(chars[0].wParam, 0x05D0u);
 }
 
+// A long typed text (2 million units, as a script's "type" line of
+// megabytes makes) reaches the focus window whole and in order; the queue
+// takes each from its front without moving the others.
+TEST_F(QueueTest, TwoMillionTypedUnitsAllArriveInOrder) {
+    static std::size_t arrived;
+    static std::size_t outOfOrder;
+    arrived = 0;
+    outOfOrder = 0;
+    WNDCLASSW typing{};
+    typing.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message != WM_CHAR) {
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        outOfOrder += wParam != static_cast<WPARAM>(u'a' + arrived % 26);
+        ++arrived;
+        return 0;
+    };
+    typing.lpszClassName = u"Typing";
+    ASSERT_TRUE(RegisterClassW(&typing));
+    HWND w = CreateWindowExW(0, u"Typing", u"", WS_VISIBLE, 0, 30, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_TRUE(w);
+    constexpr std::size_t Units = 2'000'000;
+    for (std::size_t i = 0; i < Units; ++i) {
+        platform::InputChar(static_cast<WCHAR>(u'a' + i % 26));
+    }
+    Pump();
+    EXPECT_EQ(arrived, Units);
+    EXPECT_EQ(outOfOrder, 0u);
+}
+
 TEST_F(QueueTest, MessageBoxResponderAnswersAndTheTraceShowsBoth) {
     const std::string path = ::testing::TempDir() + "user_queue_trace.jsonl";
     ASSERT_TRUE(platform::OpenTrace(path.c_str()));
