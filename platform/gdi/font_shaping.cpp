@@ -48,7 +48,8 @@ std::uint64_t KeyOf(const WCHAR* units, int count) {
     return key;
 }
 
-constexpr std::size_t kFirstTableSize = 256; // a power of two
+constexpr std::size_t kFirstTableSize = 64;                      // a power of two
+constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull; // 2^64 / golden ratio
 
 } // namespace
 
@@ -63,7 +64,7 @@ struct Shaper {
 
     std::size_t Slot(std::uint64_t key) const {
         std::size_t mask = keys.size() - 1;
-        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        std::size_t i = static_cast<std::size_t>((key * kHashMultiplier) >> 32) & mask;
         while (keys[i] != 0 && keys[i] != key)
             i = (i + 1) & mask;
         return i;

@@ -120,6 +120,11 @@ struct LOGFONTW {
     WCHAR lfFaceName[LF_FACESIZE];
 };
 
+// tmPitchAndFamily bits. TMPF_FIXED_PITCH set means a variable pitch.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+
 struct TEXTMETRICW {
     LONG tmHeight;
     LONG tmAscent;
@@ -188,7 +193,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 // the text). Centring places the text at left + (room - width) / 2, the
 // division rounding down (an odd remainder leaves the extra pixel right or
 // below). With DT_CENTER a text of one zero-advance unit (a lone point) is
-// centred by its ink box, whatever the face does with the mark's outline.
+// centred by its ink box, whatever the face does with the mark's outline
+// (a point drawn over a letter's cell right after it is shaped with the
+// letter instead, as said at the top).
 // Without DT_NOPREFIX, "&x" underlines x and "&&" shows "&". Without
 // DT_SINGLELINE lines end at CR/LF, and with DT_WORDBREAK also where the
 // next word would pass the right edge. Opaque mode fills each line's text

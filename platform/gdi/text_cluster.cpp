@@ -35,9 +35,15 @@ struct HeldBack {
 
 HeldBack held;
 
+constexpr WCHAR kFirstHebrewLetter = 0x05D0; // alef
+constexpr WCHAR kLastHebrewLetter = 0x05F2;  // the Yiddish double yod
+constexpr WCHAR kFirstHebrewForm = 0xFB1D;   // the presentation forms
+constexpr WCHAR kLastHebrewForm = 0xFB4F;
+
 // Letters and points of the Hebrew block and its presentation forms.
 bool TakesPart(WCHAR unit, bool point) {
-    return point || (unit >= 0x05D0 && unit <= 0x05F2) || (unit >= 0xFB1D && unit <= 0xFB4F);
+    return point || (unit >= kFirstHebrewLetter && unit <= kLastHebrewLetter) ||
+           (unit >= kFirstHebrewForm && unit <= kLastHebrewForm);
 }
 
 // A point joins when it is drawn over the cell (a holam's narrow cell at the

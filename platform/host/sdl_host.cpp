@@ -1,7 +1,8 @@
 // The SDL host: the device screen in a real window, scaled by the zoom with
 // nearest-neighbour pixels; the left mouse button is the stylus, the
 // keyboard the handheld's keys, the wheel the direction pad's up and down.
-// Idle, it sleeps in SDL_WaitEvent; a helper thread only watches the
+// Idle, it sleeps in SDL_WaitEvent, no longer than until the next timer
+// is due (SDL_WaitEventTimeout); a helper thread only watches the
 // sockets of other copies (and a script on standard input) and wakes it.
 #include "platform/gdi/gdi.h"
 #include "platform/host/host_internal.h"
@@ -283,6 +284,29 @@ void OnEvent(const SDL_Event& event) {
     }
 }
 
+// The sooner of two delays in milliseconds, where -1 means none.
+long SoonerDelay(long a, long b) {
+    if (a < 0) {
+        return b;
+    }
+    return (b >= 0 && b < a) ? b : a;
+}
+
+// Sleeps until an event, the next timer, the end of a script's wait or the
+// moment the registry's changes are due (registryDue, -1: none); false when
+// SDL can wait no more.
+bool WaitForEvent(SDL_Event* event, long registryDue) {
+    long delay =
+        SoonerDelay(SoonerDelay(platform::NextTimerDelay(), ScriptWaitLeft()), registryDue);
+    if (delay < 0) {
+        return SDL_WaitEvent(event) != 0;
+    }
+    if (SDL_WaitEventTimeout(event, static_cast<int>(delay)) == 0) {
+        event->type = SDL_FIRSTEVENT; // the time is up: nothing to handle
+    }
+    return true;
+}
+
 bool SdlInput() {
     Present();
     // A request served here may leave messages (a quit among them) that
@@ -301,13 +325,11 @@ bool SdlInput() {
         }
     }
     SDL_Event event;
-    const int registryDue = WriteRegistryWhenDue();
-    if (registryDue >= 0) {
-        if (!SDL_WaitEventTimeout(&event, registryDue)) {
-            return true; // the registry's changes are due: written on the next turn
-        }
-    } else if (!SDL_WaitEvent(&event)) {
+    if (!WaitForEvent(&event, WriteRegistryWhenDue())) {
         return false;
+    }
+    if (event.type == SDL_FIRSTEVENT) {
+        return true;
     }
     sdl.closeAsked = false;
     OnEvent(event);

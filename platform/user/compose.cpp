@@ -29,6 +29,16 @@ Composer& C() {
     return c;
 }
 
+HFONT CaptionFont() {
+    if (!C().captionFont) {
+        LOGFONTW font{};
+        font.lfWeight = FW_BOLD;
+        font.lfHeight = -12;
+        C().captionFont = CreateFontIndirectW(&font);
+    }
+    return C().captionFont;
+}
+
 void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, RECT bar) {
     FillPixels(target, clip, bar, CaptionColour);
     if (w->title.empty())
@@ -37,16 +47,12 @@ void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, R
     HDC dc = platform::CreateSurfaceDC(target, 0, 0, &dcClip);
     if (!dc)
         return;
-    if (!C().captionFont) {
-        LOGFONTW font{};
-        font.lfWeight = FW_BOLD;
-        font.lfHeight = -12;
-        C().captionFont = CreateFontIndirectW(&font);
-    }
-    HGDIOBJ old = SelectObject(dc, C().captionFont);
+    HGDIOBJ old = SelectObject(dc, CaptionFont());
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
     SetBkMode(dc, TRANSPARENT);
-    RECT text{bar.left + 4, bar.top, bar.right - 2, bar.bottom};
+    const RECT ok = CaptionOkRect(w);
+    const LONG end = EmptyRect(ok) ? bar.right - 2 : ok.left - 2;
+    RECT text{bar.left + 4, bar.top, end, bar.bottom};
     DrawTextW(dc, w->title.c_str(), static_cast<int>(w->title.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -65,6 +71,27 @@ void FillAround(platform::Surface* target, const RECT& clip, const RECT& r, RECT
     FillPixels(target, clip, RECT{r.left, hole.bottom, r.right, r.bottom}, pixel);
     FillPixels(target, clip, RECT{r.left, hole.top, hole.left, hole.bottom}, pixel);
     FillPixels(target, clip, RECT{hole.right, hole.top, r.right, hole.bottom}, pixel);
+}
+
+// The caption's OK button: "OK" in a white outline, inverted while pressed.
+void DrawCaptionOk(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
+    RECT ok = CaptionOkRect(w);
+    if (EmptyRect(ok))
+        return;
+    ok = RECT{ok.left + origin.x, ok.top + origin.y, ok.right + origin.x, ok.bottom + origin.y};
+    const std::uint32_t face = w->okPressed ? 0xFFFFFFu : CaptionColour;
+    FillPixels(target, clip, ok, 0xFFFFFFu);
+    FillPixels(target, clip, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1}, face);
+    const RECT dcClip = IntersectRects(clip, ok);
+    HDC dc = platform::CreateSurfaceDC(target, 0, 0, &dcClip);
+    if (!dc)
+        return;
+    HGDIOBJ old = SelectObject(dc, CaptionFont());
+    SetTextColor(dc, w->okPressed ? RGB(0, 0, 0x80) : RGB(0xFF, 0xFF, 0xFF));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, u"OK", 2, &ok, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
 }
 
 // The parts of the window outside its client area. When the window's own
@@ -90,6 +117,7 @@ void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip,
         const int top = (w->style & (WS_BORDER | WS_DLGFRAME)) ? 1 : 0;
         DrawCaption(w, target, clip,
                     RECT{origin.x + c.left, origin.y + top, origin.x + c.right, origin.y + c.top});
+        DrawCaptionOk(w, target, clip, origin);
     }
     DrawScrollBar(w, target, clip, origin);
 }
@@ -113,7 +141,8 @@ FrameKey KeyOf(const Window* w) {
         w->style & ~(WS_VISIBLE | WS_DISABLED),
         w->exStyle,
         w->title,
-        {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)}};
+        {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)},
+        w->okPressed};
 }
 
 // The frame, caption and scroll bar of w, in a surface of the window's size.

@@ -143,6 +143,20 @@ SHORT GetKeyState(int virtualKey);
 #define VK_F12 0x7B
 
 // ---------------------------------------------------------------------------
+// Timers. A timer's WM_TIMER (wParam the id, lParam the procedure) is
+// retrieved when nothing is queued and no window needs painting, once per
+// turn of the timer: turns missed meanwhile are not made up. With a
+// procedure, DispatchMessageW calls it instead of the window procedure.
+// A timer goes with its window.
+using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
+#define USER_TIMER_MINIMUM 10u
+// With a window, the timer (window, id) is set or set again; returns id (1
+// for id 0). Without one, a timer of the thread: id names one to set again,
+// otherwise a new id is returned. 0 for a window that does not exist.
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL KillTimer(HWND window, UINT_PTR id);
+
+// ---------------------------------------------------------------------------
 // Message boxes.
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
@@ -253,6 +267,9 @@ BOOL IsWindowEnabled(HWND window);
 // Positions: top-level windows in screen coordinates, children in their
 // parent's client coordinates.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Grows a client rectangle to the window rectangle the styles give it
+// (frame, caption, scroll bar).
+BOOL AdjustWindowRectEx(RECT* rectangle, DWORD style, BOOL menu, DWORD exStyle);
 #define HWND_TOP (reinterpret_cast<HWND>(static_cast<std::intptr_t>(0)))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<std::intptr_t>(1)))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)))
@@ -496,7 +513,8 @@ void RequestClose(HWND window);
 // every top-level window, as the shell does when a setting changes.
 void SendSettingChange(WPARAM flag, LPCWSTR section);
 
-// True when no message is queued and no window needs painting.
+// True when no message is queued, no window needs painting and no timer is
+// due.
 bool QueuesIdle();
 // How many loops are running (0 outside GetMessageW-driven code).
 int ModalDepth();
@@ -547,7 +565,19 @@ HWND LocalForegroundWindow();
 std::uint64_t LocalWindowId(HWND window);
 HWND LocalWindowFromId(std::uint64_t id);
 
-// Tests: destroys every window and class and empties the queue.
+// The timers' clock. Normally the steady clock; the virtual clock (headless
+// runs and tests) starts at 0 and moves only with AdvanceClock, so that
+// timers fire at the same point of a run every time.
+void UseVirtualClock(bool on);
+bool VirtualClock();                   // the virtual clock is in use
+void AdvanceClock(DWORD milliseconds); // the virtual clock only
+DWORD ClockTime();                     // milliseconds on the clock in use
+// Milliseconds until the next timer is due: 0 when one is due now, -1 when
+// no timer runs. Hosts sleep this long at most.
+long NextTimerDelay();
+
+// Tests: destroys every window and class, every timer, and empties the
+// queue.
 void ResetWindowSystem();
 
 } // namespace platform
@@ -659,23 +689,5 @@ const std::uint32_t* IconPixels(HICON icon, bool largest, int* width, int* heigh
 } // namespace platform
 
 // ---------------------------------------------------------------------------
-// Dialogs from templates. DLGTEMPLATE is the documented packed header of a
-// DIALOG resource; its menu, class, title and font follow it.
-#pragma pack(push, 2)
-struct DLGTEMPLATE {
-    DWORD style;
-    DWORD dwExtendedStyle;
-    WORD cdit;
-    SHORT x;
-    SHORT y;
-    SHORT cx;
-    SHORT cy;
-};
-#pragma pack(pop)
-static_assert(sizeof(DLGTEMPLATE) == 18, "DLGTEMPLATE is 18 bytes");
-using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Runs the dialog modally; returns what EndDialog was given, -1 when the
-// dialog cannot be made.
-INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND owner,
-                                DLGPROC procedure, LPARAM parameter);
-BOOL EndDialog(HWND dialog, INT_PTR result);
+// Dialogs from templates and the controls they hold.
+#include "platform/user/dialogs.h"
