@@ -403,7 +403,9 @@ struct SCROLLINFO {
 };
 static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO is 28 bytes");
 // Returns the new position. The position is kept within nMin and
-// nMax - max(nPage - 1, 0).
+// nMax - max(nPage - 1, 0). A window without WS_VSCROLL gets its bar (and a
+// WM_SIZE for its narrower client area) once the range leaves room to
+// scroll; the bar is never taken away again.
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
