@@ -224,6 +224,12 @@ INT_PTR ChooseSectionProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 } // namespace
 
 WORD ChooseSection(HINSTANCE instance, HWND owner, WORD currentArticle, const FontSpec* font) {
+    // One dialog at a time: a command from outside while it is open (the
+    // owner is disabled, but a running copy's command still arrives) finds
+    // it there and changes nothing.
+    if (state.dialog != nullptr && IsWindow(state.dialog)) {
+        return currentArticle;
+    }
     state = ChooseSectionState{};
     state.font = font;
     state.result = currentArticle;
