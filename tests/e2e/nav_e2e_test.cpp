@@ -2,7 +2,8 @@
 // the book's index with and without bookmarks, taps that open an article
 // and taps that do nothing, OK, Done and Cancel, scrolling by keys and by
 // the dialog's scroll bar, bookmarks kept between runs and removed through
-// the question, and a second start while the dialog is open.
+// the question, the menus, the button and the commands that open it, and a
+// second start while the dialog is open.
 //
 // Titles are found in the trace by the strings the tree draws: the index's
 // own titles as the program carries them, converted as the reader converts
@@ -259,6 +260,44 @@ TEST(Tree, BookmarksHeadTheIndex) {
     }
     for (int n = 1; n <= 4; ++n) {
         EXPECT_EQ(rows[2 + n].s, Title(n));
+    }
+}
+
+// Where a menu item's label was drawn last (anywhere on the screen).
+Box LabelOf(const std::string& trace, const std::string& label) {
+    const std::string needle = "\"s\":\"" + label + "\",";
+    const std::size_t at = trace.rfind(needle);
+    if (at == std::string::npos) {
+        return {};
+    }
+    return {Field(trace, "x", at), Field(trace, "y", at), Field(trace, "w", at),
+            Field(trace, "h", at)};
+}
+
+TEST(Commands, TheMenusTheButtonAndCommand107OpenTheDialog) {
+    ReaderFolder look;
+    const ReaderRun menus =
+        RunWith(look, Registry(), "tap 45 307\nkey ESCAPE\ntap 15 307\nkey ESCAPE\n");
+    const Box index = LabelOf(menus.trace, "Index");
+    const Box choose = LabelOf(menus.trace, "Choose Article");
+    ASSERT_GT(index.w, 0);
+    ASSERT_GT(choose.w, 0);
+    struct Case {
+        const char* what;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"Go, Index", "tap 45 307\n" + Tap(index.x + 5, index.y + index.h / 2)},
+        {"File, Choose Article", "tap 15 307\n" + Tap(choose.x + 5, choose.y + choose.h / 2)},
+        {"the Choose Article button, second of the bar's buttons", "tap 84 307\n"},
+        {"command 107", "command 107\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderFolder folder;
+        const ReaderRun run = RunWith(folder, Registry(), c.script);
+        EXPECT_EQ(Count(run.trace, "\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\""), 1);
+        EXPECT_EQ(DialogResults(run.trace), std::vector<int>{2});
     }
 }
 
