@@ -427,15 +427,26 @@ TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // The second copy of the same settings finds the first, hands over and
-    // ends at once; its script would have moved down a page had it run.
+    // ends once the first has handled the hand-over (its Choose Section
+    // dialog, closed here by Escape); its script would have moved down a
+    // page had it run.
     std::string errors;
     std::ofstream(folder.Path("second.txt")) << "key NEXT\n";
-    int second =
-        e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
-                         "--registry", folder.Path("registry.reg")},
-                        folder.Path("run"), 30, &errors);
+    int second = -1;
+    std::thread start([&] {
+        second =
+            e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script",
+                             folder.Path("second.txt"), "--registry", folder.Path("registry.reg")},
+                            folder.Path("run"), 30, &errors);
+    });
+    for (int i = 0; i < 500 && ReadFile(folder.Path("trace.jsonl")).find("Choose Section") ==
+                                   std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    first.Send("key ESCAPE\nkey DOWN\n");
+    start.join();
     EXPECT_EQ(second, 0) << errors;
-    first.Send("key DOWN\n");
     EXPECT_EQ(first.Finish(30), 0);
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
 }
