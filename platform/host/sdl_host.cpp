@@ -6,6 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/script.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/user.h"
 
 #include <SDL.h>
@@ -21,6 +22,8 @@
 
 namespace host {
 namespace {
+
+constexpr const char* NoDisplay = "no X11 or Wayland display";
 
 struct SdlHost {
     SDL_Window* window = nullptr;
@@ -67,27 +70,7 @@ void ShowTitle() {
     WCHAR units[256] = {};
     int n = main != nullptr ? GetWindowTextW(main, units, 256) : 0;
     std::string title;
-    for (int i = 0; i < n; ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            title += static_cast<char>(c);
-        } else if (c < 0x800) {
-            title += static_cast<char>(0xC0 | (c >> 6));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            title += static_cast<char>(0xE0 | (c >> 12));
-            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            title += static_cast<char>(0xF0 | (c >> 18));
-            title += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    platform::AppendUtf8Replacing(std::u16string_view(units, static_cast<std::size_t>(n)), title);
     if (title.empty()) {
         title = program_invocation_short_name; // until the program has a main window
     }
@@ -341,15 +324,47 @@ bool ShowsOnADisplay() {
     return asked != nullptr && name == asked;
 }
 
+// Wayland is reached through a socket named by WAYLAND_SOCKET, an absolute
+// WAYLAND_DISPLAY or XDG_RUNTIME_DIR; without any of them its library only
+// says on standard error that XDG_RUNTIME_DIR is not set.
+bool WaylandReachable() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (socket != nullptr && *socket != 0) || (display != nullptr && display[0] == '/') ||
+           (runtime != nullptr && runtime[0] == '/');
+}
+
+// Unless SDL_VIDEODRIVER chooses, SDL tries its drivers in turn; Wayland is
+// left out when it cannot be reached, so that no display means only our own
+// line on standard error. The offscreen and dummy drivers never count.
+// True when the drivers were narrowed so.
+bool LeaveOutUnreachableDrivers() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr || WaylandReachable()) {
+        return false;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name != "wayland" && name != "offscreen" && name != "dummy") {
+            drivers += (drivers.empty() ? "" : ",") + name;
+        }
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
 } // namespace
 
 bool StartSdl(int zoom, std::string* error) {
+    const bool narrowed = LeaveOutUnreachableDrivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
+        // Narrowed, SDL lists the drivers it tried; none of them found one.
+        *error = narrowed ? NoDisplay : SDL_GetError();
         return false;
     }
     if (!ShowsOnADisplay()) {
-        *error = "no X11 or Wayland display";
+        *error = NoDisplay;
         SDL_Quit();
         return false;
     }

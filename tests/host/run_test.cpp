@@ -192,6 +192,20 @@ TEST(HeadlessHost, WithoutADisplayThePictureOfTheFirstScreenIsWritten) {
     EXPECT_NE(run.output.find("destroy"), std::string::npos); // closed as a person would
 }
 
+// With no display at all (no X11, no Wayland, no runtime directory to
+// find one in), only our own line is said: no library adds its own.
+TEST(HeadlessHost, WithNoDisplayAtAllOnlyOurLineIsSaid) {
+    Temp temp;
+    testing_host::RunResult run = RunChild(
+        Program(), {"--registry", temp / "r.reg"},
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER="},
+        20000, temp.path.string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "lumavel: no display (no X11 or Wayland display); writing the first "
+                          "page to lumavel-first-page.png\n");
+    EXPECT_TRUE(std::filesystem::exists(temp / "lumavel-first-page.png"));
+}
+
 TEST(HeadlessHost, DeviceOptionsReachThePlatform) {
     Temp temp;
     Write(temp / "snap.txt", "snap " + temp / "wide.png" + "\n");

@@ -81,6 +81,15 @@ for _ in $(seq 100); do
   [ "$(xdotool getwindowname "$window")" = "Lumavel" ] && break
   sleep 0.05
 done
+# A lone surrogate in the title shows as U+FFFD, the letter after it kept.
+xdotool key --window "$window" F6
+wait_for "key 117"
+replaced=$(printf 'Lumavel \xef\xbf\xbdx')
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowname "$window")" = "$replaced" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowname "$window")" = "$replaced" ] || fail "title with a lone surrogate: $(xdotool getwindowname "$window" | od -c | head -2)"
 
 # A second copy of the same display and registry delivers message 1023.
 "$program" --registry "$work/r.reg" --send 1023 || fail "--send did not reach the running copy"

@@ -80,6 +80,10 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             SetWindowTextW(window, title[7] == 0 ? u"Lumavel Renamed" : u"Lumavel");
             return 0;
         }
+        if (wParam == VK_F6) { // a title with a lone surrogate before a letter
+            SetWindowTextW(window, u"Lumavel \xD800x");
+            return 0;
+        }
         lastKey = static_cast<UINT>(wParam);
         InvalidateRect(window, nullptr, TRUE);
         return 0;
