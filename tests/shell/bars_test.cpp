@@ -442,7 +442,7 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
     HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(101));
     int w = 0, h = 0;
     EXPECT_NE(platform::IconPixels(icon, true, &w, &h), nullptr);
-    EXPECT_EQ(w, 32);
+    EXPECT_EQ(w, 48);
 }
 
 TEST_F(Bars, TheReadersShortcutsGiveTheMenusCommands) {
