@@ -12,7 +12,7 @@
 namespace shell {
 namespace {
 
-const WCHAR* const BarClass = u"LumavelBar";
+const WCHAR* const BarClass = platform::BarClassName;
 const WCHAR* const TipClass = u"LumavelToolTip";
 constexpr int TextPadding = 6;  // each side of a caption
 constexpr int ImagePadding = 7; // added to the image width

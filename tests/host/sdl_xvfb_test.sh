@@ -6,7 +6,7 @@
 # usage: sdl_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd xev xprop convert compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/dev.sh installs it)"
     exit 77
@@ -26,6 +26,9 @@ wait_for() { # a line in the program's output
   fail "no line '$1'"
 }
 
+# Every window made on the display, from before the program starts.
+xev -root -event substructure >"$work/xev.txt" 2>&1 &
+xev=$!
 "$program" --zoom 2 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
@@ -43,6 +46,16 @@ done
 [ -n "$window" ] || fail "no window titled Lumavel"
 [ "$geometry" = "480x640" ] || fail "window is $geometry, expected 480x640"
 sleep 0.5 # mapped and shown its first frame
+
+# The window appears once: one window made and shown, none replaced.
+kill "$xev"
+made=$(grep -c '^CreateNotify' "$work/xev.txt" || true)
+shown=$(grep -c '^MapNotify' "$work/xev.txt" || true)
+gone=$(grep -c '^DestroyNotify' "$work/xev.txt" || true)
+[ "$made" = 1 ] && [ "$shown" = 1 ] && [ "$gone" = 0 ] \
+  || fail "windows made $made, shown $shown, destroyed $gone: expected one, shown once"
+# It has a minimum size (the smallest screen the frame holds).
+xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size' || fail "no minimum size"
 
 # Device pixel (20, 60) is window pixels 40..41, 120..121 at zoom 2.
 xdotool mousemove --window "$window" 41 121 click 1
@@ -97,6 +110,26 @@ wait_for "exit 0"
 wait "$app" || fail "program ended with status $?"
 app=""
 grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
+
+# A zoom too large for the display is brought down to the largest that fits
+# its usable area (800 x 800 here: zoom 2), and said once.
+"$program" --zoom 4 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
+app=$!
+wait_for "ready 26 320"
+geometry=""
+for _ in $(seq 100); do
+  big=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | tail -1 || true)
+  [ -n "$big" ] && geometry=$(xdotool getwindowgeometry "$big" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+  [ -n "$geometry" ] && break
+  sleep 0.05
+done
+[ "$geometry" = "480x640" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 480x640"
+grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2" "$work/err.txt" \
+  || fail "the smaller zoom was not said: $(cat "$work/err.txt")"
+"$program" --registry "$work/z.reg" --send 1023 || fail "--send did not reach the zoomed copy"
+wait_for "exit 0"
+wait "$app" || fail "the zoomed copy ended with status $?"
+app=""
 
 # Asked to end by the desktop (SDL_QUIT, as on closing the window): a close
 # request to the main window, so that the program saves and quits itself.
