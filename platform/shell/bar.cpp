@@ -478,6 +478,30 @@ LRESULT BarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// F10 in a top-level window: the first menu of its shown bar (its command
+// bar, or the menu bar it owns) opens.
+bool OpenFirstMenu(HWND topLevel) {
+    HWND found = nullptr;
+    int index = -1;
+    for (const auto& [window, bar] : Bars()) {
+        if (found || !IsWindowVisible(window) || TopLevel(bar->parent) != topLevel)
+            continue;
+        for (std::size_t i = 0; i < bar->buttons.size() && !found; ++i) {
+            const BarButton& b = bar->buttons[i];
+            if (b.popup && (b.state & TBSTATE_ENABLED) && !(b.state & TBSTATE_HIDDEN)) {
+                found = window;
+                index = static_cast<int>(i);
+            }
+        }
+    }
+    // Opened outside the walk: the menu's loop may make or end bars.
+    if (Bar* bar = found ? BarOf(found) : nullptr) {
+        OpenPopup(*bar, index);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Bar* BarOf(HWND window) {
@@ -510,6 +534,7 @@ Bar* CreateBar(BarKind kind, HWND parent, const RECT& where, int id, bool visibl
         return nullptr;
     bar->window = window;
     Bars()[window] = std::move(record);
+    platform::SetMenuKeyHandler(OpenFirstMenu);
     return bar;
 }
 
