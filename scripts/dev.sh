@@ -11,8 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
   fontconfig culmus fonts-dejavu-core unicode-data
-  xvfb xdotool xclip x11-apps imagemagick
-  clang libclang-rt-14-dev valgrind time
+  xvfb xdotool xclip x11-apps x11-utils imagemagick
+  clang libclang-rt-14-dev valgrind time strace
 )
 
 install_missing() {
