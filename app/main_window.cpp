@@ -43,12 +43,22 @@ int KeyPage(const TextView* view) {
 }
 
 void ScrollAndUpdate(HWND window, int delta) {
-    ScrollTextView(appState.view, delta, 1, 1);
+    ScrollTextView(appState.view, delta, ScrollPaintWhenMoved, ScrollGuardEnd);
     UpdateScrollBar(window);
+}
+
+// Space and Shift+Space turn pages as Page Down and Page Up do, the habit of
+// every desktop reader; the handheld has no space key of its own.
+WPARAM DesktopPagingKey(WPARAM key) {
+    if (key != VK_SPACE) {
+        return key;
+    }
+    return (GetKeyState(VK_SHIFT) & 0x8000) ? VK_PRIOR : VK_NEXT;
 }
 
 LRESULT OnKeyDown(HWND window, WPARAM key) {
     TextView* view = appState.view;
+    key = DesktopPagingKey(key);
     switch (key) {
     case VK_RETURN:
         if (appState.searchString[0] != 0) {
@@ -83,7 +93,8 @@ LRESULT OnKeyDown(HWND window, WPARAM key) {
         delta = KeyPage(view);
         break;
     case VK_END:
-        delta = view->maxTopRow != 0 ? view->maxTopRow : KeyPage(view);
+        // To the last page from wherever the view stands.
+        delta = view->maxTopRow != 0 ? view->maxTopRow - view->topRow : KeyPage(view);
         break;
     case VK_HOME:
         delta = view->topRow != 0 ? -view->topRow : -KeyPage(view);
@@ -125,7 +136,7 @@ int ScrollRequestDelta(const TextView* view, WPARAM wParam) {
 LRESULT OnVScroll(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     int delta = appState.view ? ScrollRequestDelta(appState.view, wParam) : 0;
     if (delta != 0) {
-        ScrollTextView(appState.view, delta, 1, 1);
+        ScrollTextView(appState.view, delta, ScrollPaintWhenMoved, ScrollGuardEnd);
     }
     DefWindowProcW(window, message, wParam, lParam);
     if (delta != 0) {
@@ -185,7 +196,7 @@ void ChooseArticle(HWND window) {
 void ToggleReverse(HWND window) {
     UpdateReverseCheck(window, CheckModeToggle);
     if (appState.view) {
-        PaintTextView(appState.view, 1);
+        PaintTextView(appState.view, EraseFirst);
     }
 }
 
@@ -253,14 +264,13 @@ int GoToArticle(HWND window, int n) {
     if (!appState.view) {
         return 1; // nothing can show an article
     }
-    WORD previous = appState.currentArticle;
-    SetCurrentArticle(static_cast<WORD>(n));
-    BYTE* text = LoadArticle(appState.currentArticle, nullptr);
+    // The article shown stays current until the view has taken the new one
+    // (LayOutArticle), so a load or layout that fails leaves it as it was.
+    BYTE* text = LoadArticle(n, nullptr);
     if (!text) {
-        appState.currentArticle = previous;
         return 1;
     }
-    if (!LayOutLoadedArticle(text, 1)) {
+    if (!LayOutArticle(static_cast<WORD>(n), text, ReplaceText)) {
         return 1;
     }
     appState.view->topRow = 0;

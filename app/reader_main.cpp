@@ -19,6 +19,16 @@ constexpr UINT AcceleratorTable = 3;
 constexpr UINT FontDialogResource = 105;
 constexpr UINT MainIconGroup = 101;
 constexpr DWORD FullScreenHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON;
+// Screen coordinates are 16-bit: a gutter beyond this never fits twice into
+// any side of the window.
+constexpr LONG MaxGutter = 0x3FFF;
+
+// "SurroundingGutter" in pixels; a negative or oversized value counts as 0,
+// so that the text area never grows past the window.
+LONG ReadGutter() {
+    LONG gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    return gutter < 0 || gutter > MaxGutter ? 0 : gutter;
+}
 
 void ReadShellOptions() {
     IgnoreActivate = ReadSettingNumber(MakerKey, SettingIgnoreActivate, 0);
@@ -128,7 +138,7 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     taskBarWindow = FullScreen ? FindWindowW(TaskBarClass, u"") : nullptr;
     bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
     appState.menuBarOnBottom = ReadSettingNumber(MakerKey, SettingMenuBarOnBottom, 0);
-    appState.gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    appState.gutter = ReadGutter();
     // The command line is not used.
     if (!CreateMainWindow(showState)) {
         return 0;

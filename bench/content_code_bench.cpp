@@ -34,8 +34,7 @@ const std::vector<BYTE>& Article() {
 
 void ConvertRuns(benchmark::State& state, int asciiBase, DWORD flags) {
     appState = AppState{};
-    appState.font.asciiBase = asciiBase;
-    appState.flags = flags;
+    const DisplayMode mode = {asciiBase, (flags & FlagReverse) != 0};
     const std::vector<BYTE>& text = Article();
     constexpr std::size_t run = 30;
     std::size_t at = 0;
@@ -44,7 +43,7 @@ void ConvertRuns(benchmark::State& state, int asciiBase, DWORD flags) {
             at = 0;
         }
         int extra = 0;
-        WCHAR* units = ConvertToDisplay(text.data() + at, &appState.conversion, run, &extra);
+        WCHAR* units = ConvertToDisplay(text.data() + at, &appState.conversion, run, &extra, mode);
         benchmark::DoNotOptimize(units);
         at += run;
     }

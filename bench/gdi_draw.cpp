@@ -1,14 +1,32 @@
 // Drawing layer speed: a 40-unit pointed Hebrew run drawn glyph by glyph
-// into cells (as the reader draws) and in one call, measured, and the whole
-// screen filled. "allocs" counts operator new calls per iteration: steady
-// drawing must make none.
+// into cells (as the reader draws: points over their letter's cell, shaped
+// with it) and in one call, measured, and the whole screen filled; and the
+// listing of every installed face. "allocs" counts operator new calls per
+// iteration: steady drawing must make none.
+//
+// With --once=fontconfig-list or --once=enumerate the program lists the
+// installed faces once, the first with fontconfig alone and the second
+// with EnumFontFamiliesW, between callgrind's collection toggles; the
+// difference of the two counts is what the platform adds to fontconfig's
+// own listing (target: the Choose Font dialog opens with every face listed
+// within 5 M instructions beyond it):
+//   valgrind --tool=callgrind --collect-atstart=no bench_gdi_draw --once=enumerate
 #include "platform/gdi/gdi.h"
 
 #include "tests/support/count_new.h"
 
 #include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -168,6 +186,75 @@ void BM_CreateFontFirstUse(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateFontFirstUse);
 
+int CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
+    ++*reinterpret_cast<int*>(data);
+    return 1;
+}
+
+// Every installed face listed, as the Choose Font dialog lists them.
+void BM_EnumerateEveryFace(benchmark::State& state) {
+    int families = 0;
+    for (auto _ : state) {
+        families = 0;
+        EnumFontFamiliesW(nullptr, nullptr, CountFamily, reinterpret_cast<LPARAM>(&families));
+    }
+    state.counters["families"] = families;
+}
+BENCHMARK(BM_EnumerateEveryFace);
+
+// fontconfig's own listing of the same faces and fields, for comparison.
+int ListWithFontconfig() {
+    FcPattern* scalable = FcPatternCreate();
+    FcPatternAddBool(scalable, FC_SCALABLE, FcTrue);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, FC_FONTFORMAT, FC_SPACING,
+                                           FC_SLANT, FC_WEIGHT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, scalable, fields);
+    int faces = set ? set->nfont : 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(scalable);
+    return faces;
+}
+
+void BM_FontconfigListing(benchmark::State& state) {
+    int faces = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(faces = ListWithFontconfig());
+    state.counters["faces"] = faces;
+}
+BENCHMARK(BM_FontconfigListing);
+
+// One listing between callgrind's toggles, after a font has been made (as
+// in the reader, fontconfig has started before the dialog opens).
+int RunOnce(const char* what) {
+    Screen warm(u"David CLM");
+    int n = 0;
+    if (std::strcmp(what, "enumerate") == 0) {
+        CALLGRIND_TOGGLE_COLLECT;
+        EnumFontFamiliesW(nullptr, nullptr, CountFamily, reinterpret_cast<LPARAM>(&n));
+        CALLGRIND_TOGGLE_COLLECT;
+        std::printf("%d families\n", n);
+    } else if (std::strcmp(what, "fontconfig-list") == 0) {
+        CALLGRIND_TOGGLE_COLLECT;
+        n = ListWithFontconfig();
+        CALLGRIND_TOGGLE_COLLECT;
+        std::printf("%d faces\n", n);
+    } else {
+        std::fprintf(stderr, "unknown operation %s\n", what);
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--once=", 7) == 0)
+            return RunOnce(argv[i] + 7);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

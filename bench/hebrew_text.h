@@ -49,14 +49,14 @@ class HebrewTextMaker {
     }
 
     // A record: style, indent, the text in display order, and its 0.
-    Codes Record(std::uint8_t style, std::uint8_t indent, Codes text, std::size_t limit) {
-        if (text.size() > limit) {
-            text.resize(limit);
-        }
-        std::reverse(text.begin(), text.end());
-        Codes r{style, indent};
-        r.insert(r.end(), text.begin(), text.end());
-        r.push_back(0);
+    Codes Record(std::uint8_t style, std::uint8_t indent, const Codes& text, std::size_t limit) {
+        const std::size_t length = std::min(text.size(), limit);
+        Codes r(length + 3);
+        r[0] = style;
+        r[1] = indent;
+        std::reverse_copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length),
+                          r.begin() + 2);
+        r[length + 2] = 0;
         return r;
     }
 

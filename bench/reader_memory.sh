@@ -6,6 +6,9 @@
 # article and closed. Target: <= 21 MB (PERFORMANCE.md).
 # usage: bench/reader_memory.sh BUILD_DIR   (a build that has bookc)
 set -euo pipefail
+# At most 6 build jobs: the machine is shared with other work.
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 6 ] || jobs=6
 build=${1:?usage: reader_memory.sh BUILD_DIR}
 source=$(cd "$(dirname "$0")/.." && pwd)
 bookc=$build/bookc
@@ -38,7 +41,7 @@ size=$(stat -c %s "$work/article1.bin")
 
 cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=OFF \
   -DLUMAVEL_BENCH=OFF -DLUMAVEL_CONTENT_DIR="$work/out" >/dev/null
-cmake --build "$work/build" --target lumavel -j"$(nproc)" >/dev/null
+cmake --build "$work/build" --target lumavel -j"$jobs" >/dev/null
 
 printf 'key END\nkey HOME\n' >"$work/script.txt"
 peak=$(/usr/bin/time -f '%M' "$work/build/lumavel" --headless --script "$work/script.txt" \

@@ -2,63 +2,170 @@
 # The whole reader, headless, measured as a person would start it: start,
 # first painted frame, close with the settings saved. Prints
 #   - instructions of the whole process (callgrind; target <= 60 M),
-#   - instructions of one page turn, key to repainted screen, over pages seen
-#     before so that the glyphs come from the cache (four Page Down presses
-#     after a first pass over the same pages and Home, over 4: article 1 has
-#     five pages, so every press turns one; target
-#     <= 0.5 M), and the same over pages not seen yet, whose glyphs are
-#     rasterised on the way (no target; reported),
-#   - wall time of the whole process (best of 20; target <= 35 ms),
+#   - wall time of the whole process, best of 20, beside the wall time of a
+#     headless browser showing the same page, best of 20 (target: the
+#     reader takes at most 1/20 of the browser's time),
+#   - fsyncs of the whole process (target <= 2: one save, one write),
 #   - peak resident memory (target <= 21 MB).
-# usage: bench/reader_process.sh BUILD_DIR   (a Release or RelWithDebInfo build)
+# A page turn is counted inside the process by bench/page_turn.sh.
+#
+# The same page: the reader's trace of its first screen (article 1, empty
+# script, fresh registry) becomes an HTML page of the same clusters at the
+# same places, in David CLM, at the trace's sizes and colours, 240 x 320
+# (bench/trace_page.py). Debian's chromium renders it to a PNG, a fresh
+# profile each run. chromium, strace and python3 are installed here when
+# missing (not by scripts/dev.sh: no test needs them); without chromium the
+# reader's time is reported alone.
+#
+# usage: bench/reader_process.sh BUILD_DIR [KEEP_DIR]
+#   BUILD_DIR  a Release or RelWithDebInfo build (BUILD_DIR/lumavel)
+#   KEEP_DIR   keeps the page, the browser's PNG and the trace there
 set -euo pipefail
-build=${1:?usage: reader_process.sh BUILD_DIR}
+build=${1:?usage: reader_process.sh BUILD_DIR [KEEP_DIR]}
 program=$build/lumavel
+here=$(cd "$(dirname "$0")" && pwd)
+runs=20
+width=240
+height=320
+face="David CLM"
+[ -x "$program" ] || { echo "reader_process.sh: no $program" >&2; exit 1; }
 for tool in valgrind /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "needs $tool (scripts/dev.sh installs it)"; exit 1; }
 done
+
+# install_on_demand COMMAND PACKAGE: true when COMMAND is there afterwards.
+install_on_demand() {
+  command -v "$1" >/dev/null && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing $2 for this benchmark" >&2
+  { $sudo apt-get update -qq &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$2"; } \
+    >&2 || true
+  command -v "$1" >/dev/null
+}
+
 work=$(mktemp -d /tmp/lumavel-process-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
+printf '' >"$work/s.txt"
 
-run() { # script text; a fresh registry each time
-  rm -f "$work/r.reg"*
-  printf '%b' "$1" >"$work/s.txt"
-  "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" "${@:2}"
+reader() { # arguments after the reader's own; a fresh registry is set up by fresh
+  "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" "$@" >/dev/null
+}
+fresh() { rm -f "$work/r.reg"*; }
+
+# Microseconds since the epoch, read without starting a process.
+now_us() { now=${EPOCHREALTIME/[.,]/}; }
+
+# best_us SETUP COMMAND...: the shortest of $runs timed COMMANDs, in
+# microseconds; SETUP runs untimed before each. Fails when COMMAND does.
+best_us() {
+  local setup=$1 best="" t0 t1 us now
+  shift
+  for _ in $(seq "$runs"); do
+    $setup
+    now_us
+    t0=$now
+    "$@" || return 1
+    now_us
+    t1=$now
+    us=$((10#$t1 - 10#$t0))
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
+  done
+  echo "$best"
 }
 
-instructions() { # script text
-  rm -f "$work/r.reg"* "$work"/callgrind.*
-  printf '%b' "$1" >"$work/s.txt"
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+
+instructions() {
+  fresh
+  rm -f "$work"/callgrind.*
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" >/dev/null 2>"$work/vg.txt"
   grep -E '^summary:|^totals:' "$work/callgrind.out" | head -1 | awk '{print $2}'
 }
 
-pages() { printf 'key NEXT\\n%.0s' $(seq "$1"); }
-start=$(instructions "")
-one=$(instructions "key NEXT\n")
-five=$(instructions "$(pages 5)")
-cold=$(( (five - one) / 4 ))
-seen=$(instructions "$(pages 4)key HOME\n")
-again=$(instructions "$(pages 4)key HOME\n$(pages 4)")
-turn=$(( (again - seen) / 4 ))
+# Prints the number of fsync and fdatasync calls of the whole process (all
+# threads and children), then the number of renames beside it.
+fsyncs() {
+  fresh
+  strace -f -o "$work/strace.txt" -e trace=fsync,fdatasync,rename,renameat,renameat2 \
+    "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" >/dev/null
+  printf '%d %d\n' "$(grep -cE '(^|[[:space:]])f(data)?sync\(' "$work/strace.txt" || true)" \
+    "$(grep -cE '(^|[[:space:]])rename(at2?)?\(' "$work/strace.txt" || true)"
+}
 
-best=""
-for _ in $(seq 20); do
-  t0=$(date +%s%N)
-  run ""
-  t1=$(date +%s%N)
-  ms=$(( (t1 - t0) / 1000000 ))
-  if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-done
+# Writes $work/page/page.html from the reader's trace of its first screen.
+make_page() {
+  local face_file
+  face_file=$(fc-match -f '%{file}' "$face") || return 1
+  mkdir -p "$work/page"
+  fresh
+  reader --trace "$work/page/trace.jsonl" >/dev/null || return 1
+  python3 "$here/trace_page.py" "$work/page/trace.jsonl" "$face_file" "$face" "$width" "$height" \
+    >"$work/page/page.html"
+}
 
-rm -f "$work/r.reg"*
-printf '' >"$work/s.txt"
+browser_flags=(--headless --disable-gpu --disable-quic --no-first-run
+  --disable-background-networking --disable-component-update --disable-sync
+  --window-size="$width,$height")
+[ "$(id -u)" -eq 0 ] && browser_flags+=(--no-sandbox) # chromium refuses root otherwise
+
+fresh_profile() {
+  rm -rf "$work/profile" "$work/page/shot.png"
+  mkdir "$work/profile"
+}
+browser() {
+  chromium "${browser_flags[@]}" --user-data-dir="$work/profile" \
+    --screenshot="$work/page/shot.png" "file://$work/page/page.html" >>"$work/chromium.log" 2>&1 &&
+    [ -s "$work/page/shot.png" ]
+}
+
+start=$(instructions)
+
+reader_us=$(best_us fresh reader)
+
+browser_us=""
+browser_note=""
+if ! install_on_demand chromium chromium; then
+  browser_note="chromium could not be installed: the reader's time alone"
+elif ! install_on_demand python3 python3 || ! make_page; then
+  browser_note="the page could not be made from the reader's trace"
+elif ! browser_us=$(best_us fresh_profile browser); then
+  browser_us=""
+  browser_note="chromium did not render the page (last lines of its log follow)"
+  tail -5 "$work/chromium.log" >&2
+fi
+
+sync_counts=""
+if install_on_demand strace strace; then
+  sync_counts=$(fsyncs)
+fi
+
+fresh
 peak=$(/usr/bin/time -f '%M' "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" 2>&1 >/dev/null | tail -1)
 
+if [ -n "${2:-}" ] && [ -d "$work/page" ]; then
+  mkdir -p "$2"
+  cp "$work/page"/* "$2"/
+fi
+
 printf 'whole process (start, first frame, close): %d instructions (target <= 60000000)\n' "$start"
-printf 'page turn (key to repainted screen):       %d instructions (target <= 500000)\n' "$turn"
-printf 'page turn to a page not seen before:        %d instructions (no target)\n' "$cold"
-printf 'wall time, best of 20:                      %d ms (target <= 35)\n' "$best"
+printf 'reader wall time, best of %d:               %s ms\n' "$runs" "$(ms "$reader_us")"
+if [ -n "$browser_us" ]; then
+  printf 'browser wall time, same page, best of %d:   %s ms (%s)\n' "$runs" "$(ms "$browser_us")" \
+    "$(chromium --version 2>/dev/null | grep -o 'Chromium [0-9.]*' || echo chromium)"
+  awk -v r="$reader_us" -v b="$browser_us" 'BEGIN {
+    printf "reader / browser:                           1/%.1f (target <= 1/20: %s)\n",
+      b / r, (b >= 20 * r) ? "met" : "missed" }'
+else
+  printf 'browser wall time:                          none (%s)\n' "$browser_note"
+fi
+if [ -n "$sync_counts" ]; then
+  read -r syncs renames <<<"$sync_counts"
+  printf 'fsyncs of the whole process:                %d (target <= 2; %d renames)\n' "$syncs" "$renames"
+else
+  printf 'fsyncs of the whole process:                not counted (strace could not be installed)\n'
+fi
 printf 'peak resident memory:                       %d KB (target <= 21504)\n' "$peak"

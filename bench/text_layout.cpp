@@ -4,8 +4,8 @@
 // so that width tables and drawing go through a real face; conversion does
 // not touch a font.
 //
-// With --once=layout|firstscreen|pageturn the program sets up, runs that one
-// operation once and exits: bench/text_instructions.sh counts its
+// With --once=layout|firstscreen|firstsight|scroll the program sets up, runs
+// that one operation once and exits: bench/text_instructions.sh counts its
 // instructions under callgrind.
 #include "bench/hebrew_text.h"
 #include "platform/gdi/gdi.h"
@@ -45,8 +45,6 @@ BYTE* HeapCopy(const bench::Codes& codes) {
 
 Bench Open(const WCHAR* face) {
     Bench b;
-    appState.font.asciiBase = UnicodeAsciiBase;
-    appState.flags = DefaultFlags & ~FlagReverse;
     b.surface = platform::CreateSurface(ViewWidth, ViewHeight);
     RECT clip = {0, 0, ViewWidth, ViewHeight};
     b.dc = platform::CreateSurfaceDC(b.surface, 0, 0, &clip);
@@ -115,7 +113,8 @@ void BM_ConvertRun(benchmark::State& state) {
     const BYTE* run = b.article.data() + 1000;
     for (auto _ : state) {
         int extra = 0;
-        benchmark::DoNotOptimize(ConvertToDisplay(run, &appState.conversion, length, &extra));
+        benchmark::DoNotOptimize(
+            ConvertToDisplay(run, &appState.conversion, length, &extra, ViewDisplayMode(b.view)));
     }
     state.SetItemsProcessed(state.iterations() * length);
     Close(b);
@@ -130,7 +129,7 @@ void BM_MeasureRun(benchmark::State& state) {
     for (auto _ : state) {
         int width = ViewWidth;
         int count = 400;
-        MeasureRun(b.dc, run, &width, &count);
+        MeasureRun(b.dc, run, &width, &count, ViewDisplayMode(b.view));
         benchmark::DoNotOptimize(count);
     }
     SelectObject(b.dc, displaced);
@@ -141,36 +140,62 @@ BENCHMARK(BM_MeasureRun);
 // One operation, for counting instructions under callgrind (run with
 // --collect-atstart=no): only the code between the toggles is counted.
 // The view's fonts and width tables exist already, as they do once a view
-// has laid out its first article. (Measuring the width tables already puts
-// every glyph of the content code into the platform's cache, so the first
-// paint of a process costs the same as a later one.)
+// has laid out its first article; measuring widths never rasterises.
+//   layout       LayoutArticle of the article
+//   firstscreen  the first paint of a newly laid-out article whose glyphs
+//                were drawn before (the same article shown earlier)
+//   firstsight   the same paint in a process that has drawn nothing yet:
+//                every glyph of the screen is rasterised on the way, so
+//                firstsight - firstscreen is the cost of first sight
+//   scroll       the text engine's part of a page turn: scroll by a page
+//                and repaint, glyphs cached (the whole page turn, key to
+//                composed screen, is bench/page_turn.sh)
+enum class Once { Layout, FirstScreen, FirstSight, Scroll, Unknown };
+
+Once OnceNamed(const std::string& what) {
+    if (what == "layout")
+        return Once::Layout;
+    if (what == "firstscreen")
+        return Once::FirstScreen;
+    if (what == "firstsight")
+        return Once::FirstSight;
+    if (what == "scroll")
+        return Once::Scroll;
+    return Once::Unknown;
+}
+
 int RunOnce(const std::string& what) {
+    const Once once = OnceNamed(what);
+    if (once == Once::Unknown) {
+        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
+        return 2;
+    }
     Bench b = Open(Culmus);
     LayoutArticle(b.view, HeapCopy(bench::MakeHebrewArticle(ArticleBytes, 2)), 1);
-    PaintTextView(b.view, 1);
+    if (once == Once::FirstScreen || once == Once::Scroll) {
+        // The article's first screen, once: its glyphs are in the cache.
+        LayoutArticle(b.view, HeapCopy(b.article), 1);
+        PaintTextView(b.view, 1);
+        ScrollTextView(b.view, b.view->rowsDrawn - 1, 1, 1);
+    }
     BYTE* text = HeapCopy(b.article);
-    if (what == "layout") {
+    if (once == Once::Layout) {
         CALLGRIND_TOGGLE_COLLECT;
         LayoutArticle(b.view, text, 1);
         CALLGRIND_TOGGLE_COLLECT;
-    } else if (what == "firstscreen") {
+    } else if (once == Once::FirstScreen || once == Once::FirstSight) {
         LayoutArticle(b.view, text, 1);
         b.view->topRow = 0;
         CALLGRIND_TOGGLE_COLLECT;
         PaintTextView(b.view, 1);
         CALLGRIND_TOGGLE_COLLECT;
-    } else if (what == "pageturn") {
+    } else {
         LayoutArticle(b.view, text, 1);
         b.view->topRow = 0;
         PaintTextView(b.view, 1);
         CALLGRIND_TOGGLE_COLLECT;
         ScrollTextView(b.view, b.view->rowsDrawn - 1, 1, 1);
         CALLGRIND_TOGGLE_COLLECT;
-    } else {
-        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
-        HeapFree(GetProcessHeap(), 0, text);
-        Close(b);
-        return 2;
     }
     std::printf("lines %d rows drawn %d\n", b.view->lineCount, static_cast<int>(b.view->rowsDrawn));
     Close(b);

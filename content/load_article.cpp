@@ -25,13 +25,14 @@ BYTE* LoadArticle(int n, int* code) {
         }
         return nullptr;
     }
-    // The record is never taken to be longer than the resource holds.
-    DWORD length = 0;
-    if (size >= ContainerHeaderSize) {
-        length = (DWORD{data[0]} << 8) | data[1];
-        if (length > size - ContainerHeaderSize) {
-            length = size - ContainerHeaderSize;
+    // recordLength must be at least 5; otherwise it is not held against the
+    // packed data, which only the resource's size bounds.
+    const DWORD recordLength = size >= 2 ? (DWORD{data[0]} << 8) | data[1] : 0;
+    if (size < ContainerHeaderSize || recordLength < MinimumRecordLength) {
+        if (code != nullptr) {
+            *code = ContentBadRecord;
         }
+        return nullptr;
     }
-    return UnpackRecord(data + ContainerHeaderSize, length, code);
+    return UnpackRecord(data + ContainerHeaderSize, size - ContainerHeaderSize, code);
 }

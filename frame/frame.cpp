@@ -173,26 +173,32 @@ int OpenStartArticle(HWND window) {
         ReleaseDC(window, dc);
         return 1;
     }
+    appState.view->reverse = ReaderDisplayMode().reverse;
+    // The stored place is the one shown until the article has been laid out.
+    appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
     if (!text) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
         return 2;
     }
-    if (!LayOutLoadedArticle(text, 0)) {
+    if (!LayOutArticle(appState.currentArticle, text, KeepText)) {
         return 3;
     }
-    appState.view->topRow = appState.lastPosition;
     UpdateScrollBar(window);
     return 0;
 }
 
-bool LayOutLoadedArticle(BYTE* text, int replace) {
+bool LayOutArticle(WORD n, BYTE* text, int replace) {
     if (LayoutArticle(appState.view, text, replace) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text); // a refused text stays with its loader
         return false;
     }
     // The view took the text; after the heap ran out it may be gone already.
-    return appState.view != nullptr;
+    if (appState.view == nullptr) {
+        return false;
+    }
+    SetCurrentArticle(n);
+    return true;
 }
 
 void ResizeReadingArea(HWND window, LPARAM size) {
@@ -222,7 +228,7 @@ void PaintReadingWindow(HDC dc, HWND window, int mode) {
         begun = true;
     }
     if ((mode & PaintView) && appState.view) {
-        PaintTextView(appState.view, (mode & PaintErase) ? 1 : 0);
+        PaintTextView(appState.view, (mode & PaintErase) ? EraseFirst : PaintOver);
     }
     if (begun) {
         EndPaint(window, &paint);
@@ -257,7 +263,7 @@ void HandleTap(HWND window, WPARAM, LPARAM position) {
     if (appState.view) {
         int x = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(position)));
         int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(position)));
-        TapPage(window, appState.view, x, y, 1);
+        TapPage(window, appState.view, x, y, ScrollPaintWhenMoved);
     }
 }
 
@@ -271,7 +277,7 @@ int TapPage(HWND window, TextView* view, int x, int y, int redraw) {
     int p = vertical ? y : x;
     int middle = origin + size / 2;
     int page = TapPageSize(view);
-    ScrollTextView(view, p < middle ? -page : page, redraw, 1);
+    ScrollTextView(view, p < middle ? -page : page, redraw, ScrollGuardEnd);
     UpdateScrollBar(window);
     return 1;
 }
@@ -309,4 +315,11 @@ void UpdateReverseCheck(HWND, int mode) {
     } else {
         appState.flags &= ~FlagReverse;
     }
+    if (appState.view) {
+        appState.view->reverse = now != 0;
+    }
+}
+
+DisplayMode ReaderDisplayMode() {
+    return DisplayMode{appState.font.asciiBase, (appState.flags & FlagReverse) != 0};
 }

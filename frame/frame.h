@@ -7,14 +7,19 @@
 
 #include "platform/types.h"
 #include "state/state.h"
+#include "text/text.h"
 
 // Building the frame when the main window is created.
 void CreateFrame(HWND window);
 void CreateBars();
 int OpenStartArticle(HWND window);
-// Lays out a text from LoadArticle in the view; true when the view took it.
-// Otherwise the text is freed, and the view may be gone (out of memory).
-bool LayOutLoadedArticle(BYTE* text, int replace);
+// Lays out a text from LoadArticle in the view as article n, then makes n
+// the current article (SetCurrentArticle). Until the view has taken the
+// text, the current article and the view's row stay those last shown, so
+// that running out of memory during the layout saves the place the reader
+// last showed. True when the view took the text; otherwise the text is
+// freed, and the view may be gone (out of memory).
+bool LayOutArticle(WORD n, BYTE* text, int replace);
 
 // Keeping the frame in step.
 void ResizeReadingArea(HWND window, LPARAM size);
@@ -24,6 +29,10 @@ void UpdateScrollBar(HWND window);
 void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);
+
+// The reader's display mode: the reading font's letter coding and the
+// Reverse option of flags, for runs converted or drawn outside the view.
+DisplayMode ReaderDisplayMode();
 
 // Check marks: toggle flips the item's mark, set puts it to wanted.
 constexpr int CheckModeToggle = 0;

@@ -4,7 +4,6 @@
 // offset. The layout must end and nothing may read outside the text.
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "state/state.h"
 #include "text/text.h"
 
 #include <cstddef>
@@ -56,26 +55,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(text, data, size);
     }
     std::memset(text + size, 0, 3);
-    appState.font.asciiBase = UnicodeAsciiBase;
-    appState.flags = 0;
-    if (LayoutArticle(t.view, text, 1) != LayoutDone) {
+    t.view->font.asciiBase = UnicodeAsciiBase;
+    t.view->reverse = false;
+    if (LayoutArticle(t.view, text, ReplaceText) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         return 0;
     }
     const WORD end = static_cast<WORD>(size);
     for (int width : {1, 10, 240}) {
         for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
-            appState.font.asciiBase = asciiBase;
-            appState.flags = asciiBase == CodePageAsciiBase ? FlagReverse : 0;
+            t.view->font.asciiBase = asciiBase;
+            t.view->reverse = asciiBase == CodePageAsciiBase;
             ResizeTextView(t.view, width, 320);
             t.view->highlightStart = static_cast<WORD>(end / 3);
             t.view->highlightEnd = static_cast<WORD>(end / 2);
-            PaintTextView(t.view, 1);
+            PaintTextView(t.view, EraseFirst);
             DrawHeadingBanner(t.view);
-            ScrollTextView(t.view, t.view->rowsDrawn - 1, 1, 1);
-            ScrollTextView(t.view, 1000, 1, 0);
+            ScrollTextView(t.view, t.view->rowsDrawn - 1, ScrollPaintWhenMoved, ScrollGuardEnd);
+            ScrollTextView(t.view, 1000, ScrollPaintWhenMoved, ScrollUnguarded);
             ShowTextOffset(t.view, static_cast<WORD>(end / 2));
-            PaintTextView(t.view, 0);
+            PaintTextView(t.view, PaintOver);
             t.view->topRow = 0;
         }
     }

@@ -7,12 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
+  # the build
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev libx11-dev
-  fontconfig culmus fonts-dejavu-core unicode-data
+  libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev libx11-dev
+  # faces and data the tests read: Hebrew faces (Culmus, DejaVu), a face
+  # without Hebrew (Nimbus Sans), the Unicode character database
+  fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
+  # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
+  # (xev and xprop from x11-utils)
   xvfb xdotool xclip x11-apps x11-utils imagemagick
+  # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,
+  # strace for the registry benchmark's fsync count)
   clang libclang-rt-14-dev valgrind time strace
+  libreoffice-writer-nogui
 )
 
 install_missing() {
@@ -28,7 +36,8 @@ install_missing() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs: every core, or LUMAVEL_JOBS on a machine shared with others.
+jobs() { echo "${LUMAVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 case "${1:-}" in
   run)
@@ -36,10 +45,7 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=OFF -DLUMAVEL_BENCH=OFF >/dev/null
     cmake --build build -j"$(jobs)"
-    if [ -x build/lumavel ]; then
-      exec build/lumavel "$@"
-    fi
-    echo "Built build/bookc; the reader itself is not part of the build yet."
+    exec build/lumavel "$@"
     ;;
   test)
     install_missing

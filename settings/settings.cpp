@@ -138,7 +138,7 @@ void SaveSettingsAndQuit() {
         WriteSettings();
     }
     if (appState.view != nullptr) {
-        DestroyTextView(appState.view, 1);
+        DestroyTextView(appState.view, FreeViewRecord);
         appState.view = nullptr;
     }
     if (loaded) {

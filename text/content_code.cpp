@@ -281,18 +281,7 @@ const WCHAR PresentationDecomposition[27][4] = {
 
 namespace {
 
-constexpr int FirstLetterCode = 97;
-constexpr int LetterCount = 27;
-constexpr int SearchStringCodes = 33;
-
-bool UnicodeMode() {
-    return appState.font.asciiBase == UnicodeAsciiBase;
-}
-
-bool ReverseApplies(int length) {
-    return length > 0 && appState.font.asciiBase != NoReverseAsciiBase &&
-           (appState.flags & FlagReverse) != 0;
-}
+constexpr int LetterCount = LastLetterCode - FirstLetterCode + 1;
 
 // The output area for a run of length codes: the shared area when it is big
 // enough, otherwise a new one (which replaces the shared area).
@@ -335,7 +324,8 @@ WCHAR MirrorBracket(WCHAR unit) {
 
 // Without a buffer the result is a block of the reporting allocation, which
 // the caller releases with LocalFree.
-WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra) {
+WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra,
+                        DisplayMode mode) {
     if (extra != nullptr) {
         *extra = 0;
     }
@@ -346,7 +336,7 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
     if (out == nullptr) {
         return nullptr;
     }
-    const bool unicode = UnicodeMode();
+    const bool unicode = IsUnicodeMode(mode);
     int added = 0;
     int written = 0;
     for (int i = 0; i < length && text[i] != 0; ++i) {
@@ -372,7 +362,7 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
     }
     // Only the units actually written are reversed: a run that stops early at
     // a 0 code has fewer than length + extra of them.
-    if (ReverseApplies(length)) {
+    if (length > 0 && ReverseApplies(mode)) {
         ReverseDisplayRun(out, written);
     }
     return out;
@@ -396,8 +386,8 @@ int ReverseDisplayRun(WCHAR* units, int count) {
     return 0;
 }
 
-void EncodeSearchText(const WCHAR* typed) {
-    const int base = appState.font.asciiBase;
+void EncodeSearchText(const WCHAR* typed, LONG asciiBase, BYTE* codes) {
+    const LONG base = asciiBase;
     int n = 0;
     for (int i = 0; typed != nullptr && typed[i] != 0 && n < SearchStringCodes; ++i) {
         const int u = typed[i];
@@ -408,7 +398,7 @@ void EncodeSearchText(const WCHAR* typed) {
         if (u >= base && u < base + LetterCount) {
             code = static_cast<BYTE>(FirstLetterCode + (u - base));
         }
-        appState.searchString[n++] = code;
+        codes[n++] = code;
     }
-    appState.searchString[n] = 0;
+    codes[n] = 0;
 }

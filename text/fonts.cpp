@@ -13,40 +13,28 @@
 
 namespace {
 
-constexpr BYTE FirstPointCode = 21;
-constexpr BYTE LastPointCode = 31;
-constexpr int FirstWidthCode = 16;
-constexpr int LastWidthCode = 127;
 constexpr COLORREF BlueText = 0x00FF0000;
 constexpr COLORREF BlackText = 0x00000000;
 
-bool UnicodeMode() {
-    return appState.font.asciiBase == UnicodeAsciiBase;
-}
-
-bool ReverseApplies() {
-    return appState.font.asciiBase != NoReverseAsciiBase && (appState.flags & FlagReverse) != 0;
-}
-
 // The one character a code is measured by in the width table.
-WCHAR WidthCharacter(int c) {
+WCHAR WidthCharacter(int c, DisplayMode mode) {
     if (c > LastTableCode) {
         return static_cast<WCHAR>(c);
     }
     const int i = c - FirstTableCode;
-    if (UnicodeMode()) {
+    if (IsUnicodeMode(mode)) {
         return DisplayPairTable[i][1] != 0 ? DisplayPairTable[i][1] : DisplayPairTable[i][0];
     }
     return CodePageTable[i];
 }
 
 // How many display units the conversion writes for one code.
-int UnitsOfCode(BYTE c) {
+int UnitsOfCode(BYTE c, DisplayMode mode) {
     if (c < FirstTableCode || c > LastTableCode) {
         return 1;
     }
     const int i = c - FirstTableCode;
-    if (UnicodeMode()) {
+    if (IsUnicodeMode(mode)) {
         return DisplayPairTable[i][1] != 0 ? 2 : 1;
     }
     return CodePageTable[i] != 0 ? 1 : 0;
@@ -104,8 +92,9 @@ HFONT SelectStyleFont(TextView* view, WORD style) {
             isNew = true;
         }
     }
-    if (style & 0x300) {
-        SetTextColor(view->dc, (key & 0x0C) == 0x0C ? BlueText : BlackText);
+    if (style & StyleFontColourBits) {
+        constexpr BYTE LargeBold = StyleLarge | StyleBold;
+        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? BlueText : BlackText);
     }
     // A font that could not be made (no entry, or the platform refused it)
     // is replaced by one that exists; see FallbackFont.
@@ -131,7 +120,7 @@ void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
         return;
     }
     for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
-        const WCHAR ch = WidthCharacter(c);
+        const WCHAR ch = WidthCharacter(c, ViewDisplayMode(view));
         SIZE size = {};
         GetTextExtentExPointW(view->dc, &ch, 1, 0, nullptr, nullptr, &size);
         entry->widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
@@ -152,8 +141,7 @@ void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* coun
     int taken = 0;
     for (const BYTE* p = text; *p != 0 && n > 0; ++p) {
         const BYTE c = *p;
-        if (c >= FirstWidthCode && c <= LastWidthCode &&
-            (c < FirstPointCode || c > LastPointCode)) {
+        if (HasGlyphWidth(c)) {
             const unsigned sum = used + widths[c - FirstWidthCode];
             if (sum > room) {
                 break;
@@ -185,16 +173,17 @@ constexpr int RunPiece = 256;
 // width of exactly those codes, and a letter is never split from its
 // points. Codes that add no width after the last one that fits are taken, as
 // with the width table. Returns false when the conversion failed.
-bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int* count) {
+bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, DisplayMode mode, int* width,
+                  int* count) {
     *width = 0;
     *count = 0;
     int extra = 0;
-    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra);
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, codes, &extra, mode);
     if (units == nullptr) {
         return false;
     }
     const int unitCount = codes + extra;
-    const bool reversed = ReverseApplies();
+    const bool reversed = ReverseApplies(mode);
     if (extra == 0 && !reversed) {
         int fit = 0;
         SIZE size = {};
@@ -208,7 +197,7 @@ bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int
     int position = 0; // units written for the codes before this one
     int taken = 0;
     for (; taken < codes; ++taken) {
-        const int k = UnitsOfCode(text[taken]);
+        const int k = UnitsOfCode(text[taken], mode);
         if (k > 0) {
             const int start = reversed ? unitCount - position - k : position;
             SIZE size = {};
@@ -227,7 +216,7 @@ bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, int* width, int
 
 } // namespace
 
-void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode) {
     const int room = *width < 0 ? 0 : *width;
     int codes = 0;
     while (codes < *count && text[codes] != 0) {
@@ -239,7 +228,7 @@ void MeasureRun(HDC dc, const BYTE* text, int* width, int* count) {
         const int piece = codes - taken < RunPiece ? codes - taken : RunPiece;
         int w = 0;
         int n = 0;
-        if (!MeasurePiece(dc, text + taken, room - used, piece, &w, &n)) {
+        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &w, &n)) {
             break;
         }
         used += w;

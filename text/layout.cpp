@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int LinesPerGrowth = 128;
-constexpr BYTE Space = 32;
-constexpr BYTE Hyphen = 45;
 
 LineEntry* AllocLines(int entries) {
     return static_cast<LineEntry*>(AllocOrQuit(sizeof(LineEntry) * static_cast<SIZE_T>(entries)));
@@ -27,18 +25,13 @@ int LineHeight(HDC dc, TEXTMETRICW* metrics) {
     return metrics->tmHeight;
 }
 
-// A code that takes no room when measured from the width table.
-bool IsZeroWidthCode(BYTE c) {
-    return c < 16 || c > 127 || (c >= 21 && c <= 31);
-}
-
 // Measures count codes of body, by the width table for right-to-left text
 // and by the platform otherwise.
 void MeasureBody(TextView* view, bool rtl, const BYTE* body, int* width, int* count) {
     if (rtl) {
         MeasureByWidths(view->widths, body, width, count);
     } else {
-        MeasureRun(view->dc, body, width, count);
+        MeasureRun(view->dc, body, width, count, ViewDisplayMode(view));
     }
 }
 
@@ -53,7 +46,7 @@ void TakeAtLeastOneCode(TextView* view, bool rtl, const BYTE* body, int availabl
         return;
     }
     int n = 1;
-    while (n < available && body[n] != 0 && IsZeroWidthCode(body[n])) {
+    while (n < available && body[n] != 0 && !HasGlyphWidth(body[n])) {
         ++n;
     }
     *width = 0x7FFF;
@@ -70,13 +63,13 @@ void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* widt
     const int room = *width;
     const int available = *count;
     MeasureBody(view, rtl, body, width, count);
-    if (body[*count] != 0 && body[*count] != Space) {
+    if (body[*count] != 0 && body[*count] != SpaceCode) {
         int k = *count - 1;
-        while (k >= 1 && body[k] != Space && body[k] != Hyphen) {
+        while (k >= 1 && body[k] != SpaceCode && body[k] != HyphenCode) {
             --k;
         }
         if (k >= 1) {
-            *count = body[k] == Hyphen ? k + 1 : k;
+            *count = body[k] == HyphenCode ? k + 1 : k;
             *width = room;
             MeasureBody(view, rtl, body, width, count);
         }
@@ -95,6 +88,17 @@ int AlignedX(const TextView* view, BYTE style, int indent, int lead, int width) 
         return view->left + indent + (view->width - lead - width) / 2;
     }
     return view->left + lead;
+}
+
+// A line wider than its room (see TakeAtLeastOneCode) stays inside the
+// view, against the edge it would cross, and is clipped there when drawn;
+// one wider than the view starts at its left edge.
+int KeepInView(const TextView* view, int x, int width) {
+    const int right = view->left + view->width;
+    if (x + width > right) {
+        x = right - width;
+    }
+    return x < view->left ? view->left : x;
 }
 
 struct LayoutState {
@@ -160,7 +164,7 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
     const int length = n; // L: the record text's full length
     int p = 0;
     while (w[p] != 0) {
-        while (w[p] == Space) {
+        while (w[p] == SpaceCode) {
             ++p;
             --n;
         }
@@ -174,11 +178,11 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
         int room = view->width - s->indent;
         int q = p;
         if (hang != 0) {
-            while (w[q] != 0 && w[q] != Space) {
+            while (w[q] != 0 && w[q] != SpaceCode) {
                 ++q;
                 --count;
             }
-            while (w[q] == Space) {
+            while (w[q] == SpaceCode) {
                 ++q;
                 --count;
             }
@@ -199,7 +203,7 @@ int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w,
             offset = static_cast<int>(w + p - s->t);
         }
         const int lead = s->indent + hang;
-        const int x = AlignedX(view, style, s->indent, lead, width);
+        const int x = KeepInView(view, AlignedX(view, style, s->indent, lead, width), width);
         LineEntry* e = &view->lines[s->i];
         e->offset = static_cast<WORD>(offset);
         e->count = static_cast<WORD>(count);
@@ -338,10 +342,10 @@ int LayoutView(TextView* view, BYTE* text, int replace) {
     LayoutState s = {};
     s.view = view;
     s.t = text;
-    s.displaced = SelectStyleFont(view, 1);
+    s.displaced = SelectStyleFont(view, DefaultStyle);
     TEXTMETRICW metrics;
     s.lineHeight = LineHeight(view->dc, &metrics);
-    s.curStyle = 1;
+    s.curStyle = DefaultStyle;
     int previousIndentByte = 0;
     const BYTE* r = text;
     while (r[0] != 0) {
@@ -349,7 +353,7 @@ int LayoutView(TextView* view, BYTE* text, int replace) {
         const BYTE a = r[1];
         const BYTE* recordText = r + 2;
         int h = a >> 6;
-        if (h != 0 && recordText[0] == Space && s.i != 0) {
+        if (h != 0 && recordText[0] == SpaceCode && s.i != 0) {
             if ((a & 0x3F) != (previousIndentByte & 0x3F)) {
                 s.indent = s.indent + (a & 0x3F) - (previousIndentByte & 0x3F);
             }
@@ -446,7 +450,7 @@ int ResizeTextView(TextView* view, int width, int height) {
     }
     view->width = width;
     view->height = height;
-    return LayoutArticle(view, view->text, 0);
+    return LayoutArticle(view, view->text, KeepText);
 }
 
 int ApplyViewFont(TextView* view, const FontSpec* font) {
@@ -466,8 +470,8 @@ int ApplyViewFont(TextView* view, const FontSpec* font) {
     }
     EnterView(view, false);
     int result = 1;
-    if (LayoutArticle(view, view->text, 0) == LayoutDone) {
-        result = PaintTextView(view, 1);
+    if (LayoutArticle(view, view->text, KeepText) == LayoutDone) {
+        result = PaintTextView(view, EraseFirst);
     }
     LeaveView(view, false);
     return result;

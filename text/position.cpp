@@ -87,14 +87,14 @@ int ScrollTextView(TextView* view, int delta, int redraw, int guardEnd) {
             moved = view->maxTopRow;
         }
     }
-    if (redraw == 1 && moved == old) {
+    if (redraw == ScrollPaintWhenMoved && moved == old) {
         return 1;
     }
     if (moved != old) {
         view->topRow = static_cast<WORD>(moved);
     }
-    if (redraw != 0) {
-        return PaintTextView(view, 1);
+    if (redraw != ScrollNoPaint) {
+        return PaintTextView(view, EraseFirst);
     }
     return moved != old ? 3 : 1;
 }

@@ -18,7 +18,7 @@ constexpr COLORREF Yellow = 0x0000FFFF;
 constexpr COLORREF Red = 0x000000FF;
 constexpr COLORREF White = 0x00FFFFFF;
 constexpr WCHAR Holam = 0x05B9;
-constexpr BYTE Space = 32;
+constexpr int HolamAdvance = 3; // room a holam takes left of its letter
 constexpr int WideRoom = 0x7FFF;
 
 int RowsOf(const LineEntry& line) {
@@ -56,25 +56,39 @@ VisibleStart FindFirstVisibleLine(TextView* view) {
 
 // The style whose font starts a paint: a rule or the terminator has none.
 WORD StartStyle(const LineEntry& line) {
-    return (line.style == 0 || IsSeparatorRecord(line.style)) ? 1 : line.style;
+    return (line.style == 0 || IsSeparatorRecord(line.style)) ? DefaultStyle : line.style;
 }
 
 // The hanging word of a right-to-left line: after the body in stored order,
 // past the codes up to a space and the spaces, to the end of the text.
 const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
     const BYTE* p = text + line.offset + line.count;
-    while (*p != 0 && *p != Space) {
+    while (*p != 0 && *p != SpaceCode) {
         ++p;
     }
-    while (*p == Space) {
+    while (*p == SpaceCode) {
         ++p;
     }
     return p;
 }
 
+// The end of what a line shows: its range, and on the first line of a
+// right-to-left paragraph the hanging word above it, so that a hit in that
+// word lights the line.
+int ShownEnd(const BYTE* text, const LineEntry& line) {
+    if (line.hangWidth == 0 || !(line.style & StyleRtl)) {
+        return line.offset + line.count;
+    }
+    const BYTE* end = RtlHangingWord(text, line);
+    while (*end != 0) {
+        ++end;
+    }
+    return static_cast<int>(end - text);
+}
+
 int WordLength(const BYTE* p) {
     int n = 0;
-    while (p[n] != 0 && p[n] != Space) {
+    while (p[n] != 0 && p[n] != SpaceCode) {
         ++n;
     }
     return n;
@@ -83,7 +97,7 @@ int WordLength(const BYTE* p) {
 // The body of a left-to-right first line: past the hanging word and its spaces.
 const BYTE* PastHangingWord(const BYTE* p) {
     p += WordLength(p);
-    while (*p == Space) {
+    while (*p == SpaceCode) {
         ++p;
     }
     return p;
@@ -110,8 +124,9 @@ void DrawTextLine(TextView* view, const LineEntry& line, int y) {
         const BYTE* word = text + line.offset;
         int width = line.hangWidth;
         int count = WordLength(word);
-        MeasureRun(view->dc, word, &width, &count);
-        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height);
+        MeasureRun(view->dc, word, &width, &count, ViewDisplayMode(view));
+        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height,
+                     ViewDisplayMode(view));
         DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
     } else {
         DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
@@ -134,7 +149,7 @@ void HighlightLine(TextView* view, const LineEntry& line, int y) {
         int count = WideRoom;
         MeasureByWidths(view->widths, word, &width, &count);
         DrawRunColored(view->dc, word, count, line.x + line.width + line.hangWidth - width, y,
-                       width, line.height, Blue, Yellow);
+                       width, line.height, Blue, Yellow, ViewDisplayMode(view));
         DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
     } else if (line.hangWidth != 0) {
         const BYTE* word = text + line.offset;
@@ -155,7 +170,7 @@ int PaintView(TextView* view, int erase) {
     HDC dc = view->dc;
     const COLORREF keptColour = GetTextColor(dc);
     WORD curStyle = StartStyle(*start.line);
-    HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | 0x100));
+    HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | StyleFontSetsColour));
     if (erase) {
         FillViewRect(dc, view->left, view->top, view->width, view->height, WHITE_BRUSH);
     }
@@ -169,7 +184,7 @@ int PaintView(TextView* view, int erase) {
             DrawRule(dc, *line, y);
         } else {
             if (((line->style ^ curStyle) & FontKeyMask) != 0) {
-                SelectStyleFont(view, static_cast<WORD>(line->style | 0x100));
+                SelectStyleFont(view, static_cast<WORD>(line->style | StyleFontSetsColour));
             }
             curStyle = line->style;
             DrawTextLine(view, *line, y);
@@ -197,7 +212,7 @@ int HighlightView(TextView* view) {
     for (const LineEntry* line = start.line;
          line->style != 0 && room >= line->height && !ViewDoomed(view); ++line) {
         const bool outside =
-            view->highlightEnd < line->offset || view->highlightStart > line->offset + line->count;
+            view->highlightEnd < line->offset || view->highlightStart > ShownEnd(view->text, *line);
         if (!IsSeparatorRecord(line->style) && !outside) {
             if (((line->style ^ curStyle) & FontKeyMask) != 0) {
                 SelectStyleFont(view, line->style);
@@ -231,11 +246,11 @@ int PaintTextView(TextView* view, int erase) {
 }
 
 void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height) {
-    if (appState.font.asciiBase == UnicodeAsciiBase) {
+    if (IsUnicodeMode(ViewDisplayMode(view))) {
         const RECT box = {x, y, x + width, y + height};
         DrawRunPointed(view, run, count, &box);
     } else {
-        DrawRunPlain(view->dc, run, count, x, y, width, height);
+        DrawRunPlain(view->dc, run, count, x, y, width, height, ViewDisplayMode(view));
     }
 }
 
@@ -247,13 +262,14 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
     for (int k = count - 1; k >= 0; --k) {
         const BYTE c = run[k];
         RECT cell = {edge, rectangle->top, edge, rectangle->bottom};
-        if (c >= 21 && c <= 31) {
-            if (c == 31) {
-                adv = 3;
+        if (IsPointCode(c)) {
+            if (c == HolamCode) {
+                adv = HolamAdvance;
             }
             cell.right = cell.left + adv;
         } else {
-            adv = (c >= 16 && c <= 127 && view->widths != nullptr) ? view->widths[c - 16] : 0;
+            adv = (HasGlyphWidth(c) && view->widths != nullptr) ? view->widths[c - FirstWidthCode]
+                                                                : 0;
             cell.left = edge - adv;
         }
         WCHAR main = c;
@@ -272,8 +288,8 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
             RECT extraCell = cell;
             if (extra == Holam) {
                 extraCell.right = cell.left + 1;
-                extraCell.left = cell.left - 2;
-                adv = 3;
+                extraCell.left = cell.left + 1 - HolamAdvance;
+                adv = HolamAdvance;
             }
             DrawTextW(dc, &extra, 1, &extraCell, RunFormat);
         }
@@ -281,9 +297,10 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
     }
 }
 
-void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height) {
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                  DisplayMode mode) {
     int extra = 0;
-    const WCHAR* units = ConvertToDisplay(run, &appState.conversion, count, &extra);
+    const WCHAR* units = ConvertToDisplay(run, &appState.conversion, count, &extra, mode);
     if (units == nullptr) {
         return;
     }
@@ -297,10 +314,10 @@ void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, i
 }
 
 void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
-                    COLORREF textColour, COLORREF backColour) {
+                    COLORREF textColour, COLORREF backColour, DisplayMode mode) {
     const COLORREF oldText = SetTextColor(dc, textColour);
     const COLORREF oldBack = SetBkColor(dc, backColour);
-    DrawRunPlain(dc, run, count, x, y, width, height);
+    DrawRunPlain(dc, run, count, x, y, width, height, mode);
     SetBkColor(dc, oldBack);
     SetTextColor(dc, oldText);
 }
@@ -415,7 +432,7 @@ void DrawHeadingBanner(TextView* view) {
     }
     EnterView(view, false);
     HDC dc = view->dc;
-    HFONT displaced = SelectStyleFont(view, 0x302);
+    HFONT displaced = SelectStyleFont(view, StyleSmall | StyleFontColourBits);
     const int rows = (title.text != nullptr && subtitle.text != nullptr) ? 2 : 1;
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
@@ -423,7 +440,7 @@ void DrawHeadingBanner(TextView* view) {
     for (Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             h->width = view->width;
-            MeasureRun(dc, h->text, &h->width, &h->length);
+            MeasureRun(dc, h->text, &h->width, &h->length, ViewDisplayMode(view));
         }
     }
     int boxWidth = (title.width > subtitle.width ? title.width : subtitle.width) + 2 * (th + 4);
@@ -444,7 +461,7 @@ void DrawHeadingBanner(TextView* view) {
     for (const Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             DrawRunColored(dc, h->text, h->length, box.left + (innerWidth - h->width) / 2, y,
-                           h->width, th, Red, Yellow);
+                           h->width, th, Red, Yellow, ViewDisplayMode(view));
             y += th;
         }
     }

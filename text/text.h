@@ -30,6 +30,8 @@ constexpr BYTE StyleBlankAfter = 0x80;
 constexpr BYTE FontKeyMask = 0x1F;
 constexpr BYTE TitleStyle = 0xDC;
 constexpr BYTE SubtitleStyle = 0xD1;
+// The style a layout and a paint start from (bit 0x01 only tells fonts apart).
+constexpr BYTE DefaultStyle = 0x01;
 // A record whose low three style bits are all set is a rule, not text.
 inline bool IsSeparatorRecord(BYTE style) {
     return (style & 0x07) == 0x07;
@@ -41,10 +43,46 @@ constexpr int UnicodeAsciiBase = 1488;
 constexpr int CodePageAsciiBase = 224;
 constexpr int NoReverseAsciiBase = 97;
 
-// Codes 16..123 have table entries.
+// How codes become display characters: the letter coding named by a
+// FontAsciiBase value and the Reverse option. A view carries its own (its
+// font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
+// measures or draws runs without a view passes one.
+struct DisplayMode {
+    LONG asciiBase;
+    bool reverse;
+};
+inline bool IsUnicodeMode(DisplayMode mode) {
+    return mode.asciiBase == UnicodeAsciiBase;
+}
+// The Reverse step runs when asked for, except with the coding 97.
+inline bool ReverseApplies(DisplayMode mode) {
+    return mode.reverse && mode.asciiBase != NoReverseAsciiBase;
+}
+
+// Ranges of the content code. Codes 16..123 have table entries; 1..15 and
+// 124..255 pass through the conversion unchanged.
 constexpr int FirstTableCode = 16;
 constexpr int LastTableCode = 123;
 constexpr int TableCodeCount = 108;
+// 21..31: the vowel points; they take no width of their own.
+constexpr BYTE FirstPointCode = 21;
+constexpr BYTE LastPointCode = 31;
+constexpr BYTE HolamCode = 31;  // drawn at its letter's left edge
+constexpr BYTE SpaceCode = 32;  // separates words
+constexpr BYTE HyphenCode = 45; // the one break point inside a word
+// 97..123: the 22 letters and 5 final forms, in Unicode order.
+constexpr BYTE FirstLetterCode = 97;
+constexpr BYTE LastLetterCode = 123;
+// 16..127: the codes a glyph width table measures; every other code takes
+// no room when measured from it.
+constexpr int FirstWidthCode = 16;
+constexpr int LastWidthCode = 127;
+inline bool IsPointCode(BYTE c) {
+    return c >= FirstPointCode && c <= LastPointCode;
+}
+inline bool HasGlyphWidth(BYTE c) {
+    return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
+}
 
 // One pair of UTF-16 units per code 16..123; second is 0 for one unit.
 extern const WCHAR DisplayPairTable[TableCodeCount][2];
@@ -56,18 +94,53 @@ extern const WCHAR PresentationDecomposition[27][4];
 
 // Returns a NUL-ended UTF-16 string, or none when no memory is available.
 // extra (optional) receives the units added minus the codes dropped.
-WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra);
+WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra,
+                        DisplayMode mode);
 // Reverses count units in place, mirroring brackets; 1 when no scratch memory.
 int ReverseDisplayRun(WCHAR* units, int count);
-// Encodes at most 33 typed units into the program's search string.
-void EncodeSearchText(const WCHAR* typed);
+// A number reads left to right even inside right-to-left text: digits, with
+// single separators between digits (12.5, 1,000, 10:30, a range 1-2, a
+// fraction 3/4). ReverseNumbers turns each number of a run around in place,
+// so numbers read right again after the run itself has been reversed.
+constexpr bool IsNumberDigit(unsigned unit) {
+    return unit >= '0' && unit <= '9';
+}
+constexpr bool IsNumberSeparator(unsigned unit) {
+    return unit == '.' || unit == ',' || unit == ':' || unit == '-' || unit == '/';
+}
+template <typename Unit> void ReverseNumbers(Unit* units, int count) {
+    for (int i = 0; i < count;) {
+        if (!IsNumberDigit(units[i])) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count &&
+               (IsNumberDigit(units[end]) || (IsNumberSeparator(units[end]) && end + 1 < count &&
+                                              IsNumberDigit(units[end + 1])))) {
+            ++end;
+        }
+        for (int a = i, b = end - 1; a < b; ++a, --b) {
+            Unit t = units[a];
+            units[a] = units[b];
+            units[b] = t;
+        }
+        i = end;
+    }
+}
+
+// Encodes at most SearchStringCodes typed units into codes (room for
+// SearchStringCodes + 1), ended by a 0; asciiBase decides which typed
+// characters are letters.
+constexpr int SearchStringCodes = 33;
+void EncodeSearchText(const WCHAR* typed, LONG asciiBase, BYTE* codes);
 
 // ---------------------------------------------------------------------------
 // Fonts and glyph widths.
 
 constexpr WORD WidthUnmeasured0 = 0xFFFF; // first width value while unmeasured
 constexpr WORD WidthUnmeasured1 = 0xBAAD; // second width value while unmeasured
-constexpr int WidthTableSize = 112;       // codes 16..127
+constexpr int WidthTableSize = LastWidthCode - FirstWidthCode + 1;
 
 struct FontEntry {
     FontEntry* next;
@@ -79,13 +152,16 @@ struct FontEntry {
 struct TextView;
 
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key);
-// style: a ParagraphStyle widened to 16 bits; 0x100 or 0x200 also sets the
-// text colour. Returns the font displaced from the device context.
+// style: a ParagraphStyle widened to 16 bits; either bit of
+// StyleFontColourBits also sets the text colour (blue for large bold, black
+// otherwise). Returns the font displaced from the device context.
+constexpr WORD StyleFontSetsColour = 0x100;
+constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
 void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
 // width: room in, width used out; count: most codes in, codes taken out.
 void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count);
-void MeasureRun(HDC dc, const BYTE* text, int* width, int* count);
+void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode);
 void ReleaseViewFonts(TextView* view);
 
 // ---------------------------------------------------------------------------
@@ -120,13 +196,23 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
+    bool reverse; // the Reverse option for the runs this view converts
 };
+
+inline DisplayMode ViewDisplayMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse};
+}
 
 // Results of LayoutArticle.
 constexpr int LayoutDone = 0;
 constexpr int LayoutNoText = 2;
 constexpr int LayoutMalformed = 65532;
 constexpr int LayoutNoMemory = 65534;
+
+// replace: ReplaceText frees the view's previous text when it takes a new
+// one; KeepText leaves it to the caller.
+constexpr int KeepText = 0;
+constexpr int ReplaceText = 1;
 
 TextView* CreateTextView(HDC dc, const RECT* rectangle, const FontSpec* font, int capacity);
 int LayoutArticle(TextView* view, BYTE* text, int replace);
@@ -144,12 +230,16 @@ struct Heading {
     int width;
 };
 
+// erase: EraseFirst fills the view white before drawing its lines.
+constexpr int PaintOver = 0;
+constexpr int EraseFirst = 1;
 int PaintTextView(TextView* view, int erase);
 void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width, int height);
 void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rectangle);
-void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height);
+void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
+                  DisplayMode mode);
 void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
-                    COLORREF textColour, COLORREF backColour);
+                    COLORREF textColour, COLORREF backColour, DisplayMode mode);
 void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject);
 int PaintHighlight(TextView* view);
 void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,
@@ -161,6 +251,19 @@ void DrawHeadingBanner(TextView* view);
 // ---------------------------------------------------------------------------
 // Position, paging and scrolling.
 
+// redraw: ScrollNoPaint, ScrollPaintWhenMoved, or any other value to paint
+// (erasing) even when topRow stayed. guardEnd: ScrollGuardEnd refuses to
+// move further down from maxTopRow; ScrollUnguarded moves anywhere up to
+// totalRows.
+constexpr int ScrollNoPaint = 0;
+constexpr int ScrollPaintWhenMoved = 1;
+constexpr int ScrollPaintAlways = 2;
+constexpr int ScrollUnguarded = 0;
+constexpr int ScrollGuardEnd = 1;
 int ScrollTextView(TextView* view, int delta, int redraw, int guardEnd);
 int ShowTextOffset(TextView* view, WORD offset);
+// freeRecord: FreeViewRecord also frees the record itself, KeepViewRecord
+// only what it holds.
+constexpr int KeepViewRecord = 0;
+constexpr int FreeViewRecord = 1;
 void DestroyTextView(TextView* view, int freeRecord);

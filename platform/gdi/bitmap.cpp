@@ -222,6 +222,7 @@ BOOL BitBlt(HDC destinationHandle, int x, int y, int width, int height, HDC sour
     DC* src = UsesSource(rop) ? LiveDC(sourceHandle) : nullptr;
     if (!dst || (UsesSource(rop) && !src) || width < 0 || height < 0)
         return FALSE;
+    FlushText();
     std::uint32_t probe;
     if (!Combine(rop, 0, 0, 0, &probe))
         return FALSE;
@@ -276,6 +277,7 @@ int GetObjectW(HGDIOBJ handle, int bytes, LPVOID buffer) {
     if (!object)
         return 0;
     if (object->kind == Kind::Bitmap) {
+        FlushText(); // the caller may read the bits
         const Surface& s = static_cast<Bitmap*>(object)->surface;
         if (!buffer)
             return sizeof(BITMAP);

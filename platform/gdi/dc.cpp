@@ -51,6 +51,7 @@ BOOL DeleteDC(HDC handle) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return FALSE;
+    FlushText();
     ForgetDC(dc);
     ReleaseSelection(dc->brush);
     ReleaseSelection(dc->pen);
@@ -65,6 +66,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
     Object* object = LiveObject(objectHandle);
     if (!dc || !object || object->doomed)
         return nullptr;
+    FlushText(); // held-back text is drawn with the objects it was given
     switch (object->kind) {
     case Kind::Brush:
         return Swap(dc->brush, static_cast<Brush*>(object));
@@ -94,6 +96,7 @@ COLORREF SetTextColor(HDC handle, COLORREF colour) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return 0xFFFFFFFFu; // CLR_INVALID
+    FlushText();
     COLORREF old = dc->textColour;
     dc->textColour = colour & 0x00FFFFFFu;
     dc->textPixel = ToPixel(dc->textColour);
@@ -109,6 +112,7 @@ COLORREF SetBkColor(HDC handle, COLORREF colour) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return 0xFFFFFFFFu;
+    FlushText();
     COLORREF old = dc->bkColour;
     dc->bkColour = colour & 0x00FFFFFFu;
     dc->bkPixel = ToPixel(dc->bkColour);
@@ -124,6 +128,7 @@ int SetBkMode(HDC handle, int mode) {
     DC* dc = LiveDC(handle);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
+    FlushText();
     int old = dc->bkMode;
     dc->bkMode = mode;
     return old;
@@ -167,6 +172,7 @@ bool PlaceSurfaceDC(HDC handle, Surface* surface, int originX, int originY, cons
     DC* dc = LiveDC(handle);
     if (!dc || dc->memory || !surface)
         return false;
+    gdi::FlushText();
     dc->surface = surface;
     dc->originX = originX;
     dc->originY = originY;

@@ -30,6 +30,7 @@ Surface* ScreenSurface() {
 void SetDeviceScreen(int width, int height) {
     if (width <= 0 || height <= 0)
         return;
+    gdi::FlushText();
     Profile().screenWidth = width;
     Profile().screenHeight = height;
     gdi::ResizeSurface(*ScreenSurface(), width, height, 0xFFFFFFu);
@@ -44,6 +45,7 @@ Surface* CreateSurface(int width, int height) {
 }
 
 void DestroySurface(Surface* surface) {
+    gdi::FlushText();
     if (surface != ScreenSurface())
         delete surface;
 }
@@ -55,13 +57,16 @@ int SurfaceHeight(const Surface* surface) {
     return surface ? surface->height : 0;
 }
 std::uint32_t* SurfacePixels(Surface* surface) {
+    gdi::FlushText();
     return surface ? surface->pixels.data() : nullptr;
 }
 const std::uint32_t* SurfacePixels(const Surface* surface) {
+    gdi::FlushText();
     return surface ? surface->pixels.data() : nullptr;
 }
 
 void ResizeSurface(Surface* surface, int width, int height) {
+    gdi::FlushText();
     if (surface && width >= 0 && height >= 0)
         gdi::ResizeSurface(*surface, width, height, 0xFFFFFFu);
 }
@@ -77,6 +82,7 @@ void PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen) {
 void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part) {
     if (!destination || !source)
         return;
+    gdi::FlushText();
     RECT from = part ? *part : RECT{0, 0, source->width, source->height};
     from = gdi::Intersect(from, RECT{0, 0, source->width, source->height});
     int dx = x - from.left, dy = y - from.top;

@@ -34,6 +34,8 @@ FontImpl* CreateFace(const LOGFONTW& lf) {
 FontImpl::~FontImpl() {
     for (Page* page : pages)
         delete page;
+    for (Page* page : indexPages)
+        delete page;
     for (std::uint8_t* block : blocks)
         delete[] block;
 }
@@ -71,13 +73,17 @@ const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
     return glyph;
 }
 
-bool IsZeroWidthMark(WCHAR u) {
-    if (u >= 0x0300 && u <= 0x036F)
-        return true;
-    if (u < 0x0591 || u > 0x05C7)
-        return false;
-    // Maqaf, paseq, sof pasuq and nun hafukha are spacing characters.
-    return u != 0x05BE && u != 0x05C0 && u != 0x05C3 && u != 0x05C6;
+const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
+    if (index >= 0x10000)
+        return noGlyph;
+    Page*& page = indexPages[index >> 8];
+    if (!page)
+        page = new Page;
+    Glyph& glyph = page->glyphs[index & 0xFF];
+    glyph = Glyph{};
+    LoadIndex(index, glyph);
+    page->state[index & 0xFF] = Inked;
+    return glyph;
 }
 
 bool IsTestFaceName(const WCHAR* name) {
@@ -145,6 +151,7 @@ namespace platform {
 void UseTestFaceByDefault(bool on) {
     if (testFaceByDefault == on)
         return;
+    FlushText();
     testFaceByDefault = on;
     // The stock font is realised again, with the face now in use.
     Font* system = SystemFont();

@@ -12,6 +12,7 @@
 // gives fontconfig's stand-in for it when that has the Hebrew letters, else
 // the best Hebrew face.
 #include "platform/gdi/internal.h"
+#include "platform/kernel/utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -219,11 +220,8 @@ struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
-
-    ~FreeTypeFont() override {
-        if (size)
-            FT_Done_Size(size);
-    }
+    long scale = 0;           // pixels per em, in 64ths
+    Shaper* shaper = nullptr; // none: the face has no layout tables
 
     // The advance from the font's metrics, without loading the outline;
     // false when the face cannot tell it that way (then the outline's).
@@ -235,9 +233,26 @@ struct FreeTypeFont : FontImpl {
         return true;
     }
 
+    ~FreeTypeFont() override {
+        DestroyShaper(shaper);
+        if (size)
+            FT_Done_Size(size);
+    }
+
+    const ShapedCluster* Shape(const WCHAR* units, int count) override {
+        return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
+    }
+
     void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
-        FT_UInt index = FT_Get_Char_Index(face, unit);
+        Rasterise(FT_Get_Char_Index(face, unit), g, ink);
+    }
+    void LoadIndex(unsigned index, Glyph& g) override {
+        FT_Activate_Size(size);
+        Rasterise(index, g, true);
+    }
+
+    void Rasterise(FT_UInt index, Glyph& g, bool ink) {
         bool fast = FastAdvance(index, g);
         if (fast && !ink)
             return;
@@ -288,7 +303,7 @@ struct FreeTypeFont : FontImpl {
             if (end == first)
                 continue;
             *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first)};
+                              static_cast<std::uint16_t>(end - first), 0};
             std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
             level += end - first;
         }
@@ -330,7 +345,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     }
     double scale = ppem / upem;
     FT_Activate_Size(font.size);
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(ppem * 64)), 72, 72);
+    font.scale = std::lround(ppem * 64);
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font.scale), 72, 72);
 
     TEXTMETRICW& tm = font.metrics;
     tm.tmHeight = height;
@@ -363,8 +379,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     tm.tmItalic = 0;
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm.tmStruckOut = 0;
-    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : 0x01) | 0x02 |
-                                            (FT_IS_SFNT(face) ? 0x04 : 0));
+    tm.tmPitchAndFamily = static_cast<BYTE>((FT_IS_FIXED_WIDTH(face) ? 0 : TMPF_FIXED_PITCH) |
+                                            TMPF_VECTOR | (FT_IS_SFNT(face) ? TMPF_TRUETYPE : 0));
     tm.tmCharSet = FaceHasHebrewLetters(face) ? HEBREW_CHARSET : ANSI_CHARSET;
     // The face's own average (else the advance of 'x') and widest advance;
     // emboldening widens advances by an em / 24.
@@ -410,74 +426,114 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     }
     FillMetrics(*font, lf);
+    font->shaper = CreateShaper(face, font->scale);
+    font->shapesClusters = font->shaper != nullptr;
+    font->holdsText = font->shapesClusters && !font->underline;
     return font;
 }
 
-} // namespace gdi
+namespace {
 
-using namespace gdi;
+// What the enumeration says of a family, gathered from its faces.
+struct FamilyFacts {
+    bool hebrew = false;  // one of its faces has the Hebrew letters
+    bool sfnt = false;    // one of its faces is TrueType or OpenType
+    bool fixed = true;    // every face is monospaced
+    bool upright = false; // one of its faces is not italic or oblique
+    int weight = -1;      // fontconfig weight of the face nearest to regular
+};
 
-// One call per family, in the order of their names; a family has charset
-// 177 when one of its faces has the Hebrew letters U+05D0..U+05EA. Names of
-// LF_FACESIZE units or more cannot be selected and are left out.
-int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
-    if (!callback)
-        return 0;
-    std::string only = family ? Utf8(family) : std::string();
-    FcPattern* all = FcPatternCreate();
-    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
-    FcFontSet* set = FcFontList(Fonts(), all, fields);
-    std::map<std::string, bool> families; // name, Hebrew
+void AddFace(FamilyFacts& facts, FcPattern* face) {
+    FcCharSet* chars = nullptr;
+    FcPatternGetCharSet(face, FC_CHARSET, 0, &chars);
+    facts.hebrew = facts.hebrew || CoversHebrewLetters(chars);
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(face, FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+        const char* f = reinterpret_cast<const char*>(format);
+        facts.sfnt = facts.sfnt || std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0;
+    }
+    int spacing = FC_PROPORTIONAL, slant = FC_SLANT_ROMAN, weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
+    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+    facts.fixed = facts.fixed && spacing >= FC_MONO;
+    facts.upright = facts.upright || slant == FC_SLANT_ROMAN;
+    if (facts.weight < 0 ||
+        std::abs(weight - FC_WEIGHT_REGULAR) < std::abs(facts.weight - FC_WEIGHT_REGULAR))
+        facts.weight = weight;
+}
+
+// Every family name of the scalable faces fontconfig knows (localised names
+// too), or only those equal to `only`.
+std::map<std::string, FamilyFacts> ListFamilies(const std::string& only) {
+    FcPattern* scalable = FcPatternCreate();
+    FcPatternAddBool(scalable, FC_SCALABLE, FcTrue);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, FC_FONTFORMAT, FC_SPACING,
+                                           FC_SLANT, FC_WEIGHT, nullptr);
+    FcFontSet* set = FcFontList(Fonts(), scalable, fields);
+    std::map<std::string, FamilyFacts> families;
     for (int i = 0; set && i < set->nfont; ++i) {
-        FcCharSet* chars = nullptr;
-        FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars);
-        bool hebrew = CoversHebrewLetters(chars);
         FcChar8* name = nullptr;
         for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
              ++n) {
-            std::string s = reinterpret_cast<const char*>(name);
-            if (!only.empty() && !SameName(s.c_str(), only))
-                continue;
-            families[s] = families[s] || hebrew;
+            const char* family = reinterpret_cast<const char*>(name);
+            if (only.empty() || SameName(family, only))
+                AddFace(families[family], set->fonts[i]);
         }
     }
     if (set)
         FcFontSetDestroy(set);
     FcObjectSetDestroy(fields);
-    FcPatternDestroy(all);
+    FcPatternDestroy(scalable);
+    return families;
+}
 
+// The metrics fontconfig can tell without opening a face: the sizes stay 0.
+TEXTMETRICW MetricsOf(const FamilyFacts& facts) {
+    TEXTMETRICW tm{};
+    tm.tmWeight = FcWeightToOpenType(facts.weight < 0 ? FC_WEIGHT_REGULAR : facts.weight);
+    tm.tmItalic = facts.upright ? 0 : 1;
+    tm.tmPitchAndFamily = static_cast<BYTE>((facts.fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                            (facts.sfnt ? TMPF_TRUETYPE : 0));
+    tm.tmCharSet = facts.hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
+    tm.tmDigitizedAspectX = platform::Device().dpi;
+    tm.tmDigitizedAspectY = platform::Device().dpi;
+    tm.tmFirstChar = 0x20;
+    tm.tmLastChar = 0xFFFF;
+    tm.tmDefaultChar = 0x20;
+    tm.tmBreakChar = 0x20;
+    return tm;
+}
+
+} // namespace
+
+} // namespace gdi
+
+using namespace gdi;
+
+// One call per family name of the scalable faces fontconfig knows, in the
+// order of the names; a family has charset 177 when one of its faces has the
+// Hebrew letters U+05D0..U+05EA. The faces are not opened, so that listing
+// every installed face costs little more than fontconfig's own listing: the
+// metrics give the character set, weight, italic and pitch, and their sizes
+// are 0. Names of LF_FACESIZE units or more cannot be selected and are left
+// out. Every name listed can be given to CreateFontIndirectW.
+int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
+    if (!callback)
+        return 0;
     int result = 1;
-    for (const auto& [name, hebrew] : families) {
+    for (const auto& [name, facts] : ListFamilies(family ? Utf8(family) : std::string())) {
         std::u16string wide;
-        for (std::size_t i = 0; i < name.size();) { // UTF-8 to UTF-16
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            std::uint32_t cp = c;
-            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-            cp = extra ? (c & (0x3F >> extra)) : c;
-            for (int k = 1; k <= extra && i + k < name.size(); ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
-            i += 1 + extra;
-            if (cp >= 0x10000) {
-                wide.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-                wide.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-            } else {
-                wide.push_back(static_cast<char16_t>(cp));
-            }
-        }
-        if (wide.size() >= LF_FACESIZE)
+        if (!platform::Utf8ToUtf16(name, wide) || wide.size() >= LF_FACESIZE)
             continue;
+        const TEXTMETRICW tm = MetricsOf(facts);
         LOGFONTW lf{};
         wide.copy(lf.lfFaceName, wide.size());
-        lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
-        TEXTMETRICW tm{};
-        if (FontImpl* impl = CreateFreeTypeFont(lf)) {
-            tm = impl->metrics;
-            delete impl;
-        }
-        tm.tmCharSet = lf.lfCharSet;
-        lf.lfHeight = tm.tmHeight;
-        result = callback(&lf, &tm, TRUETYPE_FONTTYPE, data);
+        lf.lfWeight = tm.tmWeight;
+        lf.lfItalic = tm.tmItalic;
+        lf.lfCharSet = tm.tmCharSet;
+        lf.lfPitchAndFamily = tm.tmPitchAndFamily;
+        result = callback(&lf, &tm, facts.sfnt ? TRUETYPE_FONTTYPE : 0, data);
         if (result == 0)
             break;
     }

@@ -79,7 +79,7 @@ FontImpl* CreateTestFace(const LOGFONTW& lf) {
     tm.tmItalic = 0;
     tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
     tm.tmStruckOut = 0;
-    tm.tmPitchAndFamily = 0x01; // variable pitch
+    tm.tmPitchAndFamily = TMPF_FIXED_PITCH; // which means variable pitch
     tm.tmCharSet = HEBREW_CHARSET;
     face->underline = lf.lfUnderline != 0;
     face->underlineTop = tm.tmAscent + 1 < h ? tm.tmAscent + 1 : h - 1;

@@ -1,8 +1,12 @@
 // Drawing: device contexts over the device screen or memory bitmaps, stock
 // and created objects (brushes, pens, fonts, bitmaps), rectangles, bitmap
 // copies and text. Text is drawn in logical order, left to right, one glyph
-// per UTF-16 unit, with no shaping and no reordering; measuring and drawing
-// always agree to the pixel.
+// per UTF-16 unit, never reordered; measuring and drawing always agree to
+// the pixel. A letter drawn with its points in one cell (one DrawTextW per
+// unit, the points over the letter's rectangle) is shaped as the face shapes
+// that pair: its substitutions and mark positions, placed from the letter's
+// own pen in its cell; where the face does nothing with the pair, each unit
+// is drawn as its own call draws it.
 #pragma once
 
 #include "platform/types.h"
@@ -116,6 +120,11 @@ struct LOGFONTW {
     WCHAR lfFaceName[LF_FACESIZE];
 };
 
+// tmPitchAndFamily bits. TMPF_FIXED_PITCH set means a variable pitch.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+
 struct TEXTMETRICW {
     LONG tmHeight;
     LONG tmAscent;
@@ -184,7 +193,9 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
 // the text). Centring places the text at left + (room - width) / 2, the
 // division rounding down (an odd remainder leaves the extra pixel right or
 // below). With DT_CENTER a text of one zero-advance unit (a lone point) is
-// centred by its ink box, whatever the face does with the mark's outline.
+// centred by its ink box, whatever the face does with the mark's outline
+// (a point drawn over a letter's cell right after it is shaped with the
+// letter instead, as said at the top).
 // Without DT_NOPREFIX, "&x" underlines x and "&&" shows "&". Without
 // DT_SINGLELINE lines end at CR/LF, and with DT_WORDBREAK also where the
 // next word would pass the right edge. Opaque mode fills each line's text

@@ -148,6 +148,7 @@ struct GlyphRun {
     std::int16_t dy;      // row, from the ink box's top
     std::int16_t dx;      // first covered column, from the ink box's left
     std::uint16_t length; // covered columns
+    std::int32_t offset;  // dy * stride + dx for the glyph's runStride
 };
 struct Glyph {
     int advance = 0;
@@ -158,16 +159,42 @@ struct Glyph {
     bool solid = false; // the whole ink box is covered (no runs)
     // Coverage (0..255) as runs of the covered part of each ink row, top
     // down, their levels one after the other in coverage.
-    const GlyphRun* runs = nullptr;
+    GlyphRun* runs = nullptr;
     int runCount = 0;
     const std::uint8_t* coverage = nullptr;
+    // The surface width the runs' offsets were worked out for: drawing
+    // nearly always goes to surfaces of one width.
+    mutable int runStride = 0;
 };
+// A letter with its marks as the face shapes them, placed from the letter's
+// pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the
+// glyph that took its place, the others its marks. special is false when
+// the face does nothing with the cluster: its units are then drawn one by
+// one.
+constexpr int kMaxClusterUnits = 4;
+constexpr int kMaxShapedGlyphs = 6;
+struct ShapedGlyph {
+    const Glyph* glyph;
+    int dx; // pen, from the letter's pen
+    int dy; // cell top, from the letter's cell top (y down)
+};
+// Plain data (ShapedCluster{} is all zero), so that a table of them is made
+// without touching each one.
+struct ShapedCluster {
+    bool special;
+    int count;
+    ShapedGlyph glyphs[kMaxShapedGlyphs];
+    RECT ink; // the marks' ink, relative to the letter's pen and cell top
+};
+
 // A realised font: metrics and a glyph cache filled on first use of each
 // unit, so that steady drawing and measuring neither rasterise nor allocate.
 struct FontImpl {
     TEXTMETRICW metrics{};
+    bool shapesClusters = false; // the face has layout tables
     bool underline = false;
-    int underlineTop = 0; // rows below the cell top
+    bool holdsText = false; // shapes clusters and draws no underline
+    int underlineTop = 0;   // rows below the cell top
     int underlineThickness = 1;
 
     FontImpl() = default;
@@ -189,11 +216,33 @@ struct FontImpl {
             return page->glyphs[unit & 0xFF].advance;
         return LoadAndCache(unit, false).advance;
     }
+    // A glyph by its index in the face, with its ink: the glyphs shaping
+    // gives that no unit maps to (a letter and its point as one glyph).
+    const Glyph& GlyphOfIndex(unsigned index) {
+        Page* page = index < 0x10000 ? indexPages[index >> 8] : nullptr;
+        if (page && page->state[index & 0xFF] == Inked)
+            return page->glyphs[index & 0xFF];
+        return LoadAndCacheIndex(index);
+    }
+    // The face's shaping of a letter (units[0]) with its marks; none when
+    // the face has no layout tables (shapesClusters false). The result stays
+    // valid until the next Shape call.
+    virtual const ShapedCluster* Shape(const WCHAR* units, int count) {
+        (void)units;
+        (void)count;
+        return nullptr;
+    }
 
   protected:
     // Fills the glyph's advance and, with ink, its ink; coverage comes from
     // Keep(). The advance must not depend on whether ink was asked for.
     virtual void Load(WCHAR unit, Glyph& glyph, bool ink) = 0;
+    // The same by glyph index, always with ink; faces without indices leave
+    // the glyph empty.
+    virtual void LoadIndex(unsigned index, Glyph& glyph) {
+        (void)index;
+        (void)glyph;
+    }
     std::uint8_t* Keep(std::size_t bytes); // lives as long as the font
 
   private:
@@ -203,11 +252,23 @@ struct FontImpl {
         State state[256] = {};
     };
     const Glyph& LoadAndCache(WCHAR unit, bool ink);
+    const Glyph& LoadAndCacheIndex(unsigned index);
     Page* pages[256] = {};
+    Page* indexPages[256] = {};
+    Glyph noGlyph; // indices beyond the table
     std::vector<std::uint8_t*> blocks;
     std::size_t blockUsed = 0;
     std::size_t blockSize = 0;
 };
+
+// HarfBuzz shaping of one FreeType face (an FT_Face, kept out of this
+// header) at one size, scale pixels per em in 64ths, with its cache of
+// shaped clusters (font_shaping.cpp). None for a face without layout tables.
+struct Shaper;
+Shaper* CreateShaper(void* face, long scale);
+void DestroyShaper(Shaper* shaper); // none is fine
+// units[0] is the letter, the rest its marks; font gives the glyphs.
+const ShapedCluster& ShapeCluster(Shaper& shaper, FontImpl& font, const WCHAR* units, int count);
 
 FontImpl* RealiseFace(Font* font); // never none: falls back to the test face
 inline FontImpl* Realise(Font* font) {
@@ -216,7 +277,60 @@ inline FontImpl* Realise(Font* font) {
 FontImpl* CreateTestFace(const LOGFONTW& logical);
 FontImpl* CreateFreeTypeFont(const LOGFONTW& logical); // none when no face is found
 bool IsTestFaceName(const WCHAR* name);
-bool IsZeroWidthMark(WCHAR unit); // Hebrew points and combining diacritics
+// Hebrew points and combining diacritics.
+inline bool IsZeroWidthMark(WCHAR u) {
+    if (u < 0x0300 || u > 0x05C7)
+        return false;
+    if (u <= 0x036F)
+        return true;
+    if (u < 0x0591)
+        return false;
+    // Maqaf, paseq, sof pasuq and nun hafukha are spacing characters.
+    return u != 0x05BE && u != 0x05C0 && u != 0x05C3 && u != 0x05C6;
+}
+
+// Where a single-line DrawTextW puts one unit in its rectangle: the pen
+// and the cell top, logical. Centring rounds down; a zero-advance unit with
+// ink (a lone point) is centred by its ink box.
+inline POINT PlaceUnit(const Glyph& g, int cellHeight, const RECT& r, UINT format) {
+    POINT at{r.left, r.top};
+    if (format & DT_CENTER)
+        at.x = g.advance == 0 && g.width > 0
+                   ? r.left + (((r.right - r.left) - g.width) >> 1) - g.left
+                   : r.left + (((r.right - r.left) - g.advance) >> 1);
+    else if (format & DT_RIGHT)
+        at.x = r.right - g.advance;
+    if (format & DT_VCENTER)
+        at.y = r.top + (((r.bottom - r.top) - cellHeight) >> 1);
+    else if (format & DT_BOTTOM)
+        at.y = r.bottom - cellHeight;
+    return at;
+}
+
+// Draws glyphs in transparent mode placed from the pen at (penX, cellTop),
+// surface coordinates, the first clipped to firstClip and the others to
+// clip (text.cpp).
+void DrawGlyphs(Surface& s, const ShapedGlyph* glyphs, int count, int penX, int cellTop,
+                const RECT& firstClip, const RECT& clip, std::uint32_t fg, std::uint32_t bg);
+
+// A letter and its points drawn one unit at a time into one cell (the
+// reader's glyph-by-glyph drawing) are shaped together (text_cluster.cpp).
+// A Hebrew letter or point drawn alone into a cell in transparent mode, in
+// a face with layout tables, is held back until the next drawing call:
+// points drawn next into the same cell, or the letter after its points,
+// join it, and the whole is drawn as the face shapes it. Every call that
+// writes or reads pixels, changes a DC's drawing state (objects, colours,
+// mode, surface) or deletes a DC or an object calls FlushText() first, so
+// held-back text is drawn with the DC as it was given.
+extern bool textHeldBack;
+void DrawHeldBackText();
+inline void FlushText() {
+    if (textHeldBack)
+        DrawHeldBackText();
+}
+// False when the unit is not held back: the caller draws it at once (held
+// back text is drawn first).
+bool HoldBackUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& rectangle, UINT format);
 
 // Trace (trace.cpp).
 extern bool tracing;

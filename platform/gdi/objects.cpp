@@ -125,6 +125,7 @@ BOOL DeleteObject(HGDIOBJ handle) {
     Object* object = LiveObject(handle);
     if (!object)
         return FALSE;
+    FlushText(); // held-back text may use this font or draw into this bitmap
     if (object->stock)
         return TRUE;
     if (object->selections > 0) {
@@ -172,6 +173,7 @@ int FillRect(HDC handle, const RECT* rectangle, HBRUSH brushHandle) {
     Brush* brush = LiveBrush(brushHandle);
     if (!dc || !rectangle || !brush)
         return 0;
+    FlushText();
     if (!brush->null)
         FillLogical(*dc, *rectangle, ToPixel(brush->colour));
     return 1;
@@ -185,6 +187,7 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
     DC* dc = LiveDC(handle);
     if (!dc)
         return FALSE;
+    FlushText();
     if (right < left)
         std::swap(left, right);
     if (bottom < top)

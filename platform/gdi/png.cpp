@@ -14,6 +14,7 @@ bool WritePng(const Surface* surface, const char* path) {
         std::fprintf(stderr, "lumavel: nothing to write to %s\n", path ? path : "(none)");
         return false;
     }
+    gdi::FlushText();
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {
         return false; // errno says why, for the caller's message

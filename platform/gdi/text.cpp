@@ -1,6 +1,7 @@
 // Measuring and drawing text: one glyph per UTF-16 unit, left to right,
 // with integer advances from the font's glyph cache, so that measuring and
-// drawing agree to the pixel.
+// drawing agree to the pixel. A unit drawn alone into a cell may be held
+// back to be shaped with the points drawn after it (text_cluster.cpp).
 //
 // Centring (DT_CENTER, DT_VCENTER) puts the text at left + (room - width) / 2
 // with the division rounded down (toward minus infinity): an odd remainder
@@ -74,69 +75,101 @@ const Ramp& MakeRamp(std::uint32_t fg, std::uint32_t bg) {
     return r;
 }
 
+// The colours of one glyph drawing, read once: stores through the pixel
+// pointer could otherwise change them as far as the compiler knows.
+struct Paint {
+    std::uint32_t fg;
+    std::uint32_t bg;
+    std::uint64_t bg2; // two background pixels
+    const std::uint32_t* colour;
+};
+
+// One span of a glyph's row over d..stop. Over the background a pixel is a
+// look-up (level 0 gives the background back); over anything else a blend,
+// which leaves the pixel as it was where there is no coverage. Four pixels
+// at a time while they all lie on the background, then two.
+[[gnu::always_inline]] inline void PaintSpan(std::uint32_t* d, std::uint32_t* const stop,
+                                             const std::uint8_t* cov, const Paint& p) {
+    const std::uint32_t* __restrict colour = p.colour;
+    for (; stop - d >= 4; d += 4, cov += 4) {
+        std::uint64_t front, back;
+        std::memcpy(&front, d, sizeof front);
+        std::memcpy(&back, d + 2, sizeof back);
+        if (((front ^ p.bg2) | (back ^ p.bg2)) != 0)
+            break;
+        d[0] = colour[cov[0]];
+        d[1] = colour[cov[1]];
+        d[2] = colour[cov[2]];
+        d[3] = colour[cov[3]];
+    }
+    if (stop - d >= 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, d, sizeof pair);
+        if (pair == p.bg2) {
+            d[0] = colour[cov[0]];
+            d[1] = colour[cov[1]];
+            d += 2;
+            cov += 2;
+        }
+    }
+    for (; d < stop; ++d, ++cov)
+        *d = *d == p.bg ? colour[*cov] : BlendOver(*d, p.fg, *cov);
+}
+
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
 [[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
                                              const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
     if (g.width <= 0 || g.height <= 0)
         return;
-    int x0 = penX + g.left, y0 = cellTop + g.top;
-    RECT box = Intersect(RECT{x0, y0, x0 + g.width, y0 + g.height}, clip);
-    if (IsEmpty(box))
-        return;
+    const int x0 = penX + g.left, y0 = cellTop + g.top;
+    const bool clipped =
+        clip.left > x0 || clip.right < x0 + g.width || clip.top > y0 || clip.bottom < y0 + g.height;
+    RECT box{x0, y0, x0 + g.width, y0 + g.height};
+    if (clipped) {
+        box = Intersect(box, clip);
+        if (IsEmpty(box))
+            return;
+    }
     if (g.solid) {
         FillSurfaceRect(s, box, fg);
         return;
     }
-    const std::uint32_t bg = ramp.bg;
-    const std::uint64_t bg2 = bg | (std::uint64_t{bg} << 32);
-    const std::uint32_t* __restrict colour = ramp.colour;
-    const bool monochrome = s.monochrome;
-    const bool clipped =
-        box.left > x0 || box.right < x0 + g.width || box.top > y0 || box.bottom < y0 + g.height;
-    // Kept in locals: stores through the pixel pointer could otherwise
-    // change them as far as the compiler knows.
+    const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
     const std::ptrdiff_t stride = s.width;
-    std::uint32_t* const pixels = s.pixels.data();
-    const std::ptrdiff_t origin = y0 * stride + x0; // index of the ink box's top left
+    std::uint32_t* const origin = s.pixels.data() + (y0 * stride + x0); // the ink box's top left
     const std::uint8_t* levels = g.coverage;
     const GlyphRun* const end = g.runs + g.runCount;
+    if (!clipped && !s.monochrome) { // the common case, kept short
+        if (g.runStride != stride) {
+            for (GlyphRun* r = g.runs; r != end; ++r)
+                r->offset = static_cast<std::int32_t>(r->dy * stride + r->dx);
+            g.runStride = static_cast<int>(stride);
+        }
+        for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
+            std::uint32_t* d = origin + r->offset;
+            PaintSpan(d, d + r->length, levels, paint);
+        }
+        return;
+    }
     for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
         int left = r->dx, right = r->dx + r->length; // from the ink box's left
-        if (clipped) {
-            const int y = y0 + r->dy;
-            if (y < box.top || y >= box.bottom)
-                continue;
-            left = std::max<int>(box.left - x0, left);
-            right = std::min<int>(box.right - x0, right);
-            if (right <= left)
-                continue;
-        }
+        const int y = y0 + r->dy;
+        if (y < box.top || y >= box.bottom)
+            continue;
+        left = std::max<int>(box.left - x0, left);
+        right = std::min<int>(box.right - x0, right);
+        if (right <= left)
+            continue;
         const std::uint8_t* cov = levels + (left - r->dx);
-        std::uint32_t* d = pixels + (origin + r->dy * stride + left);
+        std::uint32_t* d = origin + (r->dy * stride + left);
         std::uint32_t* const stop = d + (right - left);
-        if (monochrome) {
+        if (s.monochrome) {
             for (; d < stop; ++d, ++cov)
                 if (*cov >= 128)
                     *d = fg;
             continue;
         }
-        // Over the background a pixel is a look-up (level 0 gives the
-        // background back); over anything else a blend, which leaves the
-        // pixel as it was where there is no coverage. Two pixels at a time
-        // while both lie on the background.
-        for (; stop - d >= 2; d += 2, cov += 2) {
-            std::uint64_t pair;
-            std::memcpy(&pair, d, sizeof pair);
-            if (pair == bg2) {
-                d[0] = colour[cov[0]];
-                d[1] = colour[cov[1]];
-            } else {
-                d[0] = d[0] == bg ? colour[cov[0]] : BlendOver(d[0], fg, cov[0]);
-                d[1] = d[1] == bg ? colour[cov[1]] : BlendOver(d[1], fg, cov[1]);
-            }
-        }
-        if (d < stop)
-            *d = *d == bg ? colour[*cov] : BlendOver(*d, fg, *cov);
+        PaintSpan(d, stop, cov, paint);
     }
 }
 
@@ -272,21 +305,18 @@ Font* SelectedFont(DC* dc) {
 // DrawTextW of one unit on a single line: the reader's glyph-by-glyph
 // drawing, kept short because a page makes hundreds of these calls.
 int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
-    const Glyph& g = font->GlyphOf(unit);
     const int h = font->metrics.tmHeight;
-    int x = r.left;
-    if (format & DT_CENTER)
-        x = g.advance == 0 && g.width > 0
-                ? r.left + FloorHalf((r.right - r.left) - g.width) - g.left
-                : r.left + FloorHalf((r.right - r.left) - g.advance);
-    else if (format & DT_RIGHT)
-        x = r.right - g.advance;
     int y = r.top;
     if (format & DT_VCENTER)
         y = r.top + FloorHalf((r.bottom - r.top) - h);
     else if (format & DT_BOTTOM)
         y = r.bottom - h;
     Trace(dc, &unit, 1, r);
+    const int drawnHeight = (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
+    if (HoldBackUnit(dc, font, unit, r, format))
+        return drawnHeight;
+    const Glyph& g = font->GlyphOf(unit);
+    const int x = PlaceUnit(g, h, r, format).x;
     RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
     if (!IsEmpty(clip)) {
         if (dc.bkMode == OPAQUE || font->underline) {
@@ -298,10 +328,18 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
                       RampFor(fg, dc.bkPixel));
         }
     }
-    return (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
+    return drawnHeight;
 }
 
 } // namespace
+
+void DrawGlyphs(Surface& s, const ShapedGlyph* glyphs, int count, int penX, int cellTop,
+                const RECT& firstClip, const RECT& clip, std::uint32_t fg, std::uint32_t bg) {
+    const Ramp& ramp = RampFor(fg, bg);
+    for (int i = 0; i < count; ++i)
+        DrawGlyph(s, *glyphs[i].glyph, penX + glyphs[i].dx, cellTop + glyphs[i].dy,
+                  i == 0 ? firstClip : clip, fg, ramp);
+}
 
 } // namespace gdi
 
@@ -338,17 +376,13 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
     return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
 }
 
-int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format) {
-    DC* dc = LiveDC(handle);
-    Font* font = SelectedFont(dc);
-    if (!font || !rectangle || (!text && count != 0))
-        return 0;
-    if (count < 0)
-        count = Length(text);
-    FontImpl* impl = Realise(font);
-    if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
-        ((format & DT_NOPREFIX) || text[0] != u'&'))
-        return DrawOneUnit(*dc, impl, text[0], *rectangle, format);
+namespace {
+
+// DrawTextW of anything but one unit on a single line: out of line, so
+// that the glyph-by-glyph calls do not pay for its set-up.
+[[gnu::noinline]] int DrawTextLines(DC* dc, FontImpl* impl, LPCWSTR text, int count,
+                                    RECT* rectangle, UINT format) {
+    FlushText();
     Shown shown = (format & DT_NOPREFIX) ? Shown{text, count, -1} : StripPrefixes(text, count);
     const int h = impl->metrics.tmHeight;
     const RECT r = *rectangle;
@@ -420,6 +454,22 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
     return total;
 }
 
+} // namespace
+
+int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format) {
+    DC* dc = LiveDC(handle);
+    Font* font = SelectedFont(dc);
+    if (!font || !rectangle || (!text && count != 0))
+        return 0;
+    if (count < 0)
+        count = Length(text);
+    FontImpl* impl = Realise(font);
+    if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
+        ((format & DT_NOPREFIX) || text[0] != u'&'))
+        return DrawOneUnit(*dc, impl, text[0], *rectangle, format);
+    return DrawTextLines(dc, impl, text, count, rectangle, format);
+}
+
 BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, LPCWSTR text,
                  UINT count, const int* dx) {
     DC* dc = LiveDC(handle);
@@ -427,6 +477,7 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, 
     if (!font || (!text && count != 0) || count > 0x7FFFFFFFu)
         return FALSE;
     FontImpl* impl = Realise(font);
+    FlushText();
     if (rectangle && (options & ETO_OPAQUE)) {
         RECT fill = EffectiveClip(*dc, rectangle);
         if (!IsEmpty(fill))

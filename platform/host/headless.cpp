@@ -1,6 +1,7 @@
 // The headless host: no display. Input comes from the script; between lines
 // of a script read from standard input the host sleeps in poll() until a
-// line or another copy arrives.
+// line or another copy arrives. Timers run on the virtual clock, which only
+// the script's wait lines move on.
 #include "platform/host/host_internal.h"
 #include "platform/user/user.h"
 
@@ -30,6 +31,7 @@ bool HeadlessInput() {
     case ScriptStep::Ran:
         return true;
     case ScriptStep::NeedInput:
+    case ScriptStep::Waiting: // not on the virtual clock
         WaitForScriptOrPeer(registryDue);
         return true;
     case ScriptStep::Ended:
@@ -41,6 +43,8 @@ bool HeadlessInput() {
 } // namespace
 
 void StartHeadless() {
+    // Timers run on a clock that only a script's wait lines move (script.h).
+    platform::UseVirtualClock(true);
     platform::SetInputSource(HeadlessInput);
 }
 

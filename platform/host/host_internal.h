@@ -21,12 +21,16 @@ bool HasScript();
 // A script of lines given by the host itself (the no-display fallback).
 void UseBuiltInScript(const std::string& text, int screenWidth, int screenHeight);
 
-enum class ScriptStep { Ran, NeedInput, Ended };
+enum class ScriptStep { Ran, NeedInput, Waiting, Ended };
 // Runs the next line when one is ready. NeedInput: standard input has no
-// whole line yet (wait on ScriptInputFd, then ask again).
+// whole line yet (wait on ScriptInputFd, then ask again). Waiting: a wait
+// line on the real clock, ScriptWaitLeft milliseconds to go (sleep at most
+// that long, then ask again). On the virtual clock a wait line moves the
+// clock on to the next timer due and says Ran.
 ScriptStep RunNextScriptLine();
-int ScriptInputFd(); // -1 unless the script comes from standard input
-bool ScriptFailed(); // a line could not do its work (a snap not written)
+long ScriptWaitLeft(); // -1 when no wait line runs
+int ScriptInputFd();   // -1 unless the script comes from standard input
+bool ScriptFailed();   // a line could not do its work (a snap not written)
 
 // After the script: one close request to the foreground window, as a person
 // closing it would. false once the program has had enough requests and

@@ -73,6 +73,29 @@ ScriptParse ParseTap(std::string_view args, ScriptLine line, int width, int heig
     return parse;
 }
 
+// press X Y, release X Y: as tap.
+ScriptParse ParsePoint(std::string_view args, ScriptLine line, int width, int height,
+                       const char* verb) {
+    ScriptParse parse = ParseTap(args, std::move(line), width, height);
+    if (!parse.ok) {
+        parse.error.replace(0, 3, verb);
+    }
+    return parse;
+}
+
+ScriptParse ParseWait(std::string_view args, ScriptLine line) {
+    long ms = 0;
+    if (!ParseInt(args, 1, 3600000, &ms)) {
+        return Error("wait needs milliseconds from 1 to 3600000");
+    }
+    line.op = ScriptOp::Wait;
+    line.ms = static_cast<unsigned>(ms);
+    ScriptParse parse;
+    parse.ok = true;
+    parse.line = std::move(line);
+    return parse;
+}
+
 ScriptParse ParseKey(std::string_view args, ScriptLine line) {
     std::string rest = Upper(args);
     for (;;) {
@@ -150,6 +173,14 @@ ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth
     if (verb == "key") {
         line.op = ScriptOp::Key;
         return ParseKey(args, std::move(line));
+    }
+    if (verb == "press" || verb == "release") {
+        line.op = verb == "press" ? ScriptOp::Press : ScriptOp::Release;
+        return ParsePoint(args, std::move(line), screenWidth, screenHeight,
+                          verb == "press" ? "press" : "release");
+    }
+    if (verb == "wait") {
+        return ParseWait(args, std::move(line));
     }
     if (verb == "type") {
         // The text is everything after "type ", spaces included.

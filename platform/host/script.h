@@ -1,6 +1,14 @@
 // Scripts: the input lines both hosts run, one at a time, each when every
 // message queue is idle. Parsing is pure; running goes through the window
 // system's input entry points (script_runner.cpp).
+//
+// Timers and the script: headless, the timers' clock is virtual and stands
+// still, so that no timer fires between lines and a run does the same every
+// time. Only "wait MS" moves it on, MS milliseconds in all, stopping at each
+// timer due meanwhile (which fires, the queues run dry, and the wait goes
+// on). "press X Y" and "release X Y" hold the stylus down between them, so
+// "press", "wait 600", "release" is a tap and hold. With a display the clock
+// is the real one and "wait" sleeps.
 #pragma once
 
 #include <string>
@@ -8,13 +16,14 @@
 
 namespace host {
 
-enum class ScriptOp { Tap, Key, Type, Command, Snap, Close };
+enum class ScriptOp { Tap, Key, Type, Command, Snap, Close, Press, Release, Wait };
 
 struct ScriptLine {
     int number = 0; // line number in the script, from 1
     ScriptOp op = ScriptOp::Close;
-    int x = 0;            // Tap
-    int y = 0;            // Tap
+    int x = 0;            // Tap, Press, Release
+    int y = 0;            // Tap, Press, Release
+    unsigned ms = 0;      // Wait: milliseconds
     unsigned vk = 0;      // Key: the virtual key
     bool ctrl = false;    // Key
     bool alt = false;     // Key

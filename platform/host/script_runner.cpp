@@ -33,6 +33,8 @@ struct Runner {
     std::deque<ScriptLine> lines;
     bool failed = false;
     int closeRequests = 0;
+    bool waiting = false;    // a wait line is still running
+    long long waitUntil = 0; // on the timers' clock
 };
 Runner runner;
 
@@ -223,7 +225,39 @@ void Run(const ScriptLine& line) {
     case ScriptOp::Close:
         platform::RequestClose(CloseTarget());
         break;
+    case ScriptOp::Press:
+    case ScriptOp::Release:
+        platform::InputPointer(line.x, line.y, line.op == ScriptOp::Press);
+        break;
+    case ScriptOp::Wait:
+        runner.waiting = true;
+        runner.waitUntil = static_cast<long long>(platform::ClockTime()) + line.ms;
+        break;
     }
+}
+
+long long WaitLeft() {
+    return runner.waitUntil - static_cast<long long>(platform::ClockTime());
+}
+
+// One step of a wait line: on the virtual clock, on to the next timer due
+// or to the wait's end; on the real clock the host sleeps (Waiting).
+ScriptStep ContinueWait() {
+    const long long left = WaitLeft();
+    if (left <= 0) {
+        runner.waiting = false;
+        return ScriptStep::Ran;
+    }
+    if (!platform::VirtualClock()) {
+        return ScriptStep::Waiting;
+    }
+    const long next = platform::NextTimerDelay();
+    const long long step = next < 0 || next > left ? left : next;
+    platform::AdvanceClock(static_cast<DWORD>(step));
+    if (step == left) {
+        runner.waiting = false;
+    }
+    return ScriptStep::Ran;
 }
 
 } // namespace
@@ -261,6 +295,9 @@ ScriptStep RunNextScriptLine() {
     if (!runner.active) {
         return ScriptStep::Ended;
     }
+    if (runner.waiting) {
+        return ContinueWait();
+    }
     if (runner.lines.empty() && runner.streaming && !runner.inputEnded) {
         ReadStandardInput();
     }
@@ -271,6 +308,14 @@ ScriptStep RunNextScriptLine() {
     runner.lines.pop_front();
     Run(line);
     return ScriptStep::Ran;
+}
+
+long ScriptWaitLeft() {
+    if (!runner.waiting) {
+        return -1;
+    }
+    const long long left = WaitLeft();
+    return left <= 0 ? 0 : static_cast<long>(left);
 }
 
 int ScriptInputFd() {

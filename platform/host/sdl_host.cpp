@@ -1,9 +1,11 @@
 // The SDL host: the device screen in a real window, scaled by the zoom with
 // nearest-neighbour pixels; the left mouse button is the stylus, the
 // keyboard the handheld's keys, the wheel the direction pad's up and down.
-// Idle, it sleeps in SDL_WaitEvent; a helper thread only watches the
+// Idle, it sleeps in SDL_WaitEvent, no longer than until the next timer
+// is due (SDL_WaitEventTimeout); a helper thread only watches the
 // sockets of other copies (and a script on standard input) and wakes it.
 #include "platform/gdi/gdi.h"
+#include "platform/host/desktop_clipboard.h"
 #include "platform/host/desktop_window.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/script.h"
@@ -51,12 +53,15 @@ SdlHost sdl;
 
 constexpr std::uint8_t MarginGrey = 0xC0; // the window beyond the zoomed screen
 
-// Waits on the peer socket and the script's input; wakes the main thread
-// and waits until it has looked, so that one readiness is one wake-up.
-void Watch(int peerFd, int scriptFd) {
+// Waits on the peer socket, the script's input and the desktop clipboard's
+// connection; wakes the main thread and waits until it has looked, so that
+// one readiness is one wake-up.
+void Watch(int peerFd, int scriptFd, int clipboardFd) {
     for (;;) {
-        pollfd entries[2] = {{peerFd, POLLIN, 0}, {sdl.scriptInputOpen ? scriptFd : -1, POLLIN, 0}};
-        int ready = poll(entries, 2, -1);
+        pollfd entries[3] = {{peerFd, POLLIN, 0},
+                             {sdl.scriptInputOpen ? scriptFd : -1, POLLIN, 0},
+                             {clipboardFd, POLLIN, 0}};
+        int ready = poll(entries, 3, -1);
         if (sdl.stopping) {
             return;
         }
@@ -289,6 +294,7 @@ void OnWheel(const SDL_MouseWheelEvent& wheel) {
 void OnEvent(const SDL_Event& event) {
     if (event.type == sdl.wakeEvent) {
         ServePeers();
+        ServeDesktopClipboard();
         sdl.scriptInputOpen = ScriptInputFd() >= 0;
         SDL_SemPost(sdl.woken);
         return;
@@ -337,6 +343,29 @@ void OnEvent(const SDL_Event& event) {
     }
 }
 
+// The sooner of two delays in milliseconds, where -1 means none.
+long SoonerDelay(long a, long b) {
+    if (a < 0) {
+        return b;
+    }
+    return (b >= 0 && b < a) ? b : a;
+}
+
+// Sleeps until an event, the next timer, the end of a script's wait or the
+// moment the registry's changes are due (registryDue, -1: none); false when
+// SDL can wait no more.
+bool WaitForEvent(SDL_Event* event, long registryDue) {
+    long delay =
+        SoonerDelay(SoonerDelay(platform::NextTimerDelay(), ScriptWaitLeft()), registryDue);
+    if (delay < 0) {
+        return SDL_WaitEvent(event) != 0;
+    }
+    if (SDL_WaitEventTimeout(event, static_cast<int>(delay)) == 0) {
+        event->type = SDL_FIRSTEVENT; // the time is up: nothing to handle
+    }
+    return true;
+}
+
 bool SdlInput() {
     Present();
     // A request served here may leave messages (a quit among them) that
@@ -355,13 +384,11 @@ bool SdlInput() {
         }
     }
     SDL_Event event;
-    const int registryDue = WriteRegistryWhenDue();
-    if (registryDue >= 0) {
-        if (!SDL_WaitEventTimeout(&event, registryDue)) {
-            return true; // the registry's changes are due: written on the next turn
-        }
-    } else if (!SDL_WaitEvent(&event)) {
+    if (!WaitForEvent(&event, WriteRegistryWhenDue())) {
         return false;
+    }
+    if (event.type == SDL_FIRSTEVENT) {
+        return true;
     }
     sdl.closeAsked = false;
     OnEvent(event);
@@ -483,6 +510,7 @@ bool StartSdl(int zoom, std::string* error) {
     SDL_StartTextInput();
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
+    StartDesktopClipboard();
     return true;
 }
 
@@ -492,7 +520,7 @@ void WatchPeersAndScript() {
         return;
     }
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
-    std::thread(Watch, PeerWakeFd(), ScriptInputFd()).detach();
+    std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
 }
 
 void StopSdl() {
@@ -500,6 +528,7 @@ void StopSdl() {
     // show as leaks without a name); the watcher returns at its next
     // wake-up without touching SDL, and the process ends right after this.
     sdl.stopping = true;
+    StopDesktopClipboard();
     if (sdl.window != nullptr) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;

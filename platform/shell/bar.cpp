@@ -1,8 +1,9 @@
 // The bar window: buttons laid out left to right (the menu's buttons first,
 // then the picture buttons, the close button at the right end), drawn
 // pressed while the stylus holds them; a release inside a button sends its
-// command to the parent, a menu button opens its pop-up, and a held button
-// shows its tooltip. The bar messages (TB_*, SHCMBM_*) fill and query it.
+// command to the parent, a menu button opens its pop-up, and a button held
+// for half a second shows its tooltip until the stylus lets go. The bar
+// messages (TB_*, SHCMBM_*) fill and query it.
 #include "platform/shell/bar.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ constexpr COLORREF Shadow = 0x00808080;
 constexpr COLORREF Light = 0x00FFFFFF;
 constexpr COLORREF Ink = 0x00000000;
 constexpr COLORREF TipColour = 0x00E1FFFF; // RGB(255, 255, 225)
+// A button's tooltip shows once the stylus has held it this long.
+constexpr UINT TipDelay = 500;
+// The bar's own timer, far above any id a program picks.
+constexpr UINT_PTR TipTimer = ~UINT_PTR{0} - 8;
 
 std::map<HWND, std::unique_ptr<Bar>>& Bars() {
     static std::map<HWND, std::unique_ptr<Bar>> bars;
@@ -277,6 +282,15 @@ void OpenPopup(Bar& bar, int index) {
     }
 }
 
+// The hold is long enough: the tooltip of the button still held, if the
+// stylus is still on it.
+void TipDue(HWND window, UINT, UINT_PTR, DWORD) {
+    KillTimer(window, TipTimer);
+    Bar* bar = BarOf(window);
+    if (bar && bar->pressed >= 0 && bar->pressedInside && !bar->tooltip)
+        ShowTip(*bar, bar->pressed);
+}
+
 void Press(Bar& bar, POINT p) {
     const int index = ButtonAt(bar, p);
     if (index < 0 || !(bar.buttons[static_cast<std::size_t>(index)].state & TBSTATE_ENABLED))
@@ -288,7 +302,7 @@ void Press(Bar& bar, POINT p) {
     bar.pressed = index;
     bar.pressedInside = true;
     InvalidateRect(bar.window, nullptr, FALSE);
-    ShowTip(bar, index);
+    SetTimer(bar.window, TipTimer, TipDelay, TipDue);
 }
 
 void Drag(Bar& bar, POINT p) {
@@ -309,6 +323,7 @@ void Release(Bar& bar, POINT p) {
     const bool inside = ButtonAt(bar, p) == index;
     bar.pressed = -1;
     bar.pressedInside = false;
+    KillTimer(bar.window, TipTimer);
     HideTip(bar);
     InvalidateRect(bar.window, nullptr, FALSE);
     if (!inside)

@@ -7,6 +7,7 @@ BOOL SHFullScreen(HWND window, DWORD state) {
         return FALSE;
     }
     platform::ShellState& shell = shell::State();
+    const platform::ShellState before = shell;
     if (state & SHFS_HIDESIPBUTTON) {
         shell.sipButtonVisible = false;
     }
@@ -29,6 +30,7 @@ BOOL SHFullScreen(HWND window, DWORD state) {
     if (taskBar != nullptr) {
         InvalidateRect(taskBar, nullptr, FALSE);
     }
+    shell::NoteInputPanel(before);
     return TRUE;
 }
 

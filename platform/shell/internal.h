@@ -9,4 +9,10 @@ namespace shell {
 // window's.
 platform::ShellState& State();
 
+// Traces the input panel's state when it differs from before.
+void NoteInputPanel(const platform::ShellState& before);
+
+// Height of the input panel when it is up.
+constexpr int InputPanelHeight = 80;
+
 } // namespace shell

@@ -20,6 +20,40 @@
 BOOL SHFullScreen(HWND window, DWORD state);
 
 // ---------------------------------------------------------------------------
+// The input panel (the soft keyboard). The device draws none: its state is
+// kept, shown by the task bar's button, and each change of the button or
+// the panel goes to the trace as {"ev":"input-panel","button":B,"up":U}.
+enum SIPSTATE { SIP_UP = 0, SIP_DOWN, SIP_FORCEDOWN, SIP_UNCHANGED, SIP_INPUTDIALOG };
+// The panel a window would like: up, or down (forced or not). FALSE for a
+// window that does not exist.
+BOOL SHSipPreference(HWND window, SIPSTATE state);
+#define SIPF_OFF 0x00000000u
+#define SIPF_ON 0x00000001u
+BOOL SipShowIM(DWORD flags); // switches the panel on (up) or off (down)
+
+// ---------------------------------------------------------------------------
+// Dialog set-up for the handheld.
+#define SHIDIM_FLAGS 0x0001u
+#define SHIDIF_DONEBUTTON 0x0001u          // an OK button in the caption (WS_EX_CAPTIONOKBTN)
+#define SHIDIF_SIZEDLG 0x0002u             // the work area, less the input panel when it is up
+#define SHIDIF_SIZEDLGFULLSCREEN 0x0004u   // the work area whatever the input panel does
+#define SHIDIF_SIPDOWN 0x0008u             // the input panel goes down
+#define SHIDIF_FULLSCREENNOMENUBAR 0x0010u // no room kept for a menu bar at the bottom
+#define SHIDIF_EMPTYMENU 0x0020u
+#define SHIDIF_WANTSCROLLBAR 0x0040u
+struct SHINITDLGINFO {
+    DWORD dwMask; // SHIDIM_FLAGS
+    HWND hDlg;
+    DWORD dwFlags;
+};
+// Sets the dialog up as the flags say: the input panel first, then the
+// size: below the task bar to the bottom of the screen (less the menu
+// bar's height unless SHIDIF_FULLSCREENNOMENUBAR), across the screen,
+// without repainting. Goes to the trace as {"ev":"shinitdialog",
+// "caption":...,"flags":N}. FALSE for a missing record or dialog.
+BOOL SHInitDialog(SHINITDLGINFO* info);
+
+// ---------------------------------------------------------------------------
 // Common controls: built into the window system; nothing to load.
 void InitCommonControls();
 
@@ -45,6 +79,7 @@ struct ShellState {
     bool taskBarVisible;
     bool sipButtonVisible;
     bool startIconVisible;
+    bool inputPanelUp; // the input panel (soft keyboard) is up
 };
 ShellState GetShellState();
 
@@ -146,3 +181,43 @@ struct SHACTIVATEINFO {
 };
 // With no input panel nothing visible changes; returns 0.
 BOOL SHHandleWMSettingChange(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info);
+
+// ---------------------------------------------------------------------------
+// Opening a URL in the desktop's browser. Only the verb "open" (or none,
+// which means it) on an http or https address is taken; anything else is
+// refused (FALSE, hInstApp SE_ERR_NOASSOC); a browser that cannot be
+// started gives FALSE and SE_ERR_FNF. The browser is $BROWSER (its
+// first entry when it lists several, separated by ":") or else xdg-open,
+// started with the address as its one argument, without a shell and
+// without waiting for it; it is not the program's child once started, so
+// it never lingers as one. Each address taken goes into the trace as
+// {"ev":"open-url","url":...} (a refused one with "refused":true). Until
+// the host allows it (a host with a display does), nothing is started: the
+// trace is all there is, which is what headless runs and tests see.
+#define SEE_MASK_FLAG_NO_UI 0x00000400u
+#define SE_ERR_FNF 2
+#define SE_ERR_NOASSOC 31
+
+struct SHELLEXECUTEINFO {
+    DWORD cbSize; // sizeof(SHELLEXECUTEINFO)
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp; // out: above 32 when done, otherwise why it failed
+    LPVOID lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+
+namespace platform {
+// Hosts with a display let ShellExecuteEx start the browser.
+void AllowStartingBrowser(bool allowed);
+} // namespace platform

@@ -12,7 +12,7 @@ constexpr COLORREF TitleColour = 0x00FFFFFF;
 
 HWND taskBar;
 HFONT titleFont;
-platform::ShellState state{true, true, true};
+platform::ShellState state{true, true, true, false};
 
 // The Start icon: four coloured squares in a square of the bar's height.
 void PaintStartIcon(HDC dc, int height) {
@@ -153,7 +153,7 @@ void ResetShell() {
         DeleteObject(titleFont);
         titleFont = nullptr;
     }
-    state = ShellState{true, true, true};
+    state = ShellState{true, true, true, false};
     SetWindowEventHook(nullptr);
 }
 

@@ -30,6 +30,13 @@ bool CanActivate(const Window* w) {
            !(w->style & WS_DISABLED) && !(w->exStyle & WS_EX_NOACTIVATE);
 }
 
+// Giving the focus may activate a window that is not shown yet: a dialog
+// puts the focus on a control while it is being made, before it is shown.
+bool CanTakeFocus(const Window* w) {
+    return w && !w->parent && !w->destroying && !(w->style & WS_DISABLED) &&
+           !(w->exStyle & WS_EX_NOACTIVATE);
+}
+
 // After the active window went: its owner if it can take over, else the
 // topmost window that can.
 void ActivateNext(Window* gone) {
@@ -160,7 +167,7 @@ HWND SetFocus(HWND window) {
     if (w == old)
         return oldHandle;
     if (w && TopLevelOf(w) != a.active) {
-        if (!CanActivate(TopLevelOf(w)))
+        if (!CanTakeFocus(TopLevelOf(w)))
             return nullptr;
         ActivateWindow(w, WA_ACTIVE);
         if (Live(window) != w)

@@ -1,7 +1,8 @@
 // Composing the screen: every visible top-level window in z-order, each with
 // its children over its client area and its frame, caption and scroll bar
 // around it, over the desktop. Each screen pixel is written once, from the
-// topmost window there, and only when it changes.
+// topmost window there; until a pixel has changed, rows are compared first,
+// so that a composition that changes nothing writes nothing.
 #include "platform/user/internal.h"
 
 #include <algorithm>
@@ -13,6 +14,9 @@ namespace {
 constexpr std::uint32_t DesktopColour = 0xFFFFFFu;
 constexpr std::uint32_t FrameColour = 0x000000u;
 constexpr std::uint32_t CaptionColour = 0x000080u;
+// Rectangles at most this wide (in pixels) are filled row by row: a short
+// loop costs less than a call to copy each row (the scroll bar's columns).
+constexpr LONG NarrowFill = 16;
 
 struct Composer {
     unsigned long changes = 0;
@@ -25,6 +29,16 @@ Composer& C() {
     return c;
 }
 
+HFONT CaptionFont() {
+    if (!C().captionFont) {
+        LOGFONTW font{};
+        font.lfWeight = FW_BOLD;
+        font.lfHeight = -12;
+        C().captionFont = CreateFontIndirectW(&font);
+    }
+    return C().captionFont;
+}
+
 void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, RECT bar) {
     FillPixels(target, clip, bar, CaptionColour);
     if (w->title.empty())
@@ -33,40 +47,77 @@ void DrawCaption(const Window* w, platform::Surface* target, const RECT& clip, R
     HDC dc = platform::CreateSurfaceDC(target, 0, 0, &dcClip);
     if (!dc)
         return;
-    if (!C().captionFont) {
-        LOGFONTW font{};
-        font.lfWeight = FW_BOLD;
-        font.lfHeight = -12;
-        C().captionFont = CreateFontIndirectW(&font);
-    }
-    HGDIOBJ old = SelectObject(dc, C().captionFont);
+    HGDIOBJ old = SelectObject(dc, CaptionFont());
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
     SetBkMode(dc, TRANSPARENT);
-    RECT text{bar.left + 4, bar.top, bar.right - 2, bar.bottom};
+    const RECT ok = CaptionOkRect(w);
+    const LONG end = EmptyRect(ok) ? bar.right - 2 : ok.left - 2;
+    RECT text{bar.left + 4, bar.top, end, bar.bottom};
     DrawTextW(dc, w->title.c_str(), static_cast<int>(w->title.size()), &text,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteDC(dc);
 }
 
-// The parts of the window outside its client area.
+// Fills r less the part of it inside hole (at most four bands).
+void FillAround(platform::Surface* target, const RECT& clip, const RECT& r, RECT hole,
+                std::uint32_t pixel) {
+    hole = IntersectRects(hole, r);
+    if (EmptyRect(hole)) {
+        FillPixels(target, clip, r, pixel);
+        return;
+    }
+    FillPixels(target, clip, RECT{r.left, r.top, r.right, hole.top}, pixel);
+    FillPixels(target, clip, RECT{r.left, hole.bottom, r.right, r.bottom}, pixel);
+    FillPixels(target, clip, RECT{r.left, hole.top, hole.left, hole.bottom}, pixel);
+    FillPixels(target, clip, RECT{hole.right, hole.top, r.right, hole.bottom}, pixel);
+}
+
+// The caption's OK button: "OK" in a white outline, inverted while pressed.
+void DrawCaptionOk(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
+    RECT ok = CaptionOkRect(w);
+    if (EmptyRect(ok))
+        return;
+    ok = RECT{ok.left + origin.x, ok.top + origin.y, ok.right + origin.x, ok.bottom + origin.y};
+    const std::uint32_t face = w->okPressed ? 0xFFFFFFu : CaptionColour;
+    FillPixels(target, clip, ok, 0xFFFFFFu);
+    FillPixels(target, clip, RECT{ok.left + 1, ok.top + 1, ok.right - 1, ok.bottom - 1}, face);
+    const RECT dcClip = IntersectRects(clip, ok);
+    HDC dc = platform::CreateSurfaceDC(target, 0, 0, &dcClip);
+    if (!dc)
+        return;
+    HGDIOBJ old = SelectObject(dc, CaptionFont());
+    SetTextColor(dc, w->okPressed ? RGB(0, 0, 0x80) : RGB(0xFF, 0xFF, 0xFF));
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, u"OK", 2, &ok, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+// The parts of the window outside its client area. When the window's own
+// surface covers the client area, the frame's pixels there are never shown
+// and are left as they are.
 void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip, POINT origin) {
     const int width = w->rect.right - w->rect.left;
     const int height = w->rect.bottom - w->rect.top;
     const RECT whole{origin.x, origin.y, origin.x + width, origin.y + height};
     const RECT c = ClientRectInWindow(w);
+    const RECT hidden = w->surface ? RECT{origin.x + c.left, origin.y + c.top, origin.x + c.right,
+                                          origin.y + c.bottom}
+                                   : RECT{0, 0, 0, 0};
     if (c.left > 0 || c.top > 0 || c.right < width || c.bottom < height) {
         if ((w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME))
-            FillPixels(target, clip, whole, FrameColour);
-        FillPixels(target, clip,
+            FillAround(target, clip, whole, hidden, FrameColour);
+        FillAround(target, clip,
                    RECT{origin.x + c.left, origin.y + (c.top > 1 ? 1 : c.top), origin.x + c.right,
                         origin.y + c.bottom},
-                   0xFFFFFFu);
+                   hidden, 0xFFFFFFu);
     }
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         const int top = (w->style & (WS_BORDER | WS_DLGFRAME)) ? 1 : 0;
         DrawCaption(w, target, clip,
                     RECT{origin.x + c.left, origin.y + top, origin.x + c.right, origin.y + c.top});
+        DrawCaptionOk(w, target, clip, origin);
     }
     DrawScrollBar(w, target, clip, origin);
 }
@@ -90,7 +141,8 @@ FrameKey KeyOf(const Window* w) {
         w->style & ~(WS_VISIBLE | WS_DISABLED),
         w->exStyle,
         w->title,
-        {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)}};
+        {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)},
+        w->okPressed};
 }
 
 // The frame, caption and scroll bar of w, in a surface of the window's size.
@@ -157,9 +209,10 @@ void Take(Spans& taken, LONG left, LONG right) {
     taken.resize(out + 1);
 }
 
-// Writes n pixels where they differ; true when any did.
-bool Put(std::uint32_t* to, const std::uint32_t* from, std::size_t n) {
-    if (std::memcmp(to, from, n * sizeof(std::uint32_t)) == 0)
+// Writes n pixels; true when any differed. Once the screen is known to have
+// changed (changed), the pixels are copied without comparing them first.
+bool Put(std::uint32_t* to, const std::uint32_t* from, std::size_t n, bool changed) {
+    if (!changed && std::memcmp(to, from, n * sizeof(std::uint32_t)) == 0)
         return false;
     std::memcpy(to, from, n * sizeof(std::uint32_t));
     return true;
@@ -229,9 +282,16 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
         return;
     std::uint32_t* p = platform::SurfacePixels(target);
     std::uint32_t* first = p + static_cast<std::ptrdiff_t>(r.top) * tw + r.left;
-    std::fill(first, first + (r.right - r.left), pixel);
+    const LONG width = r.right - r.left;
+    if (width <= NarrowFill) {
+        for (LONG y = r.top; y < r.bottom; ++y, first += tw)
+            for (LONG x = 0; x < width; ++x)
+                first[x] = pixel;
+        return;
+    }
+    std::fill(first, first + width, pixel);
     // The other rows are copies of the first: a copy is faster than a fill.
-    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint32_t);
+    const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
     for (LONG y = r.top + 1; y < r.bottom; ++y)
         std::memcpy(p + static_cast<std::ptrdiff_t>(y) * tw + r.left, first, bytes);
 }
@@ -281,21 +341,22 @@ bool ComposeScreen() {
         const LONG top = edges[band];
         const LONG bottom = edges[band + 1];
         PiecesOf(layers, top, width, taken, pieces);
-        for (LONG y = top; y < bottom; ++y) {
-            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
-            for (const Piece& p : pieces) {
-                const Layer& l = layers[p.layer];
-                const auto n = static_cast<std::size_t>(p.right - p.left);
-                if (!l.source) {
-                    changed |= PutColour(row + p.left, DesktopColour, n);
-                    continue;
-                }
-                const std::uint32_t* from =
-                    SurfacePixels(l.source) +
-                    static_cast<std::ptrdiff_t>(y - l.origin.y) * p.sourceWidth +
-                    (p.left - l.origin.x);
-                changed |= Put(row + p.left, from, n);
+        // Piece by piece, each down the rows of the band.
+        for (const Piece& p : pieces) {
+            const Layer& l = layers[p.layer];
+            const auto n = static_cast<std::size_t>(p.right - p.left);
+            std::uint32_t* to = pixels + static_cast<std::ptrdiff_t>(top) * width + p.left;
+            if (!l.source) {
+                for (LONG y = top; y < bottom; ++y, to += width)
+                    changed |= PutColour(to, DesktopColour, n);
+                continue;
             }
+            const std::uint32_t* from =
+                SurfacePixels(l.source) +
+                static_cast<std::ptrdiff_t>(top - l.origin.y) * p.sourceWidth +
+                (p.left - l.origin.x);
+            for (LONG y = top; y < bottom; ++y, to += width, from += p.sourceWidth)
+                changed = Put(to, from, n, changed) || changed;
         }
     }
     if (changed)

@@ -1,4 +1,6 @@
 // DefWindowProcW: what a window does with a message its procedure leaves.
+// Besides the usual, a press and release on the caption's OK button
+// (WS_EX_CAPTIONOKBTN) posts WM_COMMAND IDOK.
 #include "platform/user/internal.h"
 
 #include <algorithm>
@@ -35,6 +37,33 @@ LRESULT OnActivate(Window* w, WPARAM wParam) {
     }
     SetFocus(Handle(w));
     return 0;
+}
+
+bool Inside(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The caption's OK button: pressed while the stylus is on it, WM_COMMAND
+// IDOK (posted) when it is let go there.
+void PressCaptionOk(Window* w, POINT p) {
+    w->okHeld = Inside(CaptionOkRect(w), p);
+    w->okPressed = w->okHeld;
+    ScreenMayHaveChanged();
+}
+
+void DragCaptionOk(Window* w, POINT p) {
+    if (w->okHeld)
+        w->okPressed = Inside(CaptionOkRect(w), p);
+    ScreenMayHaveChanged();
+}
+
+void ReleaseCaptionOk(Window* w, POINT p) {
+    const bool clicked = w->okHeld && Inside(CaptionOkRect(w), p);
+    w->okHeld = false;
+    w->okPressed = false;
+    ScreenMayHaveChanged();
+    if (clicked)
+        PostMessageW(Handle(w), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
 }
 
 LRESULT OnSetText(Window* w, LPARAM text) {
@@ -105,14 +134,20 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_NCLBUTTONDOWN:
         if (wParam == HTVSCROLL)
             ScrollBarPress(w, InWindow(w, lParam));
+        else if (wParam == HTCAPTION)
+            PressCaptionOk(w, InWindow(w, lParam));
         return 0;
     case WM_NCMOUSEMOVE:
         if (wParam == HTVSCROLL)
             ScrollBarMove(w, InWindow(w, lParam));
+        else if (wParam == HTCAPTION)
+            DragCaptionOk(w, InWindow(w, lParam));
         return 0;
     case WM_NCLBUTTONUP:
         if (wParam == HTVSCROLL)
             ScrollBarRelease(w, InWindow(w, lParam));
+        else if (wParam == HTCAPTION)
+            ReleaseCaptionOk(w, InWindow(w, lParam));
         return 0;
     default:
         return 0;

@@ -15,6 +15,7 @@ struct InputState {
     bool hostPressed = false; // the stylus is down, as the host last said
     Window* pointerOwner = nullptr;
     PointerPart part = PointerPart::None;
+    WPARAM frameHit = HTNOWHERE; // where on the frame the press fell
 };
 
 InputState& I() {
@@ -45,7 +46,8 @@ Window* ChildAt(Window* w, POINT screen) {
     if (!Inside(client, screen))
         return w;
     for (Window* child : w->children) {
-        if ((child->style & WS_VISIBLE) && !child->destroying && Inside(ScreenRect(child), screen))
+        if ((child->style & WS_VISIBLE) && !child->destroying && !child->hitTransparent &&
+            Inside(ScreenRect(child), screen))
             return ChildAt(child, screen);
     }
     return w;
@@ -125,6 +127,7 @@ void DeliverPress(MSG& m) {
         m.message = WM_NCLBUTTONDOWN;
         m.wParam = ((target->style & WS_CAPTION) == WS_CAPTION) ? HTCAPTION : HTNOWHERE;
         m.lParam = ScreenPoint(p);
+        i.frameHit = m.wParam;
     } else {
         i.part = PointerPart::Client;
         m.message = WM_LBUTTONDOWN;
@@ -143,14 +146,14 @@ void DeliverDrag(MSG& m, bool release) {
         i.pointerOwner = nullptr;
         i.part = PointerPart::None;
     }
-    if (!target || part == PointerPart::None || part == PointerPart::Frame) {
+    if (!target || part == PointerPart::None) {
         m.hwnd = nullptr;
         return;
     }
     m.hwnd = Handle(target);
-    if (part == PointerPart::ScrollBar) {
+    if (part == PointerPart::ScrollBar || part == PointerPart::Frame) {
         m.message = release ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
-        m.wParam = HTVSCROLL;
+        m.wParam = part == PointerPart::ScrollBar ? HTVSCROLL : i.frameHit;
         m.lParam = ScreenPoint(m.pt);
     } else {
         m.message = release ? WM_LBUTTONUP : WM_MOUSEMOVE;

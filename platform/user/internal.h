@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct ScrollBar {
     ScrollPart pressed = ScrollPart::None; // what the stylus holds
     bool dragging = false;                 // the thumb moved while held
     int grabOffset = 0;                    // where on the thumb it was taken
+    POINT held{};                          // where the stylus is, window coordinates
 };
 
 // What a window's frame surface was last drawn for.
@@ -41,7 +43,13 @@ struct FrameKey {
     DWORD exStyle = 0;
     std::u16string title;
     std::array<int, 6> scroll{};
+    bool okPressed = false;
     bool operator==(const FrameKey&) const = default;
+};
+
+// What a control or a dialog keeps for its window; it goes with the window.
+struct ControlData {
+    virtual ~ControlData() = default;
 };
 
 struct Window {
@@ -73,6 +81,11 @@ struct Window {
     ScrollBar scroll;
     bool created = false;    // WM_CREATE has returned
     bool destroying = false; // WM_DESTROY sent or being sent
+
+    bool okHeld = false;         // the stylus went down on the caption's OK button
+    bool okPressed = false;      // ... and is on it: drawn pressed
+    bool hitTransparent = false; // taps fall through to the window beneath (static controls)
+    std::unique_ptr<ControlData> control; // the built-in classes' own record
 };
 
 HWND Handle(const Window* window);
@@ -86,7 +99,13 @@ RECT ClientRectInWindow(const Window* w); // the client area, window coordinates
 RECT ScreenRect(const Window* w);         // the whole window on the screen
 POINT ClientOrigin(const Window* w);      // the client area's (0, 0) on the screen
 RECT ScrollBarRect(const Window* w);      // window coordinates; empty when none
+// The caption's OK button (WS_EX_CAPTIONOKBTN), window coordinates; empty
+// when the window has none.
+RECT CaptionOkRect(const Window* w);
 Window* TopLevelOf(Window* w);
+// The frame took more or less of the window (a scroll bar came): the
+// client surface follows and WM_SIZE says the new size.
+void ClientAreaChanged(Window* w);
 
 // The queue (queue.cpp).
 void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -155,6 +174,32 @@ void NotifyShell(Window* w, platform::WindowEvent event);
 
 // Message boxes (message_box.cpp).
 void ResetMessageBoxes();
+
+// Timers (timer.cpp). TakeTimer makes the WM_TIMER of the timer due first
+// (filter as for GetMessageW, WM_TIMER within the range asked for); with
+// remove, that timer's next turn starts now.
+bool TakeTimer(MSG* out, HWND window, bool remove);
+bool TimerDue();
+// Calls the timer procedure a WM_TIMER names, when that timer still runs
+// with it; false when the message is for the window procedure instead.
+bool DispatchTimer(const MSG& message);
+void KillTimersOf(HWND window);
+void ResetTimers();
+std::uint64_t ClockNow(); // milliseconds on the timers' clock
+// Timer ids the window system keeps for itself, far above any a program
+// picks.
+constexpr UINT_PTR CaretTimer = ~UINT_PTR{0} - 1;
+constexpr UINT_PTR ScrollRepeatTimer = ~UINT_PTR{0} - 2;
+
+// Nested loops with a look at each message before it is translated and
+// dispatched: filter returns true when it took care of the message itself.
+using ModalFilter = bool (*)(MSG& message, void* data);
+bool RunModalLoopWith(const bool* done, ModalFilter filter, void* data);
+
+// The built-in window classes (controls/classes.cpp): registered when a
+// window is made or a class looked up, again after a reset.
+void EnsureSystemClasses();
+void ForgetSystemClasses();
 
 // Text helpers.
 std::u16string ToString(LPCWSTR text);

@@ -146,9 +146,14 @@ bool TakePaint(MSG* out, HWND window, UINT first, UINT last) {
     return true;
 }
 
+// Timers come last, when nothing else is waiting.
+bool TakeDueTimer(MSG* out, HWND window, UINT first, UINT last, bool remove) {
+    return InRange(WM_TIMER, first, last) && TakeTimer(out, window, remove);
+}
+
 bool Take(MSG* out, HWND window, UINT first, UINT last, bool remove) {
     if (TakePosted(out, window, first, last, remove) || TakeQuit(out, remove) ||
-        TakePaint(out, window, first, last)) {
+        TakePaint(out, window, first, last) || TakeDueTimer(out, window, first, last, remove)) {
         Q().lastTime = out->time;
         return true;
     }
@@ -274,6 +279,10 @@ BOOL TranslateMessage(const MSG* message) {
 LRESULT DispatchMessageW(const MSG* message) {
     if (!message)
         return 0;
+    if (DispatchTimer(*message)) {
+        ScreenMayHaveChanged();
+        return 0;
+    }
     Window* w = Live(message->hwnd);
     if (!w)
         return 0;
@@ -305,9 +314,9 @@ DWORD GetMessageTime() {
     return Q().lastTime;
 }
 
-namespace platform {
+namespace user {
 
-bool RunModalLoop(const bool* done) {
+bool RunModalLoopWith(const bool* done, ModalFilter filter, void* data) {
     if (!done)
         return false;
     QueueState& q = Q();
@@ -325,11 +334,21 @@ bool RunModalLoop(const bool* done) {
             ended = false;
             break;
         }
+        if (filter && filter(message, data))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     --q.modalDepth;
     return ended;
+}
+
+} // namespace user
+
+namespace platform {
+
+bool RunModalLoop(const bool* done) {
+    return RunModalLoopWith(done, nullptr, nullptr);
 }
 
 void SetInputSource(WaitForInput wait) {
@@ -348,7 +367,7 @@ void SendSettingChange(WPARAM flag, LPCWSTR section) {
 }
 
 bool QueuesIdle() {
-    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint();
+    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint() && !TimerDue();
 }
 
 int ModalDepth() {

@@ -1,5 +1,6 @@
 // The window's own vertical scroll bar: its range and position, its look,
-// and the scroll requests a press, drag and release on it send.
+// and the scroll requests a press, drag and release on it send; an arrow or
+// the track held down sends its request again and again.
 #include "platform/user/internal.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@ constexpr std::uint32_t FaceColour = 0xC0C0C0u;
 constexpr std::uint32_t EdgeColour = 0x808080u;
 constexpr std::uint32_t MarkColour = 0x000000u;
 constexpr std::uint32_t DisabledMarkColour = 0x808080u;
+// An arrow or the track held down repeats its request: first after this
+// long, then at this pace.
+constexpr UINT FirstRepeat = 400;
+constexpr UINT RepeatInterval = 100;
 
 // The parts of the bar, in window coordinates.
 struct Layout {
@@ -81,6 +86,39 @@ void Request(Window* w, int code, int pos = 0) {
     Send(w, WM_VSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos)), 0);
 }
 
+// The request of a part held down; -1 for the thumb and nothing.
+int RequestOf(ScrollPart part) {
+    switch (part) {
+    case ScrollPart::UpArrow:
+        return SB_LINEUP;
+    case ScrollPart::DownArrow:
+        return SB_LINEDOWN;
+    case ScrollPart::PageUp:
+        return SB_PAGEUP;
+    case ScrollPart::PageDown:
+        return SB_PAGEDOWN;
+    default:
+        return -1;
+    }
+}
+
+Layout LayOut(const Window* w, int pos);
+ScrollPart PartAt(const Layout& l, POINT p);
+
+// While the part stays held and the stylus on it (a held track stops once
+// the thumb has reached the stylus), its request comes again.
+void Repeat(HWND window, UINT, UINT_PTR, DWORD) {
+    Window* w = Live(window);
+    const int code = w ? RequestOf(w->scroll.pressed) : -1;
+    if (code < 0) {
+        KillTimer(window, ScrollRepeatTimer);
+        return;
+    }
+    SetTimer(window, ScrollRepeatTimer, RepeatInterval, Repeat);
+    if (PartAt(LayOut(w, w->scroll.pos), w->scroll.held) == w->scroll.pressed)
+        Request(w, code);
+}
+
 // The position the thumb shows when its top is dragged to y.
 int PositionAt(const Window* w, int thumbTop) {
     const ScrollBar& s = w->scroll;
@@ -140,6 +178,9 @@ void ScrollBarPress(Window* w, POINT p) {
     const Layout l = LayOut(w, s.pos);
     s.pressed = PartAt(l, p);
     s.dragging = false;
+    s.held = p;
+    if (RequestOf(s.pressed) >= 0)
+        SetTimer(Handle(w), ScrollRepeatTimer, FirstRepeat, Repeat);
     switch (s.pressed) {
     case ScrollPart::UpArrow:
         Request(w, SB_LINEUP);
@@ -164,6 +205,7 @@ void ScrollBarPress(Window* w, POINT p) {
 
 void ScrollBarMove(Window* w, POINT p) {
     ScrollBar& s = w->scroll;
+    s.held = p;
     if (s.pressed != ScrollPart::Thumb)
         return;
     const int pos = PositionAt(w, p.y - s.grabOffset);
@@ -179,9 +221,10 @@ void ScrollBarRelease(Window* w, POINT) {
     const ScrollPart pressed = s.pressed;
     s.pressed = ScrollPart::None;
     s.dragging = false;
+    const HWND h = Handle(w);
+    KillTimer(h, ScrollRepeatTimer);
     if (pressed == ScrollPart::None)
         return;
-    const HWND h = Handle(w);
     if (pressed == ScrollPart::Thumb)
         Request(w, SB_THUMBPOSITION, s.trackPos);
     if (Live(h) == w)
@@ -209,7 +252,14 @@ int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL) {
     s.pos = std::clamp(s.pos, s.min, MaxPos(s));
     if (s.pressed != ScrollPart::Thumb)
         s.trackPos = s.pos;
-    return s.pos;
+    const int pos = s.pos;
+    // A window made without the bar gets it once there is something to
+    // scroll; a bar once there stays.
+    if (!HasScrollBar(w) && CanScroll(s)) {
+        w->style |= WS_VSCROLL;
+        ClientAreaChanged(w);
+    }
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info) {

@@ -143,6 +143,20 @@ SHORT GetKeyState(int virtualKey);
 #define VK_F12 0x7B
 
 // ---------------------------------------------------------------------------
+// Timers. A timer's WM_TIMER (wParam the id, lParam the procedure) is
+// retrieved when nothing is queued and no window needs painting, once per
+// turn of the timer: turns missed meanwhile are not made up. With a
+// procedure, DispatchMessageW calls it instead of the window procedure.
+// A timer goes with its window.
+using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
+#define USER_TIMER_MINIMUM 10u
+// With a window, the timer (window, id) is set or set again; returns id (1
+// for id 0). Without one, a timer of the thread: id names one to set again,
+// otherwise a new id is returned. 0 for a window that does not exist.
+UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
+BOOL KillTimer(HWND window, UINT_PTR id);
+
+// ---------------------------------------------------------------------------
 // Message boxes.
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
@@ -253,6 +267,9 @@ BOOL IsWindowEnabled(HWND window);
 // Positions: top-level windows in screen coordinates, children in their
 // parent's client coordinates.
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// Grows a client rectangle to the window rectangle the styles give it
+// (frame, caption, scroll bar).
+BOOL AdjustWindowRectEx(RECT* rectangle, DWORD style, BOOL menu, DWORD exStyle);
 #define HWND_TOP (reinterpret_cast<HWND>(static_cast<std::intptr_t>(0)))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(static_cast<std::intptr_t>(1)))
 #define HWND_TOPMOST (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)))
@@ -386,7 +403,9 @@ struct SCROLLINFO {
 };
 static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO is 28 bytes");
 // Returns the new position. The position is kept within nMin and
-// nMax - max(nPage - 1, 0).
+// nMax - max(nPage - 1, 0). A window without WS_VSCROLL gets its bar (and a
+// WM_SIZE for its narrower client area) once the range leaves room to
+// scroll; the bar is never taken away again.
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
@@ -496,7 +515,8 @@ void RequestClose(HWND window);
 // every top-level window, as the shell does when a setting changes.
 void SendSettingChange(WPARAM flag, LPCWSTR section);
 
-// True when no message is queued and no window needs painting.
+// True when no message is queued, no window needs painting and no timer is
+// due.
 bool QueuesIdle();
 // How many loops are running (0 outside GetMessageW-driven code).
 int ModalDepth();
@@ -553,7 +573,19 @@ HWND LocalForegroundWindow();
 std::uint64_t LocalWindowId(HWND window);
 HWND LocalWindowFromId(std::uint64_t id);
 
-// Tests: destroys every window and class and empties the queue.
+// The timers' clock. Normally the steady clock; the virtual clock (headless
+// runs and tests) starts at 0 and moves only with AdvanceClock, so that
+// timers fire at the same point of a run every time.
+void UseVirtualClock(bool on);
+bool VirtualClock();                   // the virtual clock is in use
+void AdvanceClock(DWORD milliseconds); // the virtual clock only
+DWORD ClockTime();                     // milliseconds on the clock in use
+// Milliseconds until the next timer is due: 0 when one is due now, -1 when
+// no timer runs. Hosts sleep this long at most.
+long NextTimerDelay();
+
+// Tests: destroys every window and class, every timer, and empties the
+// queue.
 void ResetWindowSystem();
 
 } // namespace platform
@@ -665,23 +697,58 @@ const std::uint32_t* IconPixels(HICON icon, bool largest, int* width, int* heigh
 } // namespace platform
 
 // ---------------------------------------------------------------------------
-// Dialogs from templates. DLGTEMPLATE is the documented packed header of a
-// DIALOG resource; its menu, class, title and font follow it.
-#pragma pack(push, 2)
-struct DLGTEMPLATE {
-    DWORD style;
-    DWORD dwExtendedStyle;
-    WORD cdit;
-    SHORT x;
-    SHORT y;
-    SHORT cx;
-    SHORT cy;
+// Dialogs from templates and the controls they hold.
+#include "platform/user/dialogs.h"
+
+// ---------------------------------------------------------------------------
+// The clipboard: one set of data, one block per format. A block handed to
+// SetClipboardData (LocalAlloc memory) belongs to the clipboard from then
+// on and is released when the clipboard is next emptied. A block from
+// GetClipboardData belongs to the clipboard too and stays valid until the
+// clipboard is next opened or emptied; it must not be written.
+//
+// With a desktop (platform::SetDesktopClipboard) the clipboard is the
+// desktop's: what the program places is offered to other programs once the
+// clipboard is closed, and while another program holds the desktop's
+// clipboard GetClipboardData reads that program's rich text and Unicode
+// text. Otherwise the clipboard lives in the process. Either way each change
+// goes into the trace: {"ev":"clipboard","format":NAME,"data":BASE64} for
+// data placed ("CF_UNICODETEXT" with its UTF-16LE units, a registered
+// format's name with its bytes, both up to their terminating zero) and
+// {"ev":"clipboard","format":null,"data":""} when it is emptied.
+#define CF_UNICODETEXT 13u
+
+// The same name (compared without case) always gives the same format, from
+// 0xC000 up; 0 for none or an empty name.
+UINT RegisterClipboardFormatW(LPCWSTR name);
+// FALSE while the clipboard is open (until CloseClipboard). owner may be none.
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();                               // FALSE when it is not open
+BOOL EmptyClipboard();                               // FALSE when it is not open
+HANDLE SetClipboardData(UINT format, HANDLE memory); // none when not open or no memory
+// Data from another program ends with a zero unit (two zero bytes) beyond
+// its length. none when not open or there is no data of that format.
+HANDLE GetClipboardData(UINT format);
+
+namespace platform {
+
+// The desktop side of the clipboard, given by a host with a display.
+enum class DesktopFormat { RichText, UnicodeText };
+struct DesktopClipboard {
+    // The program's clipboard changed: the host takes the desktop's
+    // clipboard and offers copies of the texts given (none: that format is
+    // not on the clipboard). richText is the rich text's bytes, utf8Text the
+    // Unicode text as UTF-8.
+    void (*publish)(const std::string* richText, const std::string* utf8Text);
+    // True when another program holds the desktop's clipboard.
+    bool (*heldElsewhere)();
+    // Reads a format from the program that holds the desktop's clipboard;
+    // false when it has none or did not answer in time.
+    bool (*fetch)(DesktopFormat format, std::string* bytes);
 };
-#pragma pack(pop)
-static_assert(sizeof(DLGTEMPLATE) == 18, "DLGTEMPLATE is 18 bytes");
-using DLGPROC = INT_PTR (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Runs the dialog modally; returns what EndDialog was given, -1 when the
-// dialog cannot be made.
-INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, const DLGTEMPLATE* dialog, HWND owner,
-                                DLGPROC procedure, LPARAM parameter);
-BOOL EndDialog(HWND dialog, INT_PTR result);
+// none: the clipboard lives in the process again.
+void SetDesktopClipboard(const DesktopClipboard* desktop);
+// Tests: closes and empties the clipboard (registered formats stay).
+void ResetClipboard();
+
+} // namespace platform

@@ -158,6 +158,7 @@ void Free(Window* w) {
     }
     const HWND h = Handle(w);
     DropMessagesFor(h);
+    KillTimersOf(h);
     NotifyShell(w, platform::WindowEvent::Destroyed);
     R().windows.erase(w->id);
 }
@@ -188,6 +189,12 @@ void SendSizeAndMove(Window* w, bool sized, bool moved) {
 }
 
 } // namespace
+
+void ClientAreaChanged(Window* w) {
+    SendSizeAndMove(w, true, false);
+    if (Live(Handle(w)) == w)
+        InvalidateWhole(w, true);
+}
 
 std::uintptr_t NewHandleId() {
     const std::uintptr_t id = R().nextId;
@@ -242,6 +249,20 @@ RECT ClientRectInWindow(const Window* w) {
     c.right = std::max(c.right, c.left);
     c.bottom = std::max(c.bottom, c.top);
     return c;
+}
+
+RECT CaptionOkRect(const Window* w) {
+    if (!(w->exStyle & WS_EX_CAPTIONOKBTN) || (w->style & WS_CAPTION) != WS_CAPTION)
+        return RECT{0, 0, 0, 0};
+    const int frame = Frame(w);
+    const int width = w->rect.right - w->rect.left;
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const int margin = caption / 8;
+    const int height = caption - 2 * margin;
+    const int buttonWidth = height + height / 2;
+    const RECT ok{width - frame - margin - buttonWidth, frame + margin, width - frame - margin,
+                  frame + margin + height};
+    return ok.left > frame ? ok : RECT{0, 0, 0, 0};
 }
 
 RECT ScrollBarRect(const Window* w) {
@@ -334,6 +355,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 }
 
 BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* windowClass) {
+    EnsureSystemClasses();
     WindowClass* c = FindClass(className);
     if (!c || !windowClass)
         return FALSE;
@@ -357,6 +379,7 @@ int GetClassNameW(HWND window, LPWSTR buffer, int capacity) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID createParam) {
+    EnsureSystemClasses();
     WindowClass* c = FindClass(className);
     if (!c)
         return nullptr;
@@ -565,6 +588,21 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         SendSizeAndMove(w, sized, moved);
     if (Live(window) == w && sized)
         InvalidateWhole(w, true);
+    return TRUE;
+}
+
+BOOL AdjustWindowRectEx(RECT* rectangle, DWORD style, BOOL, DWORD exStyle) {
+    if (!rectangle)
+        return FALSE;
+    Window probe;
+    probe.style = style;
+    probe.exStyle = exStyle;
+    probe.rect = RECT{0, 0, 1000, 1000};
+    const RECT c = ClientRectInWindow(&probe);
+    rectangle->left -= c.left;
+    rectangle->top -= c.top;
+    rectangle->right += probe.rect.right - c.right;
+    rectangle->bottom += probe.rect.bottom - c.bottom;
     return TRUE;
 }
 
@@ -827,6 +865,8 @@ void ResetWindowSystem() {
     ResetQueue();
     ResetRemote();
     ResetMessageBoxes();
+    ResetTimers();
+    ForgetSystemClasses();
 }
 
 } // namespace platform

@@ -264,6 +264,10 @@ TEST(BookMarkup, RefusalsNameLineAndColumn) {
         {".p\nא\\q\n", 2, 2, "unknown escape"},
         {".p\n\\x00\n", 2, 1, "code 0"},
         {".p\nא\xFF\n", 2, 2, "UTF-8"},
+        {".p\nאב\xC0\xAF\n", 2, 3, "UTF-8"},           // overlong
+        {".p\nא\xED\xA0\x80\n", 2, 2, "UTF-8"},        // a surrogate
+        {".p\n\xF0\x9F\x98\x80\xFF\n", 2, 2, "UTF-8"}, // one column past U+1F600
+        {".p\nא\xD7", 2, 2, "UTF-8"},                  // cut at the file's end
         {".p\n\n", 1, 1, "first record"},
         {"# nothing\n", 1, 1, "at least one record"},
     };

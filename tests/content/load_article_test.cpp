@@ -41,6 +41,12 @@ class LoadArticleTest : public ::testing::Test {
             Bytes{},                             // 1010: empty
             Bytes{0x00, 0x05, 0x00, 0x00, 0x00}, // 1011: shorter than its header
             Bytes{0x00, 0x64, 0, 0, 0, 0, 0x00, 0x64, 0x00, 0x05, 0x61}, // 1012: truncated
+            // 1013: recordLength 5, less than the packed record that follows
+            Bytes{0x00, 0x05, 0, 0, 0, 0, 0x00, 0x05, 0x00, 0x04, 0x04, 'w', 'x', 'y', 'z', 0, 0, 0,
+                  0},
+            // 1014: the same record under a recordLength below 5
+            Bytes{0x00, 0x04, 0, 0, 0, 0, 0x00, 0x05, 0x00, 0x04, 0x04, 'w', 'x', 'y', 'z', 0, 0, 0,
+                  0},
         };
         static std::vector<platform::ResourceItem> items;
         const WORD ids[] = {1001, 1002, 1003, 1004, 32767};
@@ -104,6 +110,7 @@ TEST_F(LoadArticleTest, MissingAndBrokenResourcesGiveTheirCodes) {
         {31766, ContentNoResource, false}, {10, ContentNoData, false}, // size 0
         {11, ContentBadRecord, false},                                 // no room for a record
         {12, ContentDataRanOut, true}, // packedLength past the resource: never read
+        {14, ContentBadRecord, false}, // recordLength below 5
     };
     for (const Case& c : cases) {
         ShownMessages().clear();
@@ -113,6 +120,17 @@ TEST_F(LoadArticleTest, MissingAndBrokenResourcesGiveTheirCodes) {
         EXPECT_EQ(!ShownMessages().empty(), c.message) << c.n;
     }
     EXPECT_EQ(LoadArticle(5, nullptr), nullptr) << "the code is optional";
+}
+
+// The packed data is bounded by the resource's size only: recordLength is
+// not held against packedLength.
+TEST_F(LoadArticleTest, ARecordLengthBelowThePackedDataIsNotHeldAgainstIt) {
+    int code = -1;
+    BYTE* out = LoadArticle(13, &code);
+    ASSERT_NE(out, nullptr) << "code " << code;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 5), std::string("wxyz\0", 5));
+    EXPECT_TRUE(ShownMessages().empty());
+    HeapFree(GetProcessHeap(), 0, out);
 }
 
 TEST_F(LoadArticleTest, IdsAreSixteenBits) {

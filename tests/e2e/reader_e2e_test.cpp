@@ -94,10 +94,27 @@ TEST(Paging, KeysMoveByRowsPagesAndToTheEnds) {
         {"key END\nkey HOME\n", 0},
         {"key END\nkey DOWN\n", end}, // refused at the last page
         {"key DOWN\nkey HOME\n", 0},
+        {"key SPACE\n", page},               // Space pages down,
+        {"key SPACE\nkey shift+SPACE\n", 0}, // Shift+Space back up
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PositionAfter(c.script), c.expected) << c.script;
     }
+}
+
+// End shows the last page whatever the row it starts from, and is refused
+// there.
+TEST(Paging, EndShowsTheLastPageFromAnyRow) {
+    const std::uint32_t end = PositionAfter("key END\n");
+    ASSERT_GT(end, 20u);
+    for (int rows : {1, 5, 15, 20}) {
+        std::string script;
+        for (int k = 0; k < rows; ++k) {
+            script += "key DOWN\n";
+        }
+        EXPECT_EQ(PositionAfter(script + "key END\n"), end) << "from row " << rows;
+    }
+    EXPECT_EQ(PositionAfter("key NEXT\nkey END\nkey END\n"), end);
 }
 
 TEST(Paging, HalfPageKeysMoveHalfTheRowsDrawn) {
@@ -160,6 +177,27 @@ TEST(Reverse, TheCommandTogglesTheSavedFlag) {
     EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
 }
 
+// In the 8-bit letter coding the platform draws the converted runs, so
+// Reverse shows: the saved flag draws reversed from the first paint, the
+// same as turning it on by the command.
+TEST(Reverse, TheFlagReachesTheViewAtStartAndByTheCommand) {
+    const std::string eightBit = "\"FontAsciiBase\"=dword:000000e0\n";
+    auto screen = [](const std::string& registry, const std::string& script) {
+        ReaderFolder folder;
+        folder.WriteRegistry(registry);
+        std::string snap = folder.Path("screen.png");
+        ReaderRun run = folder.Run(script + "snap " + snap + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        return ReadFile(snap);
+    };
+    const std::string plain = screen(Registry(eightBit), "");
+    const std::string toggled = screen(Registry(eightBit), "command 122\n");
+    const std::string stored = screen(Registry(eightBit + "\"Flags\"=dword:d1140840\n"), "");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_NE(toggled, plain) << "Reverse changed nothing on the screen";
+    EXPECT_EQ(stored, toggled) << "the saved Reverse flag is not drawn at start";
+}
+
 TEST(Restart, OpensTheArticleAndRowWhereTheReaderWasLeft) {
     ReaderFolder folder;
     std::string left = folder.Path("left.png");
@@ -180,6 +218,47 @@ TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
     std::uint32_t end = PositionAfter("key END\n");
     std::string far = Registry("\"Lesson\"=dword:00000001\n\"LastPosition\"=dword:00002000\n");
     EXPECT_EQ(PositionAfter("", far), end);
+}
+
+// A "SurroundingGutter" below 0 or too large for any screen counts as 0:
+// the screen is the one without a gutter, and no text is drawn outside it.
+TEST(Bars, ANegativeOrOversizedGutterCountsAsZero) {
+    auto screen = [](const std::string& gutter, std::string* trace) {
+        ReaderFolder folder;
+        if (!gutter.empty()) {
+            folder.WriteRegistry(Registry("", "\"SurroundingGutter\"=dword:" + gutter + "\n"));
+        }
+        std::string snap = folder.Path("screen.png");
+        ReaderRun run = folder.Run("snap " + snap + "\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        if (trace != nullptr) {
+            *trace = run.trace;
+        }
+        return ReadFile(snap);
+    };
+    const std::string none = screen("", nullptr);
+    ASSERT_FALSE(none.empty());
+    EXPECT_NE(screen("00000005", nullptr), none) << "a gutter of 5 shows";
+    for (const char* gutter : {"fffffffb", "80000000", "7fffffff", "40000000"}) {
+        SCOPED_TRACE(gutter);
+        std::string trace;
+        EXPECT_EQ(screen(gutter, &trace), none);
+        int outside = 0;
+        std::string first;
+        std::istringstream lines(trace);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"ev\":\"text\"") == std::string::npos) {
+                continue;
+            }
+            const int x = std::stoi(line.substr(line.find("\"x\":") + 4));
+            const int y = std::stoi(line.substr(line.find("\"y\":") + 4));
+            if (x < 0 || x >= 240 || y < 0 || y >= 320) {
+                outside += 1;
+                first = first.empty() ? line : first;
+            }
+        }
+        EXPECT_EQ(outside, 0) << "texts drawn outside the screen, the first: " << first;
+    }
 }
 
 TEST(Bars, TheMenuBarIsAtTheBottomFromVersion421) {
@@ -218,24 +297,88 @@ TEST(Bars, FullScreenCoversTheTaskBarAndTheCloseButtonEndsTheReader) {
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
 }
 
-TEST(OutOfMemory, AnyFailedAllocationEndsTheReaderCleanlyWithItsSettingsSaved) {
-    // Every allocation from the first to past the last of a short session,
-    // once and from then on: the message, the save, exit code 0, no crash.
-    int shown = 0;
-    for (int n = 1; n <= 64; ++n) {
-        for (const char* suffix : {"", "+"}) {
-            ReaderFolder folder;
-            std::string fail = std::to_string(n) + suffix;
-            ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
-            ASSERT_EQ(run.exitCode, 0) << "--fail-alloc " << fail << "\n" << run.errors;
-            if (run.trace.find("There is not enough memory, aborting") != std::string::npos) {
-                ++shown;
-                EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u) << "--fail-alloc " << fail;
-            }
+// Running out of memory in the middle of laying out an article saves the
+// place the reader last showed: at start the stored place, during a move to
+// another article the article and row left. Every allocation of the session
+// is made to fail in turn.
+TEST(OutOfMemoryPlace, AFailedLayoutKeepsThePlaceLastShown) {
+    const std::string stored = Registry("\"Lesson\"=dword:00000002\n"
+                                        "\"LastPosition\"=dword:00000007\n"
+                                        "\"FontName\"=\"David CLM\"\n");
+    int inStartLayout = 0;
+    int inMoveLayout = 0;
+    for (int n = 1; n <= 80; ++n) {
+        SCOPED_TRACE(testing::Message() << "--fail-alloc " << n);
+        ReaderFolder folder;
+        folder.WriteRegistry(stored);
+        ReaderRun run = folder.Run("key RIGHT\n", {"--fail-alloc", std::to_string(n)});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        if (run.trace.find("There is not enough memory, aborting") == std::string::npos) {
+            continue;
         }
+        const std::uint32_t lesson = Number(folder, u"Lesson");
+        const std::uint32_t row = Number(folder, u"LastPosition");
+        // Either the stored place (before or during the move) or article 3
+        // at its top (after it): never a mixture, never row 0 of article 2.
+        const bool left = lesson == 2 && row == 7;
+        const bool moved = lesson == 3 && row == 0;
+        EXPECT_TRUE(left || moved) << "Lesson " << lesson << " LastPosition " << row;
+        // Whether anything had been drawn before the message came.
+        const bool drawn = run.trace.find("\"ev\":\"text\"") <
+                           run.trace.find("There is not enough memory, aborting");
+        inStartLayout += left && !drawn ? 1 : 0;
+        inMoveLayout += left && drawn ? 1 : 0;
     }
-    EXPECT_GT(shown, 20) << "the failures did not reach the reader's allocations";
+    EXPECT_GT(inStartLayout, 0) << "no failure fell before the first screen";
+    EXPECT_GT(inMoveLayout, 0) << "no failure fell in the move";
 }
+
+// Every allocation from the first to past the last of a short session,
+// once and from then on, each a test of its own: exit code 0, no crash, and
+// when the message was shown, the settings saved. (A failed plain
+// allocation, such as the article's buffer, shows no message.)
+struct FailedAllocation {
+    int n;
+    bool fromThenOn;
+};
+
+class OutOfMemory : public testing::TestWithParam<FailedAllocation> {};
+
+TEST_P(OutOfMemory, EndsTheReaderCleanlyWithItsSettingsSaved) {
+    ReaderFolder folder;
+    const std::string fail = std::to_string(GetParam().n) + (GetParam().fromThenOn ? "+" : "");
+    ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    if (run.trace.find("There is not enough memory, aborting") != std::string::npos) {
+        EXPECT_EQ(Number(folder, u"Flags"), 0xD1140040u);
+    }
+}
+
+// The first allocation of a run is a reporting one (a setting read at the
+// start), so the failures do reach the reader.
+TEST(OutOfMemoryAtStart, TheFirstFailedAllocationIsReported) {
+    ReaderFolder folder;
+    ReaderRun run = folder.Run("key NEXT\n", {"--fail-alloc", "1+"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.trace.find("There is not enough memory, aborting"), std::string::npos);
+}
+
+constexpr int FailedAllocationsTried = 64;
+
+std::vector<FailedAllocation> FailedAllocations() {
+    std::vector<FailedAllocation> all;
+    for (int n = 1; n <= FailedAllocationsTried; ++n) {
+        all.push_back({n, false});
+        all.push_back({n, true});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAllocation, OutOfMemory, testing::ValuesIn(FailedAllocations()),
+                         [](const testing::TestParamInfo<FailedAllocation>& info) {
+                             return "allocation_" + std::to_string(info.param.n) +
+                                    (info.param.fromThenOn ? "_and_on" : "_once");
+                         });
 
 // Where a text was drawn last: a point inside it, as a person would tap it.
 std::string TapOn(const std::string& trace, const std::string& s) {

@@ -291,7 +291,7 @@ TEST(RealFonts, ClippedTextIsTheUnclippedTextCutToTheRectangle) {
 
 TEST(RealFonts, EnumerationListsEveryFamilyFontconfigKnows) {
     std::set<std::string> expected;
-    std::FILE* p = popen("fc-list : family", "r");
+    std::FILE* p = popen("fc-list :scalable=true family", "r");
     ASSERT_NE(p, nullptr);
     char line[1024];
     while (std::fgets(line, sizeof line, p)) {

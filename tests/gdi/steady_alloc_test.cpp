@@ -23,17 +23,26 @@ HFONT Font(const char16_t* face, int height) {
     return CreateFontIndirectW(&lf);
 }
 
+// Glyph by glyph into cells, as the reader does: each letter into a cell to
+// the left of the one before, its points over the same cell (where the face
+// shapes them with it), final kaf's point before the letter.
 void PaintOnce(HDC dc, const std::u16string& run) {
     SetBkMode(dc, TRANSPARENT);
     RECT r{0, 0, 240, 20};
-    int x = 240;
-    for (char16_t unit : run) { // glyph by glyph into cells, as the reader does
+    RECT cell{240, 0, 240, 20};
+    for (char16_t unit : run) {
         SIZE size{};
         GetTextExtentExPointW(dc, &unit, 1, 0, nullptr, nullptr, &size);
-        RECT cell{x - (size.cx ? size.cx : 6), 0, x, 20};
+        if (size.cx > 0)
+            cell = RECT{cell.left - size.cx, 0, cell.left, 20};
         DrawTextW(dc, &unit, 1, &cell, 0x825);
-        x = size.cx ? cell.left : x;
     }
+    const char16_t kafWithSheva[] = {u'\x05B0', u'\x05DA'};
+    SIZE kaf{};
+    GetTextExtentExPointW(dc, &kafWithSheva[1], 1, 0, nullptr, nullptr, &kaf);
+    cell = RECT{cell.left - kaf.cx, 0, cell.left, 20};
+    for (char16_t unit : kafWithSheva)
+        DrawTextW(dc, &unit, 1, &cell, 0x825);
     int fit = 0;
     GetTextExtentExPointW(dc, run.data(), static_cast<int>(run.size()), 200, &fit, nullptr,
                           nullptr);

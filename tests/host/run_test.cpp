@@ -167,6 +167,32 @@ TEST(HeadlessHost, MistakesEndWithOneLine) {
     EXPECT_EQ(version.output, "host_test_program " LUMAVEL_VERSION "\n");
 }
 
+TEST(HeadlessHost, TimersFireOnlyWhileTheScriptWaitsAndAlwaysAtTheSameTime) {
+    Temp temp;
+    Write(temp / "script.txt", "key F6\n"
+                               "tap 5 40\n"
+                               "wait 250\n"
+                               "key F7\n"
+                               "wait 500\n"
+                               "press 20 60\n"
+                               "wait 50\n"
+                               "release 21 61\n");
+    testing_host::RunResult run = RunChild(
+        Program(), {"--headless", "--script", temp / "script.txt", "--registry", temp / "r.reg"},
+        temp.Env());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> seen;
+    for (const std::string& line : Lines(run.output)) {
+        if (line.rfind("timer", 0) == 0 || line.rfind("down", 0) == 0 || line.rfind("up", 0) == 0 ||
+            line.rfind("key", 0) == 0)
+            seen.push_back(line);
+    }
+    const std::vector<std::string> expected = {"key 117",        "down 5 14",      "up 5 14",
+                                               "timer 1 at 100", "timer 1 at 200", "key 118",
+                                               "down 20 34",     "up 21 35"};
+    EXPECT_EQ(seen, expected) << run.output;
+}
+
 TEST(HeadlessHost, AScriptFromStandardInputRunsAsItArrives) {
     Temp temp;
     testing_host::Child child = testing_host::StartChild(

@@ -28,6 +28,17 @@ TEST(ScriptParse, TapKeyCommandSnapClose) {
     EXPECT_EQ(snap.line.file, "out/page 1.PNG");
 
     EXPECT_EQ(Parse("close").line.op, host::ScriptOp::Close);
+
+    host::ScriptParse press = Parse("press 3 4");
+    ASSERT_TRUE(press.ok);
+    EXPECT_EQ(press.line.op, host::ScriptOp::Press);
+    EXPECT_EQ(press.line.x, 3);
+    EXPECT_EQ(press.line.y, 4);
+    EXPECT_EQ(Parse("release 239 319").line.op, host::ScriptOp::Release);
+    host::ScriptParse wait = Parse("wait 600");
+    ASSERT_TRUE(wait.ok);
+    EXPECT_EQ(wait.line.op, host::ScriptOp::Wait);
+    EXPECT_EQ(wait.line.ms, 600u);
 }
 
 TEST(ScriptParse, KeysWithModifiers) {
@@ -89,6 +100,8 @@ TEST(ScriptParse, MistakesAreErrors) {
         "key meta+A",   "type",      "type \xC3",     "type \xC0\x80", "type \xED\xA0\x80",
         "command",      "command 0", "command 65536", "command 12x",   "snap",
         "snap out.txt", "snap .png", "close now",     "tapp 1 1",      "Tap 1 1",
+        "press 1",      "release",   "press 240 0",   "wait",          "wait 0",
+        "wait -5",      "wait 1.5",  "wait 3600001",
     };
     for (const char* text : cases) {
         host::ScriptParse p = Parse(text);

@@ -47,13 +47,14 @@ done
 [ "$geometry" = "480x640" ] || fail "window is $geometry, expected 480x640"
 sleep 0.5 # mapped and shown its first frame
 
-# The window appears once: one window made and shown, none replaced.
+# The window appears once: one window shown, none hidden again or replaced
+# (a helper window that is never shown, the clipboard's, may be made).
 kill "$xev"
-made=$(grep -c '^CreateNotify' "$work/xev.txt" || true)
 shown=$(grep -c '^MapNotify' "$work/xev.txt" || true)
+hidden=$(grep -c '^UnmapNotify' "$work/xev.txt" || true)
 gone=$(grep -c '^DestroyNotify' "$work/xev.txt" || true)
-[ "$made" = 1 ] && [ "$shown" = 1 ] && [ "$gone" = 0 ] \
-  || fail "windows made $made, shown $shown, destroyed $gone: expected one, shown once"
+[ "$shown" = 1 ] && [ "$hidden" = 0 ] && [ "$gone" = 0 ] \
+  || fail "windows shown $shown, hidden $hidden, destroyed $gone: expected one shown once"
 # It has a minimum size (the smallest screen the frame holds).
 xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size' || fail "no minimum size"
 
@@ -95,8 +96,8 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 # A lone surrogate in the title shows as U+FFFD, the letter after it kept.
-xdotool key --window "$window" F6
-wait_for "key 117"
+xdotool key --window "$window" F8
+wait_for "key 119"
 replaced=$(printf 'Lumavel \xef\xbf\xbdx')
 for _ in $(seq 100); do
   [ "$(xdotool getwindowname "$window")" = "$replaced" ] && break

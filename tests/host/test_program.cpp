@@ -1,7 +1,8 @@
 // A small program on the platform for the host tests: one window of class
 // and title "Lumavel" that draws what it was given (taps as red squares,
 // typed characters as black boxes, the last key as the colour of a band at
-// the bottom) and prints every message it handles on standard output. A
+// the bottom) and prints every message it handles on standard output; F6
+// starts a timer of 100 ms and F7 ends it, F5 and F8 change the title. A
 // second copy hands over to the first as the reader does. It keeps its
 // settings as the reader does: one value at start, two values saved by
 // command 600 and two when it closes, each in a key opened for it.
@@ -72,15 +73,26 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
         Say("up %ld %ld", LOWORD(lParam), HIWORD(lParam));
         return 0;
+    case WM_TIMER:
+        Say("timer %ld at %ld", static_cast<long>(wParam), static_cast<long>(GetMessageTime()));
+        return 0;
     case WM_KEYDOWN:
         Say("key %ld", static_cast<long>(wParam));
+        if (wParam == VK_F6) { // a timer of 100 ms, and its end
+            SetTimer(window, 1, 100, nullptr);
+            return 0;
+        }
+        if (wParam == VK_F7) {
+            KillTimer(window, 1);
+            return 0;
+        }
         if (wParam == VK_F5) { // a new title, for the host window's title
             WCHAR title[32];
             GetWindowTextW(window, title, 32);
             SetWindowTextW(window, title[7] == 0 ? u"Lumavel Renamed" : u"Lumavel");
             return 0;
         }
-        if (wParam == VK_F6) { // a title with a lone surrogate before a letter
+        if (wParam == VK_F8) { // a title with a lone surrogate before a letter
             SetWindowTextW(window, u"Lumavel \xD800x");
             return 0;
         }

@@ -262,7 +262,7 @@ TEST_F(Bars, ButtonsSendTheirCommandOnReleaseInsideOnly) {
     }
 }
 
-TEST_F(Bars, AHeldButtonDrawsPressedAndShowsItsTooltip) {
+TEST_F(Bars, AHeldButtonDrawsPressedAndShowsItsTooltipAfterHalfASecond) {
     HWND bar = CommandBar();
     FillBar(bar);
     TextTrace trace;
@@ -273,10 +273,18 @@ TEST_F(Bars, AHeldButtonDrawsPressedAndShowsItsTooltip) {
     EXPECT_EQ(menutest::ScreenPixel(corner.x, corner.y), Face);
     std::u16string tip;
     bool tipVisible = false;
+    bool tipOnPress = true;
+    bool tipTooSoon = true;
     RECT tipRect{};
     std::uint32_t pressedCorner = 0;
     Hold(Middle(bar, 3), Middle(bar, 3), [&] {
         pressedCorner = menutest::ScreenPixel(corner.x, corner.y);
+        tipOnPress = FindWindowW(u"LumavelToolTip", nullptr) != nullptr;
+        platform::AdvanceClock(499);
+        Pump();
+        tipTooSoon = FindWindowW(u"LumavelToolTip", nullptr) != nullptr;
+        platform::AdvanceClock(1);
+        Pump();
         HWND window = FindWindowW(u"LumavelToolTip", nullptr);
         WCHAR text[64] = {};
         GetWindowTextW(window, text, 64);
@@ -285,6 +293,8 @@ TEST_F(Bars, AHeldButtonDrawsPressedAndShowsItsTooltip) {
         GetWindowRect(window, &tipRect);
     });
     EXPECT_EQ(pressedCorner, Shadow);
+    EXPECT_FALSE(tipOnPress) << "a tap shows no tooltip";
+    EXPECT_FALSE(tipTooSoon);
     EXPECT_EQ(tip, u"Choose Article");
     EXPECT_TRUE(tipVisible);
     EXPECT_GE(tipRect.top, 26 + 26); // below the bar
@@ -292,13 +302,26 @@ TEST_F(Bars, AHeldButtonDrawsPressedAndShowsItsTooltip) {
     EXPECT_EQ(FindWindowW(u"LumavelToolTip", nullptr), nullptr); // gone on release
     EXPECT_EQ(menutest::ScreenPixel(corner.x, corner.y), Face);
     // The menu's buttons have tooltip 0, which is none.
-    Hold(Middle(bar, 2), Middle(bar, 2),
-         [&] { tip = FindWindowW(u"LumavelToolTip", nullptr) ? u"shown" : u""; });
+    auto heldTip = [&] {
+        platform::AdvanceClock(500);
+        Pump();
+        tip = FindWindowW(u"LumavelToolTip", nullptr) ? u"shown" : u"";
+    };
+    Hold(Middle(bar, 2), Middle(bar, 2), heldTip);
     EXPECT_EQ(tip, u"shown");
     EXPECT_TRUE(CommandBar_AddToolTips(bar, 1, const_cast<LPWSTR*>(Tooltips)));
-    Hold(Middle(bar, 2), Middle(bar, 2),
-         [&] { tip = FindWindowW(u"LumavelToolTip", nullptr) ? u"shown" : u""; });
+    Hold(Middle(bar, 2), Middle(bar, 2), heldTip);
     EXPECT_EQ(tip, u"");
+    // Moved off the button before the time is up: no tooltip.
+    const POINT p = Middle(bar, 3);
+    Hold(p, POINT{p.x, p.y + 100}, [&] {
+        platform::InputPointer(p.x, p.y + 100, true);
+        heldTip();
+    });
+    EXPECT_EQ(tip, u"");
+    platform::InputTap(p.x, p.y);
+    Pump();
+    EXPECT_EQ(platform::NextTimerDelay(), -1) << "a tap's release ends the wait";
 }
 
 TEST_F(Bars, TheCloseButtonAtTheRightEndClosesTheParent) {

@@ -170,6 +170,23 @@ TEST(ContentCodeTables, CategoriesHoldTheirKindsOfUnit) {
     EXPECT_EQ(Pair(31)[0], 0x05B9); // holam
 }
 
+// The named ranges say what the tables hold.
+TEST(ContentCodeTables, NamedRangesAgreeWithTheTables) {
+    for (int code = 0; code <= 255; ++code) {
+        SCOPED_TRACE(code);
+        const bool tabled = code >= FirstTableCode && code <= LastTableCode;
+        const bool point = tabled && Pair(code)[1] == 0 && IsPoint(Pair(code)[0]);
+        EXPECT_EQ(IsPointCode(static_cast<BYTE>(code)), point);
+        EXPECT_EQ(HasGlyphWidth(static_cast<BYTE>(code)), code >= 16 && code <= 127 && !point);
+    }
+    EXPECT_EQ(Pair(HolamCode)[0], 0x05B9);
+    EXPECT_EQ(Pair(SpaceCode)[0], u' ');
+    EXPECT_EQ(Pair(HyphenCode)[0], u'-');
+    EXPECT_EQ(Pair(FirstLetterCode)[0], 0x05D0);
+    EXPECT_EQ(Pair(LastLetterCode)[0], 0x05EA);
+    EXPECT_EQ(LastTableCode - FirstTableCode + 1, TableCodeCount);
+}
+
 TEST(ContentCodeTables, PointsAndFormsAreDistinctAndCoverPointedText) {
     std::map<WCHAR, int> points;
     std::map<WCHAR, int> forms;
@@ -191,10 +208,7 @@ TEST(ContentCodeTables, PointsAndFormsAreDistinctAndCoverPointedText) {
 
 class ConvertToDisplayTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        appState = AppState{};
-        appState.font.asciiBase = UnicodeAsciiBase;
-    }
+    void SetUp() override { appState = AppState{}; }
     void TearDown() override {
         LocalFree(appState.conversion.units);
         appState.conversion = ConversionBuffer{};
@@ -202,10 +216,11 @@ class ConvertToDisplayTest : public ::testing::Test {
     std::u16string Convert(const std::vector<BYTE>& codes, int length, int* extra) {
         std::vector<BYTE> text = codes;
         text.push_back(0);
-        WCHAR* out = ConvertToDisplay(text.data(), &appState.conversion, length, extra);
+        WCHAR* out = ConvertToDisplay(text.data(), &appState.conversion, length, extra, mode);
         EXPECT_NE(out, nullptr);
         return out == nullptr ? std::u16string() : std::u16string(out);
     }
+    DisplayMode mode = {UnicodeAsciiBase, false};
 };
 
 TEST_F(ConvertToDisplayTest, UnicodeModeAddsOneUnitPerPairCode) {
@@ -219,7 +234,7 @@ TEST_F(ConvertToDisplayTest, UnicodeModeAddsOneUnitPerPairCode) {
 }
 
 TEST_F(ConvertToDisplayTest, CodePageModeDropsPoints) {
-    appState.font.asciiBase = CodePageAsciiBase;
+    mode.asciiBase = CodePageAsciiBase;
     const std::vector<BYTE> codes = {98, 29, 21, 16, 89, 45, 123};
     int extra = 0;
     const std::u16string out = Convert(codes, 7, &extra);
@@ -235,26 +250,26 @@ TEST_F(ConvertToDisplayTest, StopsAtZeroCode) {
 }
 
 TEST_F(ConvertToDisplayTest, ReverseMirrorsBracketsUnlessBaseIs97) {
-    appState.flags = FlagReverse;
+    mode.reverse = true;
     const std::vector<BYTE> codes = {'(', 97, 16, ']'};
     int extra = 0;
     EXPECT_EQ(Convert(codes, 4, &extra), (std::u16string{u'[', 0x05DA, 0x05B8, 0x05D0, u')'}));
     EXPECT_EQ(extra, 1);
 
-    appState.font.asciiBase = NoReverseAsciiBase;
+    mode.asciiBase = NoReverseAsciiBase;
     EXPECT_EQ(Convert(codes, 4, nullptr), (std::u16string{u'(', 0xE0, 0xEA, u']'}));
 
-    appState.font.asciiBase = CodePageAsciiBase;
+    mode.asciiBase = CodePageAsciiBase;
     EXPECT_EQ(Convert({'z', 29, 97}, 3, nullptr), (std::u16string{0xE0, 0xF9}));
 }
 
 TEST_F(ConvertToDisplayTest, ReverseOfAnEarlyStoppedRunKeepsItsUnits) {
-    appState.flags = FlagReverse;
+    mode.reverse = true;
     EXPECT_EQ(Convert({'(', 97, 0, 98}, 4, nullptr), (std::u16string{0x05D0, u')'}));
 }
 
 TEST_F(ConvertToDisplayTest, LengthZeroGivesEmptyString) {
-    appState.flags = FlagReverse;
+    mode.reverse = true;
     int extra = 5;
     EXPECT_EQ(Convert({97, 98}, 0, &extra), u"");
     EXPECT_EQ(extra, 0);
@@ -284,7 +299,7 @@ TEST_F(ConvertToDisplayTest, BufferGrowsForLongerRunsAndIsReused) {
 
 TEST_F(ConvertToDisplayTest, WithoutBufferResultIsCallers) {
     const BYTE text[] = {97, 31, 0};
-    WCHAR* out = ConvertToDisplay(text, nullptr, 2, nullptr);
+    WCHAR* out = ConvertToDisplay(text, nullptr, 2, nullptr, mode);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::u16string(out), (std::u16string{0x05D0, 0x05B9}));
     EXPECT_EQ(appState.conversion.units, nullptr);
@@ -316,27 +331,26 @@ TEST(EncodeSearchText, Cases) {
         {UnicodeAsciiBase, u"", {}},
     };
     for (const SearchCase& c : cases) {
-        appState = AppState{};
-        appState.font.asciiBase = c.base;
-        std::memset(appState.searchString, 0x55, sizeof appState.searchString);
-        EncodeSearchText(c.typed.c_str());
+        BYTE codes[SearchStringCodes + 1];
+        std::memset(codes, 0x55, sizeof codes);
+        EncodeSearchText(c.typed.c_str(), c.base, codes);
         std::vector<BYTE> expected = c.codes;
         expected.push_back(0);
-        EXPECT_EQ(std::vector<BYTE>(appState.searchString, appState.searchString + expected.size()),
-                  expected);
+        EXPECT_EQ(std::vector<BYTE>(codes, codes + expected.size()), expected);
     }
 }
 
 TEST(EncodeSearchText, NeverWritesPastTheSearchString) {
-    appState = AppState{};
-    appState.font.asciiBase = UnicodeAsciiBase;
+    BYTE codes[SearchStringCodes + 2];
+    std::memset(codes, 0x55, sizeof codes);
     const std::u16string typed(60, u'\u05D3');
-    EncodeSearchText(typed.c_str());
-    for (int i = 0; i < 33; ++i) {
-        EXPECT_EQ(appState.searchString[i], 100);
+    EncodeSearchText(typed.c_str(), UnicodeAsciiBase, codes);
+    for (int i = 0; i < SearchStringCodes; ++i) {
+        EXPECT_EQ(codes[i], 100);
     }
-    EXPECT_EQ(appState.searchString[33], 0);
-    EXPECT_EQ(appState.view, nullptr);
+    EXPECT_EQ(codes[SearchStringCodes], 0);
+    EXPECT_EQ(codes[SearchStringCodes + 1], 0x55);
+    static_assert(sizeof appState.searchString == SearchStringCodes + 1);
 }
 
 // Running out of memory: the reporting allocation tells the user and ends
@@ -353,20 +367,20 @@ class ConversionMemoryTest : public settings_test::SettingsTest {
 
 TEST_F(ConversionMemoryTest, NoMemoryGivesNoneAndKeepsTheSharedArea) {
     LoadSettings();
-    appState.font.asciiBase = UnicodeAsciiBase;
+    const DisplayMode mode = {UnicodeAsciiBase, false};
     const BYTE text[] = {97, 98, 99, 100, 101, 102, 0};
-    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr), nullptr);
+    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr, mode), nullptr);
     WCHAR* area = appState.conversion.units;
 
     platform::FailAllocation(1, true);
-    EXPECT_EQ(ConvertToDisplay(text, &appState.conversion, 6, nullptr), nullptr);
-    EXPECT_EQ(ConvertToDisplay(text, nullptr, 1, nullptr), nullptr);
+    EXPECT_EQ(ConvertToDisplay(text, &appState.conversion, 6, nullptr, mode), nullptr);
+    EXPECT_EQ(ConvertToDisplay(text, nullptr, 1, nullptr, mode), nullptr);
     EXPECT_EQ(appState.conversion.units, area);
     EXPECT_EQ(appState.conversion.capacity, 2);
     EXPECT_FALSE(settings_test::ShownMessages().empty());
 
     // A run that fits the shared area needs no memory at all.
-    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr);
+    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr, mode);
     ASSERT_EQ(out, area);
     EXPECT_EQ(std::u16string(out), u"\u05D0\u05D1");
 }
@@ -378,12 +392,11 @@ TEST_F(ConversionMemoryTest, NoScratchLeavesTheRunUnreversed) {
     EXPECT_EQ(ReverseDisplayRun(run.data(), 3), 1);
     EXPECT_EQ(run, u"(ab");
 
-    appState.font.asciiBase = UnicodeAsciiBase;
-    appState.flags = FlagReverse;
+    const DisplayMode mode = {UnicodeAsciiBase, true};
     const BYTE text[] = {'(', 97, 0};
-    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr), nullptr);
+    ASSERT_NE(ConvertToDisplay(text, &appState.conversion, 2, nullptr, mode), nullptr);
     platform::FailAllocation(1, false); // the scratch of the Reverse step
-    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr);
+    WCHAR* out = ConvertToDisplay(text, &appState.conversion, 2, nullptr, mode);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(std::u16string(out), u"(\u05D0");
 }

@@ -158,7 +158,7 @@ TEST_F(FontsTest, MeasureByWidths) {
 struct RunCase {
     const char* name;
     int asciiBase;
-    DWORD flags;
+    bool reverse;
     std::string text;
     int room;
     int count;
@@ -168,38 +168,37 @@ struct RunCase {
 TEST_F(FontsTest, MeasureRunCountsCodesNotUnits) {
     SelectStyleFont(view, 1);
     const RunCase cases[] = {
-        {"one unit a code", UnicodeAsciiBase, 0, "abc", 12, 2, 12},
-        {"a point after the last letter stays", UnicodeAsciiBase, 0,
+        {"one unit a code", UnicodeAsciiBase, false, "abc", 12, 2, 12},
+        {"a point after the last letter stays", UnicodeAsciiBase, false,
          "ab\x15"
          "c",
          12, 3, 12},
         // Qamats with final kaf is two units and one 6 px letter.
-        {"two-unit codes", UnicodeAsciiBase, 0, "\x10\x10\x10", 12, 2, 12},
-        {"two-unit codes all fit", UnicodeAsciiBase, 0, "\x10\x10\x10", 100, 3, 18},
-        {"holam with shin", UnicodeAsciiBase, 0,
+        {"two-unit codes", UnicodeAsciiBase, false, "\x10\x10\x10", 12, 2, 12},
+        {"two-unit codes all fit", UnicodeAsciiBase, false, "\x10\x10\x10", 100, 3, 18},
+        {"holam with shin", UnicodeAsciiBase, false,
          "\x59"
          "a",
          6, 1, 6},
         // 8-bit mode drops the points: they are taken with their letter.
-        {"dropped points", CodePageAsciiBase, 0,
+        {"dropped points", CodePageAsciiBase, false,
          "a\x15"
          "b\x15"
          "c",
          12, 4, 12},
         // Reversed, the first codes are the last units; the width is still
         // that of the first codes: two spaces.
-        {"reversed", UnicodeAsciiBase, FlagReverse, "  ab", 8, 2, 8},
-        {"not reversed with base 97", NoReverseAsciiBase, FlagReverse, "  ab", 8, 2, 8},
-        {"room 0", UnicodeAsciiBase, 0, "ab", 0, 0, 0},
-        {"stops at a 0 code", UnicodeAsciiBase, 0, std::string("ab\0c", 4), 100, 2, 12},
+        {"reversed", UnicodeAsciiBase, true, "  ab", 8, 2, 8},
+        {"not reversed with base 97", NoReverseAsciiBase, true, "  ab", 8, 2, 8},
+        {"room 0", UnicodeAsciiBase, false, "ab", 0, 0, 0},
+        {"stops at a 0 code", UnicodeAsciiBase, false, std::string("ab\0c", 4), 100, 2, 12},
     };
     for (const RunCase& c : cases) {
-        appState.font.asciiBase = c.asciiBase;
-        appState.flags = c.flags;
         // The width table does not matter here, only the platform's widths.
         int width = c.room;
         int count = 10;
-        MeasureRun(dc, reinterpret_cast<const BYTE*>(c.text.data()), &width, &count);
+        MeasureRun(dc, reinterpret_cast<const BYTE*>(c.text.data()), &width, &count,
+                   DisplayMode{c.asciiBase, c.reverse});
         EXPECT_EQ(count, c.count) << c.name;
         EXPECT_EQ(width, c.width) << c.name;
     }
@@ -212,19 +211,19 @@ TEST_F(FontsTest, MeasureRunOnLongRuns) {
         pairs += "a\x15";
     }
     struct Case {
-        DWORD flags;
+        bool reverse;
         int room;
         int count;
         int width;
     };
     // 128 letters fill 768 px; the point after the 128th letter (code 256,
     // the first of the second piece) stays with it.
-    for (const Case& c : {Case{0, 768, 257, 768}, Case{0, 762, 255, 762},
-                          Case{FlagReverse, 768, 257, 768}, Case{0, 10000, 601, 1800}}) {
-        appState.flags = c.flags;
+    for (const Case& c : {Case{false, 768, 257, 768}, Case{false, 762, 255, 762},
+                          Case{true, 768, 257, 768}, Case{false, 10000, 601, 1800}}) {
         int width = c.room;
         int count = 1000;
-        MeasureRun(dc, reinterpret_cast<const BYTE*>(pairs.data()), &width, &count);
+        MeasureRun(dc, reinterpret_cast<const BYTE*>(pairs.data()), &width, &count,
+                   DisplayMode{UnicodeAsciiBase, c.reverse});
         EXPECT_EQ(count, c.count) << c.room;
         EXPECT_EQ(width, c.width) << c.room;
     }
@@ -233,7 +232,8 @@ TEST_F(FontsTest, MeasureRunOnLongRuns) {
 TEST_F(FontsTest, MeasureRunWithAnEmptyRun) {
     int width = 10;
     int count = 0;
-    MeasureRun(dc, reinterpret_cast<const BYTE*>("abc"), &width, &count);
+    MeasureRun(dc, reinterpret_cast<const BYTE*>("abc"), &width, &count,
+               DisplayMode{UnicodeAsciiBase, false});
     EXPECT_EQ(count, 0);
     EXPECT_EQ(width, 0);
 }

@@ -275,6 +275,29 @@ TEST_F(LayoutTest, IndentAndHangWiderThanTheViewStillEnd) {
     }
 }
 
+// An indent and hanging area that reach the view's width leave a line wider
+// than its room: it is kept at the view's edge (drawn clipped there), not
+// placed left of the view, where its 16-bit x wraps.
+TEST_F(LayoutTest, ALineWiderThanItsRoomStaysInsideTheView) {
+    Reopen(40, 320);
+    for (BYTE align : {BYTE{0}, AlignRight, AlignCenter}) {
+        for (BYTE direction : {Plain, Rtl}) {
+            const BYTE style = static_cast<BYTE>(direction | align);
+            SCOPED_TRACE(testing::Message() << "style " << int(style));
+            // Indent 28 and a 12 px hanging area: 40 px, the view's width.
+            ASSERT_EQ(Layout({{style, 1 << 6 | 28, "ab cd ef"}}), LayoutDone);
+            ASSERT_GT(view->lineCount, 2);
+            for (int i = 0; i < view->lineCount; ++i) {
+                EXPECT_GE(Line(i).x, view->left) << "line " << i;
+                EXPECT_LE(Line(i).x + Line(i).width, view->left + view->width) << "line " << i;
+            }
+            ASSERT_EQ(PaintTextView(view, EraseFirst), 0);
+            EXPECT_GT(InkInBox(0, Line(0).height, 40, 2 * Line(0).height), 0)
+                << "the second line is not drawn";
+        }
+    }
+}
+
 TEST_F(LayoutTest, ComputeMaxTopRow) {
     EXPECT_EQ(ComputeMaxTopRow(view), -1);
     ASSERT_EQ(Layout({{Plain, 0, "aa"}, {Plain, 0, "bb"}}), LayoutDone);

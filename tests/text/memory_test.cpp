@@ -120,10 +120,10 @@ TEST_F(MemoryTest, EveryPaintAllocationMayFail) {
         for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
             Rearm(programView);
             auto prepare = [&] {
-                appState.font.asciiBase = UnicodeAsciiBase;
+                view->font.asciiBase = UnicodeAsciiBase;
                 ASSERT_EQ(Layout(records), LayoutDone);
                 ReleaseViewFonts(view); // the paint makes its fonts anew
-                appState.font.asciiBase = asciiBase;
+                view->font.asciiBase = asciiBase;
                 LocalFree(appState.conversion.units);
                 appState.conversion = {};
                 view->highlightStart = 8;

@@ -204,7 +204,7 @@ TEST_F(RenderTest, SteadyPaintingAllocatesNothing) {
     for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
         ASSERT_EQ(Layout({{0x01, 1 << 6, "aa bbb"}, {0x11, 0, "cc\x15 d"}, {0x07, 50, ""}}),
                   LayoutDone);
-        appState.font.asciiBase = asciiBase;
+        view->font.asciiBase = asciiBase;
         view->highlightStart = 3;
         view->highlightEnd = 12;
         EXPECT_EQ(PaintTextView(view, 1), 0);
@@ -216,10 +216,33 @@ TEST_F(RenderTest, SteadyPaintingAllocatesNothing) {
 }
 
 TEST_F(RenderTest, EightBitModeDrawsTheConvertedRun) {
-    appState.font.asciiBase = CodePageAsciiBase;
+    view->font.asciiBase = CodePageAsciiBase;
     ASSERT_EQ(Layout({{0x11, 0, "ab"}}), LayoutDone);
     EXPECT_EQ(PaintTextView(view, 1), 0);
     EXPECT_EQ(InkInRow(4, 0, 12), 8);
+}
+
+// The view draws in its own mode: what the program-wide record says about
+// the letter coding and Reverse reaches the view only through its font and
+// its reverse field.
+TEST_F(RenderTest, TheViewDrawsInItsOwnModeNotTheProgramsRecord) {
+    ASSERT_EQ(Layout({{0x11, 0, "ab"}, {0x01, 0, "ab c"}}), LayoutDone);
+    ASSERT_EQ(PaintTextView(view, 1), 0);
+    const std::vector<std::uint32_t> unicode = Pixels();
+    appState.font.asciiBase = CodePageAsciiBase;
+    appState.flags = FlagReverse;
+    ASSERT_EQ(PaintTextView(view, 1), 0);
+    EXPECT_EQ(Pixels(), unicode);
+
+    appState.font = {};
+    appState.flags = 0;
+    view->font.asciiBase = CodePageAsciiBase;
+    ASSERT_EQ(PaintTextView(view, 1), 0);
+    EXPECT_EQ(InkInRow(4, 0, 12), 8);
+    const std::vector<std::uint32_t> plain = Pixels();
+    view->reverse = true;
+    ASSERT_EQ(PaintTextView(view, 1), 0);
+    EXPECT_NE(Pixels(), plain) << "the left-to-right line \"ab c\" is drawn reversed";
 }
 
 TEST_F(RenderTest, FindArticleHeadings) {

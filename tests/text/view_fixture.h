@@ -57,8 +57,6 @@ class ViewTest : public ::testing::Test {
     void TearDown() override { Close(); }
 
     void Open(int width, int height, LONG size, int left = 0, int top = 0) {
-        appState.font.asciiBase = UnicodeAsciiBase;
-        appState.flags = 0;
         surface = platform::CreateSurface(left + width + 40, top + height + 40);
         RECT clip = {0, 0, left + width + 40, top + height + 40};
         dc = platform::CreateSurfaceDC(surface, 0, 0, &clip);
@@ -97,6 +95,10 @@ class ViewTest : public ::testing::Test {
     }
     std::uint32_t Pixel(int x, int y) const {
         return platform::SurfacePixels(surface)[y * platform::SurfaceWidth(surface) + x];
+    }
+    std::vector<std::uint32_t> Pixels() const {
+        const std::uint32_t* p = platform::SurfacePixels(surface);
+        return {p, p + platform::SurfaceWidth(surface) * platform::SurfaceHeight(surface)};
     }
     // Pixels of the row y from x0 up to x1 that are not white.
     int InkInRow(int y, int x0, int x1) const {

@@ -265,12 +265,6 @@ TEST(Icons, ImagesDecodeWithTheirMask) {
     platform::ResetWindowSystem();
 }
 
-TEST(Dialogs, ADialogCannotBeMadeYet) {
-    DLGTEMPLATE dialog{};
-    EXPECT_EQ(DialogBoxIndirectParamW(nullptr, &dialog, nullptr, nullptr, 0), -1);
-    EXPECT_FALSE(EndDialog(nullptr, 1));
-}
-
 // --- The pop-up menu.
 
 TEST_F(Menus, ATapOnAnItemSendsItsCommandToTheOwner) {

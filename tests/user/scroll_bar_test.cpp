@@ -1,6 +1,7 @@
 // The window's own scroll bar: range and position, the requests from taps
-// on the arrows and the track, thumb drags, a bar that cannot scroll, and
-// the thumb drawn where the position says.
+// on the arrows and the track, an arrow and the track held down repeating,
+// thumb drags, a bar that cannot scroll, and the thumb drawn where the
+// position says.
 #include "tests/user/user_fixture.h"
 
 using namespace usertest;
@@ -89,12 +90,91 @@ TEST_F(ScrollBarTest, DraggingTheThumbTracksThenSetsThePosition) {
     EXPECT_EQ(trackSeen, 100);
 }
 
+TEST_F(ScrollBarTest, AnArrowHeldDownRepeatsItsRequest) {
+    platform::InputPointer(BarX, 315, true); // the down arrow
+    Pump();
+    EXPECT_EQ(Requests().size(), 1u) << "once on the press";
+    platform::AdvanceClock(399);
+    Pump();
+    EXPECT_EQ(Requests().size(), 1u) << "nothing before the first repeat is due";
+    platform::AdvanceClock(1);
+    Pump();
+    EXPECT_EQ(Requests().size(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        platform::AdvanceClock(100);
+        Pump();
+    }
+    EXPECT_EQ(Requests().size(), 5u) << "then every 100 ms";
+    // Off the arrow it pauses; back on it, it goes on.
+    platform::InputPointer(BarX, 200, true);
+    platform::AdvanceClock(100);
+    Pump();
+    EXPECT_EQ(Requests().size(), 5u);
+    platform::InputPointer(BarX, 315, true);
+    platform::AdvanceClock(100);
+    Pump();
+    EXPECT_EQ(Requests().size(), 6u);
+    platform::InputPointer(BarX, 315, false);
+    Pump();
+    platform::AdvanceClock(1000);
+    Pump();
+    const RequestList requests = Requests();
+    ASSERT_EQ(requests.size(), 7u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(requests[i].first, SB_LINEDOWN);
+    EXPECT_EQ(requests[6].first, SB_ENDSCROLL);
+    EXPECT_EQ(platform::NextTimerDelay(), -1) << "the repeat ends with the release";
+}
+
+TEST_F(ScrollBarTest, TheTrackHeldDownPagesUntilTheThumbReachesTheStylus) {
+    static int pos;
+    pos = 0;
+    CurrentHandler() = [](HWND window, UINT message, WPARAM wParam, LPARAM, LRESULT*) {
+        if (message == WM_VSCROLL && LOWORD(wParam) == SB_PAGEDOWN)
+            SetScrollPos(window, SB_VERT, pos += 10, TRUE);
+        return false;
+    };
+    platform::InputPointer(BarX, 100, true);
+    for (int i = 0; i < 40; ++i) {
+        platform::AdvanceClock(100);
+        Pump();
+    }
+    platform::InputPointer(BarX, 100, false);
+    Pump();
+    // The thumb (13 of 255 pixels) passes y 100 at position 28 or so.
+    EXPECT_GT(pos, 10);
+    EXPECT_LT(pos, 50);
+}
+
 TEST_F(ScrollBarTest, ABarThatCannotScrollSendsNothing) {
     SetRange(0, 0, 0);
     platform::InputTap(BarX, 30);
     platform::InputTap(BarX, 200);
     Pump();
     EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(ScrollBarTest, AWindowWithoutTheBarGetsItOnceThereIsSomethingToScroll) {
+    HWND plain = Create(WS_VISIBLE, 0, 26, 240, 294);
+    Pump();
+    Log().clear();
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_FALSE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL) << "nothing to scroll yet";
+    info.nMax = 20;
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_TRUE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL);
+    RECT client{};
+    GetClientRect(plain, &client);
+    EXPECT_EQ(client.right, 240 - 13);
+    const auto sizes = Of(WM_SIZE, plain);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 240 - 13);
+    info.nMax = 0;
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_TRUE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL) << "it stays";
+    Pump();
+    EXPECT_EQ(PixelAt(233, 30), 0xC0C0C0u) << "the up arrow's face is drawn";
 }
 
 TEST_F(ScrollBarTest, PositionIsKeptWithinTheRangeLessThePage) {

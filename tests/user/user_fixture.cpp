@@ -45,6 +45,7 @@ std::vector<Logged> Of(UINT message, HWND window) {
 
 void UserTest::SetUp() {
     platform::ResetWindowSystem();
+    platform::UseVirtualClock(true); // timers fire only when a test moves the clock
     platform::SetInputSource(nullptr);
     platform::SetMessageBoxResponder(nullptr);
     platform::UseTestFaceByDefault(true);

@@ -1,6 +1,7 @@
 // Markup text to content codes and back, with the reader's own tables: a
 // code is found by looking up its display units in DisplayPairTable, and a
 // presentation form by its marks in PresentationDecomposition.
+#include "platform/kernel/utf8.h"
 #include "text/text.h"
 #include "tools/bookc/book.h"
 
@@ -23,13 +24,6 @@ bool IsHebrewMark(char32_t c) {
 }
 bool IsAsciiCode(char32_t c) {
     return (c >= 32 && c <= 64) || (c >= 91 && c <= 96) || (c >= 124 && c <= 126);
-}
-bool IsPointCode(int code) {
-    if (code < FirstTableCode || code > LastTableCode) {
-        return false;
-    }
-    const WCHAR* pair = DisplayPairTable[code - FirstTableCode];
-    return pair[1] == 0 && pair[0] >= 0x05B0 && pair[0] <= 0x05BB;
 }
 
 std::string Hex(char32_t c) {
@@ -153,25 +147,15 @@ bool EncodeCluster(Cluster cluster, const SourceChar& at, std::vector<std::uint8
     return true;
 }
 
-bool IsDigitCode(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-// Joins digits into one number: 12.5, 1,000, 10:30, a range 1-2, 3/4.
-bool IsNumberSeparator(std::uint8_t c) {
-    return c == '.' || c == ',' || c == ':' || c == '-' || c == '/';
-}
-
-void AppendUtf8(std::string* out, char32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// A cluster's characters come from the reader's UTF-16 tables, one unit each.
+void AppendCluster(std::string* out, const std::vector<char32_t>& chars) {
+    std::u16string units;
+    for (char32_t ch : chars) {
+        units.push_back(static_cast<char16_t>(ch));
     }
+    std::string encoded;
+    platform::Utf16ToUtf8(units, encoded);
+    *out += encoded;
 }
 
 void AppendRaw(std::string* out, std::uint8_t code) {
@@ -273,24 +257,8 @@ std::vector<std::uint8_t> ToDisplayOrder(const std::vector<std::uint8_t>& codes)
     for (std::uint8_t& c : out) {
         c = c == '(' ? ')' : c == ')' ? '(' : c == '[' ? ']' : c == ']' ? '[' : c;
     }
-    // A number (digits, with single separators between digits) reads left to
-    // right inside right-to-left text; a range such as 1-2 is one number.
-    std::size_t i = 0;
-    while (i < out.size()) {
-        if (!IsDigitCode(out[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < out.size() &&
-               (IsDigitCode(out[end]) || (IsNumberSeparator(out[end]) && end + 1 < out.size() &&
-                                          IsDigitCode(out[end + 1])))) {
-            ++end;
-        }
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i),
-                     out.begin() + static_cast<std::ptrdiff_t>(end));
-        i = end;
-    }
+    // Numbers keep their left-to-right order inside right-to-left text.
+    ReverseNumbers(out.data(), static_cast<int>(out.size()));
     return out;
 }
 
@@ -316,8 +284,8 @@ std::string DecodeText(const std::vector<std::uint8_t>& codes) {
                                          codes.begin() + static_cast<std::ptrdiff_t>(i),
                                          codes.begin() + static_cast<std::ptrdiff_t>(end)) &&
                               again.size() == end - i;
-            for (std::size_t k = 0; k < chars.size() && same; ++k) {
-                AppendUtf8(&out, chars[k]);
+            if (same) {
+                AppendCluster(&out, chars);
             }
             for (std::size_t k = i; k < end && !same; ++k) {
                 AppendRaw(&out, codes[k]);

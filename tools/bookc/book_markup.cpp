@@ -1,8 +1,10 @@
 // The book's markup (book/README.md) to article texts and the section index.
+#include "platform/kernel/utf8.h"
 #include "text/text.h"
 #include "tools/bookc/book.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -23,50 +25,40 @@ bool Fail(BookError* error, int line, int column, const std::string& message) {
     return false;
 }
 
+// Appends the characters of well-formed UTF-16 (as the kernel's decoder
+// gives it): a high surrogate is always followed by its low one.
+void AppendCharacters(const std::u16string& units, std::u32string* chars) {
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        char32_t c = units[k];
+        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[++k] - 0xDC00);
+        }
+        chars->push_back(c);
+    }
+}
+
 // UTF-8 to lines of characters; a byte order mark at the start and the
-// carriage return of CRLF line ends are dropped.
+// carriage return of CRLF line ends are dropped. A line that is not UTF-8
+// is refused at the first character that could not be decoded.
 bool DecodeLines(const std::string& markup, std::vector<Line>* lines, BookError* error) {
-    std::size_t i = 0;
-    if (markup.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        i = 3;
+    std::string_view rest = markup;
+    if (rest.starts_with("\xEF\xBB\xBF")) {
+        rest.remove_prefix(3);
     }
-    Line line{1, {}};
-    while (i < markup.size()) {
-        const auto b = static_cast<unsigned char>(markup[i]);
-        const int column = static_cast<int>(line.chars.size()) + 1;
-        if (b == '\n') {
-            if (!line.chars.empty() && line.chars.back() == U'\r') {
-                line.chars.pop_back();
-            }
-            lines->push_back(line);
-            line = Line{line.number + 1, {}};
-            ++i;
-            continue;
+    for (int number = 1; !rest.empty(); ++number) {
+        const std::size_t end = rest.find('\n');
+        std::string_view bytes = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (end != std::string_view::npos && bytes.ends_with('\r')) {
+            bytes.remove_suffix(1);
         }
-        int extra = b < 0x80             ? 0
-                    : (b & 0xE0) == 0xC0 ? 1
-                    : (b & 0xF0) == 0xE0 ? 2
-                    : (b & 0xF8) == 0xF0 ? 3
-                                         : -1;
-        if (extra < 0 || i + extra >= markup.size()) {
-            return Fail(error, line.number, column, "not valid UTF-8");
+        Line line{number, {}};
+        std::u16string units;
+        const bool decoded = platform::Utf8ToUtf16(bytes, units);
+        AppendCharacters(units, &line.chars); // up to the fault when not decoded
+        if (!decoded) {
+            return Fail(error, number, static_cast<int>(line.chars.size()) + 1, "not valid UTF-8");
         }
-        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(markup[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return Fail(error, line.number, column, "not valid UTF-8");
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return Fail(error, line.number, column, "not valid UTF-8");
-        }
-        line.chars.push_back(c);
-        i += extra + 1;
-    }
-    if (!line.chars.empty()) {
         lines->push_back(line);
     }
     return true;

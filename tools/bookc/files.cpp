@@ -1,11 +1,19 @@
 #include "tools/bookc/files.h"
 
+#include "platform/kernel/atomic_file.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr unsigned OutputFileMode = 0644;
+
+} // namespace
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std::string* error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -42,35 +50,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* data, std
 
 bool WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& data,
                          std::string* error) {
-    std::string temp = path + ".tmp.XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!platform::WriteFileAtomically(path, bytes, OutputFileMode)) {
         *error = std::string("cannot write: ") + std::strerror(errno);
         return false;
     }
-    fchmod(fd, 0644);
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        ssize_t put = write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = put > 0;
-        if (ok) {
-            done += static_cast<std::size_t>(put);
-        }
-    }
-    ok = ok && fsync(fd) == 0;
-    int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        saved = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        *error = std::string("cannot write: ") + std::strerror(saved != 0 ? saved : EIO);
-    }
-    return ok;
+    return true;
 }

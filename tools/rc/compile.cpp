@@ -2,6 +2,7 @@
 // normal menu templates, DLGTEMPLATE dialogs, string table blocks,
 // accelerator tables, bitmaps without their file header, and icons as
 // RT_ICON images with an RT_GROUP_ICON directory.
+#include "platform/kernel/utf8.h"
 #include "tools/rc/constants.h"
 #include "tools/rc/script.h"
 
@@ -50,36 +51,8 @@ bool SameWord(const std::string& a, const char* b) {
 
 std::u16string Utf16(const Token& t, const std::string& utf8) {
     std::u16string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80         ? 1
-                           : (lead >> 5) == 6  ? 2
-                           : (lead >> 4) == 14 ? 3
-                           : (lead >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > utf8.size()) {
-            FailAt(t, "text is not UTF-8");
-        }
-        std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                FailAt(t, "text is not UTF-8");
-            }
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            FailAt(t, "text is not UTF-8");
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += length;
+    if (!platform::Utf8ToUtf16(utf8, out)) {
+        FailAt(t, "text is not UTF-8");
     }
     return out;
 }

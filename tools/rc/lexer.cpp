@@ -1,5 +1,6 @@
 // Tokens of a resource script, with the little preprocessing scripts use:
 // comments, #define NAME tokens, #include "file", and #pragma (ignored).
+#include "platform/kernel/utf8.h"
 #include "tools/rc/script.h"
 
 #include <cctype>
@@ -44,19 +45,6 @@ int HexValue(char c) {
     }
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 char Escape(Source& s) {
@@ -121,7 +109,13 @@ Token ReadString(Source& s, Token t) {
             if (digits == 0) {
                 Fail(s, "\\x needs hexadecimal digits");
             }
-            AppendUtf8(t.text, static_cast<std::uint32_t>(value));
+            // The escape names one UTF-16 unit; half of a surrogate pair
+            // alone is no character.
+            std::string encoded;
+            if (!platform::Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(value)), encoded)) {
+                Fail(s, "\\x names half of a surrogate pair");
+            }
+            t.text += encoded;
             continue;
         }
         t.text.push_back(Escape(s));

@@ -8,14 +8,13 @@
 // A fault in the script is reported as "FILE:LINE: message" with exit
 // status 1, and no output file is left behind (the output is written under
 // a temporary name and renamed into place only when complete).
+#include "platform/kernel/atomic_file.h"
 #include "tools/rc/script.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -73,23 +72,10 @@ std::string DepName(const std::string& path) {
     return out;
 }
 
-// Writes the text under a temporary name beside path, then renames it.
+// Replaces path atomically: a temporary file, fsync, rename, fsync of the
+// folder.
 bool WriteReplacing(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteFileAtomically(path, text);
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A page turn of the reader, counted inside its own process: the
+# instructions from the Page Down key to the composed screen.
+#
+# The reader runs headless under callgrind on article 1 of the book, in
+# David CLM (the default face), with a fresh registry. callgrind starts a
+# new count each time the host takes the next script line, which it does
+# only when every queue is idle and the screen has been composed: each count
+# is then one line, from its key through the messages it led to, the
+# repaint and the composition. The script pages through the article (five
+# pages), goes Home and pages through again; the second pass shows glyphs
+# from the cache (target <= 500,000 instructions for each turn), the first
+# rasterises them on the way (reported, no target).
+#
+# usage: bench/page_turn.sh BUILD_DIR [PROFILE_DIR]
+#   BUILD_DIR    a Release build (BUILD_DIR/lumavel)
+#   PROFILE_DIR  keeps the counts there, one callgrind file per line, for
+#                callgrind_annotate --inclusive=yes --threshold=100 FILE
+set -euo pipefail
+build=${1:?usage: page_turn.sh BUILD_DIR [PROFILE_DIR]}
+program=$build/lumavel
+[ -x "$program" ] || { echo "page_turn.sh: no $program" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "page_turn.sh: needs valgrind (scripts/dev.sh installs it)" >&2; exit 1; }
+target=500000
+pages=4 # Page Down presses in each pass: article 1 has five pages
+
+work=$(mktemp -d /tmp/lumavel-page-turn-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work
+profiles=${2:-$work/profiles}
+mkdir -p "$profiles"
+rm -f "$profiles"/turn.out*
+
+cat >"$work/r.reg" <<'EOF'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Orvanet\Lumavel]
+"FontName"="David CLM"
+EOF
+{
+  for _ in $(seq "$pages"); do echo "key NEXT"; done
+  echo "key HOME"
+  for _ in $(seq "$pages"); do echo "key NEXT"; done
+} >"$work/script.txt"
+lines=$((2 * pages + 1))
+
+valgrind --tool=callgrind --compress-strings=no --callgrind-out-file="$profiles/turn.out" \
+  --dump-before='host::RunNextScriptLine*' \
+  "$program" --headless --script "$work/script.txt" --registry "$work/r.reg" \
+  >"$work/out.txt" 2>"$work/valgrind.txt" || {
+  echo "page_turn.sh: the reader failed under callgrind" >&2
+  cat "$work/valgrind.txt" >&2
+  exit 1
+}
+
+# Part 1 runs until the first line is taken; part k + 1 is line k.
+count_of_line() {
+  local file=$profiles/turn.out.$(($1 + 1))
+  [ -f "$file" ] || { echo "page_turn.sh: no count for script line $1 ($file)" >&2; exit 1; }
+  sed -n 's/^summary: *//p' "$file"
+}
+
+status=0
+worst=0
+for line in $(seq "$lines"); do
+  n=$(count_of_line "$line")
+  if [ "$line" -le "$pages" ]; then
+    printf 'page turn %d, glyphs seen first:  %9d instructions (no target)\n' "$line" "$n"
+  elif [ "$line" -gt $((pages + 1)) ]; then
+    verdict=ok
+    if [ "$n" -gt "$target" ]; then verdict=OVER; status=1; fi
+    [ "$n" -gt "$worst" ] && worst=$n
+    printf 'page turn %d, glyphs cached:      %9d instructions (target <= %d) %s\n' \
+      $((line - pages - 1)) "$n" "$target" "$verdict"
+  fi
+done
+printf 'largest page turn, glyphs cached: %9d instructions (target <= %d)\n' "$worst" "$target"
+[ -n "${2:-}" ] && echo "profiles: $profiles/turn.out.N (N - 1 is the script line)"
+exit $status

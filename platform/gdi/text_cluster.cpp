@@ -1,0 +1,172 @@
+// A letter and its points drawn one unit at a time into one cell, shaped
+// together as the face shapes them.
+//
+// Glyph-by-glyph drawing gives the platform a letter in one call and each of
+// its points in the next, over the same cell (or the point first and then
+// the letter, for codes that pair them). A face may replace such a pair by a
+// glyph of its own, or move the point for this letter, which neither call
+// alone can do. So a Hebrew letter or point drawn alone into its cell is held
+// back; the points that follow into the same cell join it; the first call
+// that does anything else draws it: as the face shapes the letter with its
+// points, placed from the letter's own pen in its cell and clipped to the
+// cell's rows, or, where the face does nothing with them, unit by unit
+// exactly as each call would have drawn it. Nothing waits for long: every
+// call that reads or writes pixels or changes a DC draws held-back text
+// first, so the DC is still as it was when the units were given.
+#include "platform/gdi/internal.h"
+
+#include <algorithm>
+
+namespace gdi {
+
+bool textHeldBack = false;
+
+namespace {
+
+struct HeldBack {
+    DC* dc = nullptr;
+    FontImpl* font = nullptr;
+    UINT format = 0;
+    int count = 0;
+    int letter = -1; // index of the letter among the units, -1 for none yet
+    WCHAR units[kMaxClusterUnits];
+    RECT rects[kMaxClusterUnits]; // each unit's rectangle, logical
+};
+
+HeldBack held;
+
+constexpr WCHAR kFirstHebrewLetter = 0x05D0; // alef
+constexpr WCHAR kLastHebrewLetter = 0x05F2;  // the Yiddish double yod
+constexpr WCHAR kFirstHebrewForm = 0xFB1D;   // the presentation forms
+constexpr WCHAR kLastHebrewForm = 0xFB4F;
+
+// Letters and points of the Hebrew block and its presentation forms.
+bool TakesPart(WCHAR unit, bool point) {
+    return point || (unit >= kFirstHebrewLetter && unit <= kLastHebrewLetter) ||
+           (unit >= kFirstHebrewForm && unit <= kLastHebrewForm);
+}
+
+// A point joins when it is drawn over the cell (a holam's narrow cell at the
+// letter's left edge included); the letter joins points drawn before it
+// when it is drawn into exactly their cell.
+bool Joins(const DC& dc, const RECT& r, UINT format, bool point) {
+    const RECT& cell = held.rects[0];
+    if (held.dc != &dc || held.format != format || held.count == kMaxClusterUnits ||
+        r.top != cell.top || r.bottom != cell.bottom)
+        return false;
+    if (point)
+        return r.left < cell.right && r.right > cell.left;
+    return held.letter < 0 && r.left == cell.left && r.right == cell.right;
+}
+
+// The DC's clip, in surface coordinates, cut to a logical rectangle.
+RECT ClipTo(const DC& dc, const RECT& surfaceClip, const RECT& r) {
+    return Intersect(surfaceClip, RECT{r.left + dc.originX, r.top + dc.originY,
+                                       r.right + dc.originX, r.bottom + dc.originY});
+}
+
+// A unit as its own call draws it: in its rectangle, clipped to it.
+void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
+    RECT clip = ClipTo(dc, surfaceClip, held.rects[k]);
+    if (IsEmpty(clip))
+        return;
+    const ShapedGlyph unit{&held.font->GlyphOf(held.units[k]), 0, 0};
+    POINT at = PlaceUnit(*unit.glyph, held.font->metrics.tmHeight, held.rects[k], held.format);
+    DrawGlyphs(*dc.surface, &unit, 1, at.x + dc.originX, at.y + dc.originY, clip, clip, fg,
+               dc.bkPixel);
+}
+
+// The shaped cluster from the letter's pen in its cell. The letter (or the
+// glyph that took its place) is clipped to its cell, as when drawn alone;
+// the marks to the cell's rows, and across to the units' rectangles and
+// their own ink: a face may put a point just outside the letter, between it
+// and the next.
+void DrawShaped(const DC& dc, const RECT& surfaceClip, std::uint32_t fg,
+                const ShapedCluster& shaped) {
+    const RECT& cell = held.rects[held.letter];
+    POINT at = PlaceUnit(held.font->GlyphOf(held.units[held.letter]), held.font->metrics.tmHeight,
+                         cell, held.format);
+    RECT area{at.x + shaped.ink.left, cell.top, at.x + shaped.ink.right, cell.bottom};
+    for (int k = 0; k < held.count; ++k) {
+        area.left = std::min(area.left, held.rects[k].left);
+        area.right = std::max(area.right, held.rects[k].right);
+    }
+    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x + dc.originX, at.y + dc.originY,
+               ClipTo(dc, surfaceClip, cell), ClipTo(dc, surfaceClip, area), fg, dc.bkPixel);
+}
+
+const ShapedCluster* ShapeHeld() {
+    if (held.letter < 0 || held.count < 2)
+        return nullptr;
+    // The letter first, then its points in the order they came.
+    if (held.letter == 0) {
+        const ShapedCluster* shaped = held.font->Shape(held.units, held.count);
+        return shaped && shaped->special ? shaped : nullptr;
+    }
+    WCHAR cluster[kMaxClusterUnits];
+    int n = 0;
+    cluster[n++] = held.units[held.letter];
+    for (int k = 0; k < held.count; ++k)
+        if (k != held.letter)
+            cluster[n++] = held.units[k];
+    const ShapedCluster* shaped = held.font->Shape(cluster, n);
+    return shaped && shaped->special ? shaped : nullptr;
+}
+
+// A letter or point with others in its cell.
+[[gnu::noinline]] void DrawCluster() {
+    const DC& dc = *held.dc;
+    const RECT surfaceClip = EffectiveClip(dc, nullptr);
+    const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
+    if (const ShapedCluster* shaped = ShapeHeld()) {
+        DrawShaped(dc, surfaceClip, fg, *shaped);
+        return;
+    }
+    for (int k = 0; k < held.count; ++k)
+        DrawUnit(dc, surfaceClip, fg, k);
+}
+
+} // namespace
+
+void DrawHeldBackText() {
+    textHeldBack = false;
+    if (held.count > 1) {
+        DrawCluster();
+        return;
+    }
+    // Most letters carry no point: drawn as their own call would have.
+    const DC& dc = *held.dc;
+    RECT clip = EffectiveClip(dc, &held.rects[0]);
+    if (IsEmpty(clip))
+        return;
+    const ShapedGlyph alone{&held.font->GlyphOf(held.units[0]), 0, 0};
+    POINT at = PlaceUnit(*alone.glyph, held.font->metrics.tmHeight, held.rects[0], held.format);
+    DrawGlyphs(*dc.surface, &alone, 1, at.x + dc.originX, at.y + dc.originY, clip, clip,
+               SurfacePixel(*dc.surface, dc.textPixel), dc.bkPixel);
+}
+
+bool HoldBackUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
+    const bool point = IsZeroWidthMark(unit);
+    if (!font->holdsText || !TakesPart(unit, point) || dc.bkMode != TRANSPARENT ||
+        (format & DT_NOCLIP) || !dc.surface) {
+        FlushText();
+        return false;
+    }
+    if (!textHeldBack || !Joins(dc, r, format, point)) {
+        FlushText();
+        held.dc = &dc;
+        held.font = font;
+        held.format = format;
+        held.count = 0;
+        held.letter = -1;
+    }
+    if (!point)
+        held.letter = held.count;
+    held.units[held.count] = unit;
+    held.rects[held.count] = r;
+    ++held.count;
+    textHeldBack = true;
+    return true;
+}
+
+} // namespace gdi

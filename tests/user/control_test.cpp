@@ -1,0 +1,419 @@
+// Static controls and buttons: text drawn as the style says, a picture
+// from the template or STM_SETIMAGE, push buttons that click on release
+// inside, Space and BM_CLICK, automatic radio buttons in their group,
+// CheckRadioButton, and owner-drawn buttons drawn by their parent.
+#include "tests/user/dialog_fixture.h"
+
+using namespace dialogtest;
+using usertest::Logged;
+
+namespace {
+
+constexpr int Choices = 102; // radio buttons 1004, 1005, 1003 | 1010; owner-drawn 1025
+
+class ControlTest : public usertest::UserTest {
+  protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        parent = Create(WS_VISIBLE, 0, 26, 240, 294);
+        Pump();
+    }
+    HWND Make(LPCWSTR className, LPCWSTR text, DWORD style, int id, int width = 80,
+              int height = 20) {
+        HWND control = CreateWindowExW(
+            0, className, text, WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, parent,
+            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)), nullptr, nullptr);
+        EXPECT_NE(control, nullptr);
+        Pump();
+        usertest::Log().clear();
+        return control;
+    }
+    std::vector<std::pair<int, int>> Commands() const {
+        std::vector<std::pair<int, int>> out;
+        for (const Logged& l : usertest::Of(WM_COMMAND, parent))
+            out.emplace_back(LOWORD(l.wParam), HIWORD(l.wParam));
+        return out;
+    }
+    static POINT Inside(HWND control, int x = 3, int y = 3) {
+        POINT p{x, y};
+        ClientToScreen(control, &p);
+        return p;
+    }
+    HWND parent = nullptr;
+};
+
+TEST_F(ControlTest, StaticTextIsDrawnAsItsStyleSays) {
+    struct Case {
+        DWORD style;
+        const char* shown;
+        int firstInk; // the test face inks a letter from one pixel into its cell of 6
+    };
+    const Case cases[] = {
+        {SS_LEFT | SS_NOPREFIX, "&Name", 1},
+        {SS_CENTER | SS_NOPREFIX, "&Name", (120 - 5 * 6) / 2 + 1},
+        {SS_RIGHT | SS_NOPREFIX, "&Name", 120 - 5 * 6 + 1},
+        {SS_LEFT, "Name", 1}, // "&" marks the mnemonic instead
+    };
+    for (const Case& c : cases) {
+        menutest::TextTrace trace;
+        HWND text = Make(u"STATIC", u"&Name", c.style, -1, 120);
+        Pump();
+        EXPECT_GT(trace.Last(c.shown).w, 0) << c.shown;
+        const POINT ink = Inside(text, c.firstInk, 5);
+        const POINT before = Inside(text, c.firstInk - 1, 5);
+        EXPECT_EQ(menutest::ScreenPixel(ink.x, ink.y), 0x000000u) << c.style;
+        EXPECT_EQ(menutest::ScreenPixel(before.x, before.y), 0xFFFFFFu) << c.style;
+        DestroyWindow(text);
+    }
+}
+
+TEST_F(ControlTest, APictureTakesItsBitmapsSizeAndComesFromStmSetImage) {
+    HWND picture = Make(u"STATIC", u"", SS_BITMAP, -1, 5, 5);
+    HBITMAP bitmap = LoadBitmapW(nullptr, MAKEINTRESOURCEW(119));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)),
+              0);
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0)),
+              bitmap);
+    RECT r{};
+    GetClientRect(picture, &r);
+    EXPECT_EQ(r.right, 20);
+    EXPECT_EQ(r.bottom, 10);
+    Pump();
+    const POINT corner = Inside(picture, 0, 0);
+    const POINT square = Inside(picture, 5, 5); // the black square of the picture
+    const POINT inside = Inside(picture, 10, 5);
+    EXPECT_EQ(menutest::ScreenPixel(corner.x, corner.y), 0x000000u);
+    EXPECT_EQ(menutest::ScreenPixel(square.x, square.y), 0x000000u);
+    EXPECT_EQ(menutest::ScreenPixel(inside.x, inside.y), 0xFFFFFFu);
+    // A tap on it goes to the window beneath.
+    platform::InputTap(square.x, square.y);
+    Pump();
+    ASSERT_EQ(usertest::Of(WM_LBUTTONDOWN, parent).size(), 1u);
+    DestroyWindow(picture);
+    DeleteObject(bitmap); // the caller's bitmap outlives the control
+}
+
+TEST_F(ControlTest, APushButtonClicksWhenLetGoOnIt) {
+    HWND button = Make(u"BUTTON", u"Go", BS_PUSHBUTTON | WS_TABSTOP, 42);
+    const POINT on = Inside(button);
+    platform::InputTap(on.x, on.y);
+    Pump();
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{42, BN_CLICKED}}));
+    EXPECT_EQ(GetFocus(), button) << "a tap gives it the focus";
+    usertest::Log().clear();
+    // Pressed, moved off and let go: nothing.
+    platform::InputPointer(on.x, on.y, true);
+    Pump();
+    EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, BST_PUSHED);
+    platform::InputPointer(on.x + 200, on.y, true);
+    platform::InputPointer(on.x + 200, on.y, false);
+    Pump();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0u);
+    // Space, and BM_CLICK.
+    Key(VK_SPACE);
+    Pump();
+    SendMessageW(button, BM_CLICK, 0, 0);
+    EXPECT_EQ(Commands().size(), 2u);
+    // A disabled button takes no taps.
+    usertest::Log().clear();
+    EnableWindow(button, FALSE);
+    platform::InputTap(on.x, on.y);
+    Pump();
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(ControlTest, ThePressedButtonLooksPressed) {
+    HWND button = Make(u"BUTTON", u"", BS_PUSHBUTTON, 42);
+    const POINT face = Inside(button, 10, 10);
+    const std::uint32_t up = menutest::ScreenPixel(face.x, face.y);
+    platform::InputPointer(face.x, face.y, true);
+    Pump();
+    const std::uint32_t down = menutest::ScreenPixel(face.x, face.y);
+    platform::InputPointer(face.x, face.y, false);
+    Pump();
+    EXPECT_NE(up, down);
+    EXPECT_EQ(menutest::ScreenPixel(face.x, face.y), up);
+}
+
+class ChoicesTest : public DialogTest {};
+
+TEST_F(ChoicesTest, AutomaticRadioButtonsCheckOneOfTheirGroup) {
+    struct Seen {
+        UINT a = 9, b = 9, c = 9, other = 9;
+    };
+    std::vector<Seen> seen;
+    auto note = [&] {
+        HWND d = FrontDialog();
+        seen.push_back({IsDlgButtonChecked(d, 1004), IsDlgButtonChecked(d, 1005),
+                        IsDlgButtonChecked(d, 1003), IsDlgButtonChecked(d, 1010)});
+    };
+    auto tap = [](int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(FrontDialog(), id), &r);
+        platform::InputTap(r.left + 4, r.top + 4);
+    };
+    Run(Choices, {[&] {
+                      CheckDlgButton(FrontDialog(), 1010, BST_CHECKED);
+                      tap(1005);
+                  },
+                  [&] {
+                      note();
+                      tap(1004);
+                  },
+                  [&] {
+                      note();
+                      CheckRadioButton(FrontDialog(), 1003, 1005, 1003);
+                      note();
+                      SetFocus(GetDlgItem(FrontDialog(), 1003));
+                      Key(VK_UP); // within the group, back to 1005, which is checked
+                  },
+                  [&] {
+                      note();
+                      Key(VK_ESCAPE);
+                  }});
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].b, BST_CHECKED);
+    EXPECT_EQ(seen[0].a, BST_UNCHECKED);
+    EXPECT_EQ(seen[0].other, BST_CHECKED) << "another group keeps its check";
+    EXPECT_EQ(seen[1].a, BST_CHECKED);
+    EXPECT_EQ(seen[1].b, BST_UNCHECKED);
+    EXPECT_EQ(seen[2].c, BST_CHECKED);
+    EXPECT_EQ(seen[2].a, BST_UNCHECKED);
+    EXPECT_EQ(seen[2].b, BST_UNCHECKED);
+    EXPECT_EQ(seen[3].b, BST_CHECKED);
+    EXPECT_EQ(seen[3].c, BST_UNCHECKED);
+    EXPECT_EQ(seen[3].other, BST_CHECKED);
+    const auto clicks = DialogMessages(WM_COMMAND);
+    ASSERT_GE(clicks.size(), 2u);
+    EXPECT_EQ(LOWORD(clicks[0].wParam), 1005);
+    EXPECT_EQ(HIWORD(clicks[0].wParam), BN_CLICKED);
+}
+
+TEST_F(ChoicesTest, AnOwnerDrawnButtonIsDrawnByItsParent) {
+    static std::vector<DRAWITEMSTRUCT> items;
+    items.clear();
+    CurrentDialogHandler() = [](HWND, UINT message, WPARAM, LPARAM lParam, INT_PTR*) {
+        if (message == WM_DRAWITEM) {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            items.push_back(*item);
+            HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+            FillRect(item->hDC, &item->rcItem, blue);
+            DeleteObject(blue);
+        }
+        return false;
+    };
+    HWND link = nullptr;
+    std::uint32_t drawn = 0;
+    std::size_t whilePressed = 0;
+    Run(Choices, {[&] {
+                      link = GetDlgItem(FrontDialog(), 1025);
+                      RECT r;
+                      GetWindowRect(link, &r);
+                      drawn = menutest::ScreenPixel(r.left + 2, r.top + 2);
+                      platform::InputPointer(r.left + 2, r.top + 2, true);
+                  },
+                  [&] {
+                      whilePressed = items.size();
+                      RECT r;
+                      GetWindowRect(link, &r);
+                      platform::InputPointer(r.left + 2, r.top + 2, false);
+                  },
+                  [&] { Key(VK_ESCAPE); }});
+    ASSERT_FALSE(items.empty());
+    const DRAWITEMSTRUCT& first = items.front();
+    EXPECT_EQ(first.CtlType, static_cast<UINT>(ODT_BUTTON));
+    EXPECT_EQ(first.CtlID, 1025u);
+    EXPECT_EQ(first.itemAction, ODA_DRAWENTIRE);
+    EXPECT_EQ(first.hwndItem, link);
+    EXPECT_EQ(first.rcItem.left, 0);
+    EXPECT_EQ(first.rcItem.right, 120); // 80 units
+    EXPECT_EQ(first.rcItem.bottom, 16); // 10 units
+    EXPECT_EQ(drawn, 0x0000FFu);
+    ASSERT_GT(whilePressed, 1u);
+    EXPECT_NE(items[whilePressed - 1].itemState & ODS_SELECTED, 0u);
+    const auto clicks = DialogMessages(WM_COMMAND);
+    ASSERT_FALSE(clicks.empty());
+    EXPECT_EQ(LOWORD(clicks.front().wParam), 1025);
+}
+
+// List boxes of dialog 103: 1001 sorted, 6 rows of 13 pixels shown (no
+// integral height); 1006 unsorted, made a whole number of rows tall; and
+// 1002, a read-only multi-line edit box aligned right.
+constexpr int Lists = 103;
+
+class ListTest : public DialogTest {
+  protected:
+    static HWND Item(int id) { return GetDlgItem(FrontDialog(), id); }
+    static void Add(int id, std::initializer_list<const char16_t*> texts) {
+        for (const char16_t* t : texts)
+            SendMessageW(Item(id), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    }
+    static std::vector<std::u16string> Texts(int id) {
+        std::vector<std::u16string> out;
+        const LRESULT n = SendMessageW(Item(id), LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            WCHAR buffer[64] = {};
+            EXPECT_EQ(SendMessageW(Item(id), LB_GETTEXT, static_cast<WPARAM>(i),
+                                   reinterpret_cast<LPARAM>(buffer)),
+                      SendMessageW(Item(id), LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+            out.emplace_back(buffer);
+        }
+        return out;
+    }
+    static LRESULT Selected(int id) { return SendMessageW(Item(id), LB_GETCURSEL, 0, 0); }
+    static int SelectionChanges(int id) {
+        int n = 0;
+        for (const Logged& l : DialogMessages(WM_COMMAND))
+            n += LOWORD(l.wParam) == id && HIWORD(l.wParam) == LBN_SELCHANGE;
+        return n;
+    }
+};
+
+TEST_F(ListTest, ASortedListKeepsItsTextsInOrderWithoutCase) {
+    std::vector<std::u16string> sorted, unsorted, emptied;
+    LRESULT bad = 0, selectedAfterReset = 0;
+    Run(Lists, {[&] {
+            Add(1001, {u"Miriam", u"david", u"Frank", u"Arial", u"DejaVu"});
+            Add(1006, {u"10", u"8", u"52"});
+            sorted = Texts(1001);
+            unsorted = Texts(1006);
+            WCHAR buffer[8];
+            bad = SendMessageW(Item(1001), LB_GETTEXT, 9, reinterpret_cast<LPARAM>(buffer));
+            SendMessageW(Item(1006), LB_SETCURSEL, 1, 0);
+            SendMessageW(Item(1006), LB_RESETCONTENT, 0, 0);
+            emptied = Texts(1006);
+            selectedAfterReset = Selected(1006);
+            Key(VK_ESCAPE);
+        }});
+    EXPECT_EQ(sorted,
+              (std::vector<std::u16string>{u"Arial", u"david", u"DejaVu", u"Frank", u"Miriam"}));
+    EXPECT_EQ(unsorted, (std::vector<std::u16string>{u"10", u"8", u"52"}));
+    EXPECT_EQ(bad, LB_ERR);
+    EXPECT_TRUE(emptied.empty());
+    EXPECT_EQ(selectedAfterReset, LB_ERR);
+}
+
+TEST_F(ListTest, SelectStringFindsTheFirstTextBeginningWithItWithoutCase) {
+    std::vector<LRESULT> found, selected;
+    Run(Lists, {[&] {
+            Add(1001, {u"Frank Ruehl CLM", u"FreeSans", u"Miriam CLM", u"David CLM"});
+            Add(1006, {u"10", u"11", u"52", u"72"});
+            const std::pair<int, WPARAM> where[] = {{1006, static_cast<WPARAM>(-1)},
+                                                    {1001, static_cast<WPARAM>(-1)},
+                                                    {1001, 1},
+                                                    {1001, 2},
+                                                    {1001, static_cast<WPARAM>(-1)}};
+            const char16_t* prefixes[] = {u"5", u"fr", u"FR", u"fr", u"Tahoma"};
+            for (std::size_t i = 0; i < 5; ++i) {
+                found.push_back(SendMessageW(Item(where[i].first), LB_SELECTSTRING, where[i].second,
+                                             reinterpret_cast<LPARAM>(prefixes[i])));
+                selected.push_back(Selected(where[i].first));
+            }
+            found.push_back(SendMessageW(Item(1001), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(u"miriam clm")));
+            Key(VK_ESCAPE);
+        }});
+    // Sorted: David CLM, Frank Ruehl CLM, FreeSans, Miriam CLM.
+    EXPECT_EQ(found, (std::vector<LRESULT>{2, 1, 2, 1, LB_ERR, 3}));
+    EXPECT_EQ(selected, (std::vector<LRESULT>{2, 1, 2, 1, 1})) << "no match keeps the selection";
+    EXPECT_EQ(SelectionChanges(1001), 0) << "selecting by message is not the user's change";
+}
+
+TEST_F(ListTest, TapsKeysAndTheBarSelectAndScroll) {
+    struct Step {
+        LRESULT selected, top;
+    };
+    std::vector<Step> steps;
+    auto note = [&] {
+        steps.push_back({Selected(1001), SendMessageW(Item(1001), LB_GETTOPINDEX, 0, 0)});
+    };
+    Run(Lists, {[&] {
+                    for (int i = 0; i < 20; ++i) {
+                        const std::u16string text = u"Face " + std::u16string(1, u'A' + i);
+                        SendMessageW(Item(1001), LB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(text.c_str()));
+                    }
+                    RECT row{};
+                    SendMessageW(Item(1001), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+                    POINT p{row.left + 5, row.top + 5};
+                    ClientToScreen(Item(1001), &p);
+                    platform::InputTap(p.x, p.y);
+                },
+                [&] {
+                    note(); // 2, 0
+                    Key(VK_DOWN);
+                },
+                [&] {
+                    note(); // 3, 0
+                    Key(VK_END);
+                },
+                [&] {
+                    note(); // 19, 14
+                    Key(VK_HOME);
+                },
+                [&] {
+                    note(); // 0, 0
+                    Key(VK_NEXT);
+                },
+                [&] {
+                    note(); // 5, 0
+                    SendMessageW(Item(1001), WM_VSCROLL, SB_LINEDOWN, 0);
+                    note(); // 5, 1
+                    SendMessageW(Item(1001), LB_SETCURSEL, 12, 0);
+                    note(); // 12, 7
+                    Key(VK_ESCAPE);
+                }});
+    ASSERT_EQ(steps.size(), 7u);
+    const LRESULT expected[7][2] = {{2, 0}, {3, 0}, {19, 14}, {0, 0}, {5, 0}, {5, 1}, {12, 7}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(steps[i].selected, expected[i][0]) << "step " << i;
+        EXPECT_EQ(steps[i].top, expected[i][1]) << "step " << i;
+    }
+    EXPECT_EQ(SelectionChanges(1001), 5) << "the tap and four keys, not the messages";
+}
+
+TEST_F(ListTest, AListNotMadeForIntegralHeightIsWholeRowsTallAndFocusIsNotified) {
+    RECT unsorted{}, sorted{};
+    bool notified = false;
+    Run(Lists, {[&] {
+            GetClientRect(Item(1006), &unsorted);
+            GetClientRect(Item(1001), &sorted);
+            SetFocus(Item(1001));
+            for (const Logged& l : DialogMessages(WM_COMMAND))
+                notified |= LOWORD(l.wParam) == 1001 && HIWORD(l.wParam) == LBN_SETFOCUS;
+            Key(VK_ESCAPE);
+        }});
+    EXPECT_EQ(unsorted.bottom, 78) << "91 pixels less the border, down to 6 rows of 13";
+    EXPECT_EQ(sorted.bottom, 79) << "81 less the border, as given";
+    EXPECT_TRUE(notified);
+}
+
+TEST_F(ListTest, TheSampleBoxWrapsRightAlignedAndRefusesTyping) {
+    LRESULT lines = 0, firstLineEnd = 0;
+    std::u16string text;
+    RECT client{};
+    Run(Lists, {[&] {
+                    HWND sample = Item(1002);
+                    SetWindowTextW(sample, u"abcdefghijklmnopqrstuvwxyz");
+                    lines = SendMessageW(sample, EM_GETLINECOUNT, 0, 0);
+                    const LRESULT second = SendMessageW(sample, EM_LINEINDEX, 1, 0);
+                    firstLineEnd =
+                        SendMessageW(sample, EM_POSFROMCHAR, static_cast<WPARAM>(second - 1), 0);
+                    GetClientRect(sample, &client);
+                    SetFocus(sample);
+                    Type(u"x");
+                },
+                [&] {
+                    WCHAR buffer[64] = {};
+                    GetDlgItemTextW(FrontDialog(), 1002, buffer, 64);
+                    text = buffer;
+                    Key(VK_ESCAPE);
+                }});
+    EXPECT_GE(lines, 2) << "26 letters of 6 do not fit 135 - 13 - 4 pixels";
+    // The last letter of the first line ends at the right edge of the text.
+    EXPECT_EQ(static_cast<SHORT>(LOWORD(firstLineEnd)) + 6, client.right - 2);
+    EXPECT_EQ(text, u"abcdefghijklmnopqrstuvwxyz");
+}
+} // namespace
