@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     }
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
     platform::FailAllocation(0, false);
-    platform::FlushRegistry(); // the last save, and whatever else is left
+    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
     host::StopSdl();
     host::StopPeers();
