@@ -1,5 +1,7 @@
 // Real faces: matched by family name through fontconfig, rasterised by
-// FreeType into anti-aliased coverage that the glyph cache keeps.
+// FreeType into anti-aliased coverage that the glyph cache keeps. CFF
+// outlines are read by HarfBuzz, unhinted; TrueType outlines are loaded by
+// FreeType with light hinting.
 //
 // Heights: lfHeight > 0 is the cell height in pixels (ascent + descent, from
 // the face's Windows ascent and descent); lfHeight < 0 is the em height;
@@ -11,13 +13,11 @@
 // first (David CLM, Frank Ruehl CLM, Miriam CLM, then any). An unknown name
 // gives fontconfig's stand-in for it when that has the Hebrew letters, else
 // the best Hebrew face.
-#include "platform/gdi/internal.h"
+#include "platform/gdi/freetype.h"
 #include "platform/kernel/utf8.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -209,10 +210,18 @@ FT_Face OpenFace(const Match& match) {
     return face;
 }
 
-// Row y of a FreeType bitmap, whichever way its rows run.
-const unsigned char* Row(const FT_Bitmap& b, int y) {
-    return b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
-                        : b.buffer + static_cast<std::ptrdiff_t>(b.rows - 1 - y) * -b.pitch;
+// One glyph is rasterised at a time, so one raster serves every font.
+GlyphRaster& SharedRaster() {
+    static GlyphRaster raster;
+    return raster;
+}
+
+// CFF outlines are read by HarfBuzz (see OutlineReader); FreeType loads
+// TrueType outlines, hinted lightly, and emboldens outlines for a bold it
+// synthesises, advances included.
+bool ReadsOutlinesThroughHarfBuzz(FT_Face face, bool synthesiseBold) {
+    const char* format = FT_Get_Font_Format(face);
+    return !synthesiseBold && FT_IS_SFNT(face) && format && std::strcmp(format, "CFF") == 0;
 }
 
 struct FreeTypeFont : FontImpl {
@@ -220,8 +229,9 @@ struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
-    long scale = 0;           // pixels per em, in 64ths
-    Shaper* shaper = nullptr; // none: the face has no layout tables
+    long scale = 0;                          // pixels per em, in 64ths
+    Shaper* shaper = nullptr;                // none: the face has no layout tables
+    std::unique_ptr<OutlineReader> outlines; // none: FreeType loads them
 
     // The advance from the font's metrics, without loading the outline;
     // false when the face cannot tell it that way (then the outline's).
@@ -256,57 +266,41 @@ struct FreeTypeFont : FontImpl {
         bool fast = FastAdvance(index, g);
         if (fast && !ink)
             return;
-        if (FT_Load_Glyph(face, index, LoadFlags) != 0)
+        GlyphRaster& raster = SharedRaster();
+        if (outlines && fast) {
+            const FT_Outline* outline = outlines->Read(index);
+            if (!outline)
+                return;
+            raster.Render(Library(), *outline);
+        } else if (!RenderSlot(index, g, fast, raster)) {
             return;
+        }
+        if (std::size_t bytes = raster.Bytes())
+            raster.Store(g, Keep(bytes), metrics.tmAscent);
+    }
+
+    // FreeType's own loading into the glyph slot, the advance from it when
+    // the metrics could not tell it.
+    bool RenderSlot(FT_UInt index, Glyph& g, bool fast, GlyphRaster& raster) {
+        if (FT_Load_Glyph(face, index, LoadFlags) != 0)
+            return false;
         FT_GlyphSlot slot = face->glyph;
         if (synthesiseBold)
             FT_GlyphSlot_Embolden(slot);
         if (!fast)
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-            return;
-        const FT_Bitmap& b = slot->bitmap;
-        if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_GRAY)
-            return;
-        g.left = slot->bitmap_left;
-        g.top = metrics.tmAscent - slot->bitmap_top;
-        g.width = static_cast<int>(b.width);
-        g.height = static_cast<int>(b.rows);
-        // Runs first (aligned), then the levels of every run.
-        std::size_t levels = 0;
-        int runs = 0;
-        for (int y = 0; y < g.height; ++y) {
-            const unsigned char* src = Row(b, y);
-            int first = 0, end = g.width;
-            while (first < end && src[first] == 0)
-                ++first;
-            while (end > first && src[end - 1] == 0)
-                --end;
-            if (end > first) {
-                ++runs;
-                levels += static_cast<std::size_t>(end - first);
-            }
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        if (!(slot->outline.flags & FT_OUTLINE_OVERLAP)) {
+            raster.Render(Library(), slot->outline);
+            return true;
         }
-        std::uint8_t* memory = Keep(runs * sizeof(GlyphRun) + levels);
-        auto* run = reinterpret_cast<GlyphRun*>(memory);
-        std::uint8_t* level = memory + runs * sizeof(GlyphRun);
-        g.runs = run;
-        g.runCount = runs;
-        g.coverage = level;
-        for (int y = 0; y < g.height; ++y) {
-            const unsigned char* src = Row(b, y);
-            int first = 0, end = g.width;
-            while (first < end && src[first] == 0)
-                ++first;
-            while (end > first && src[end - 1] == 0)
-                --end;
-            if (end == first)
-                continue;
-            *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first), 0};
-            std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
-            level += end - first;
-        }
+        // Overlapping contours: FreeType's renderer samples them finer.
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+            slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+            return false;
+        raster.Take(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+        return true;
     }
 };
 
@@ -426,6 +420,11 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     }
     FillMetrics(*font, lf);
+    if (ReadsOutlinesThroughHarfBuzz(face, font->synthesiseBold)) {
+        font->outlines = std::make_unique<OutlineReader>(face, font->scale);
+        if (!font->outlines->Usable())
+            font->outlines.reset();
+    }
     font->shaper = CreateShaper(face, font->scale);
     font->shapesClusters = font->shaper != nullptr;
     font->holdsText = font->shapesClusters && !font->underline;
