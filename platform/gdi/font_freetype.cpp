@@ -268,7 +268,7 @@ struct FreeTypeFont : FontImpl {
             return;
         GlyphRaster& raster = SharedRaster();
         if (outlines && fast) {
-            const FT_Outline* outline = outlines->Read(index);
+            FT_Outline* outline = outlines->Read(index);
             if (!outline)
                 return;
             raster.Render(Library(), *outline);

@@ -32,21 +32,22 @@ class OutlineReader {
     bool Usable() const { return font_ != nullptr; }
     // The glyph's outline, valid until the next Read; none when it has no
     // contours.
-    const FT_Outline* Read(unsigned index);
+    FT_Outline* Read(unsigned index);
 
   private:
     hb_font_t* font_ = nullptr;
 };
 
-// A glyph's coverage from its outline: FreeType's anti-aliasing rasteriser
-// hands its spans straight here, with no bitmap in between, and they become
-// the glyph's runs (glyph_raster.cpp). One glyph at a time: the spans are
-// kept until the next Render or Take.
+// A glyph's coverage from its outline, rendered by FreeType's
+// anti-aliasing rasteriser into a bitmap kept from glyph to glyph, then
+// kept as the glyph's runs (glyph_raster.cpp). One glyph at a time: the
+// bitmap stays until the next Render or Take.
 class GlyphRaster {
   public:
-    void Render(FT_Library library, const FT_Outline& outline);
+    // The outline is moved on the way, its box's corner to the origin.
+    void Render(FT_Library library, FT_Outline& outline);
     // A bitmap FreeType rendered itself, its top row `top` rows above the
-    // baseline and its left column at `left`, taken as Render would have.
+    // baseline and its left column at `left`; it must outlive Store.
     void Take(const FT_Bitmap& bitmap, int left, int top);
     // Bytes the glyph's runs and levels need; 0 when nothing is covered.
     std::size_t Bytes() const { return runCount_ * sizeof(GlyphRun) + levelCount_; }
@@ -55,21 +56,23 @@ class GlyphRaster {
     void Store(Glyph& glyph, std::uint8_t* memory, int ascent) const;
 
   private:
-    struct Span {
-        std::int16_t y; // pixel row, up from the baseline
-        std::int16_t x;
-        std::uint16_t length;
-        std::uint8_t level;
+    struct Covered {
+        int first, end; // columns; first == end for none
     };
-    void Clear();
-    void Add(int y, int x, int length, int level);
-    void Count();
-    static void Collect(int y, int count, const FT_Span* spans, void* raster);
+    void Measure();
+    const unsigned char* Row(int r) const {
+        return pitch_ >= 0 ? buffer_ + static_cast<std::ptrdiff_t>(r) * pitch_
+                           : buffer_ + static_cast<std::ptrdiff_t>(rows_ - 1 - r) * -pitch_;
+    }
 
-    std::vector<Span> spans_;                         // rows bottom up, each left to right
-    int left_ = 0, right_ = 0, bottom_ = 0, top_ = 0; // covered box; right and top excluded
-    std::size_t runCount_ = 0;                        // rows with coverage
-    std::size_t levelCount_ = 0;                      // their levels, first to last covered
+    std::vector<std::uint8_t> pixels_; // Render's bitmap
+    std::vector<Covered> covered_;     // each row's covered columns
+    const unsigned char* buffer_ = nullptr;
+    int pitch_ = 0, width_ = 0, rows_ = 0;
+    int left_ = 0, top_ = 0;     // the bitmap's left column, and rows from its top to the baseline
+    std::size_t runCount_ = 0;   // rows with coverage
+    std::size_t levelCount_ = 0; // their levels, first to last covered column
+    int inkLeft_ = 0, inkRight_ = 0, inkTop_ = 0, inkBottom_ = 0; // in bitmap columns and rows
 };
 
 } // namespace gdi

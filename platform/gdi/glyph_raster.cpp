@@ -122,7 +122,7 @@ OutlineReader::~OutlineReader() {
     hb_font_destroy(font_);
 }
 
-const FT_Outline* OutlineReader::Read(unsigned index) {
+FT_Outline* OutlineReader::Read(unsigned index) {
     static FT_Outline outline;
     Builder& b = SharedBuilder();
     b.Clear();
@@ -141,108 +141,103 @@ const FT_Outline* OutlineReader::Read(unsigned index) {
     return &outline;
 }
 
-void GlyphRaster::Clear() {
-    spans_.clear();
+namespace {
+constexpr int kLargestSide = 4096; // pixels; larger boxes are not rasterised
+} // namespace
+
+void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
     runCount_ = levelCount_ = 0;
-}
-
-void GlyphRaster::Add(int y, int x, int length, int level) {
-    if (level == 0 || length <= 0)
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6;
+    const FT_Pos x1 = (box.xMax + 63) >> 6, y1 = (box.yMax + 63) >> 6;
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > kLargestSide || y1 - y0 > kLargestSide)
         return;
-    if (spans_.empty()) {
-        left_ = x;
-        right_ = x + length;
-        bottom_ = y;
-        top_ = y + 1;
-    } else {
-        left_ = std::min(left_, x);
-        right_ = std::max(right_, x + length);
-        bottom_ = std::min(bottom_, y);
-        top_ = std::max(top_, y + 1);
-    }
-    spans_.push_back(Span{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
-                          static_cast<std::uint16_t>(length), static_cast<std::uint8_t>(level)});
-}
-
-void GlyphRaster::Collect(int y, int count, const FT_Span* spans, void* raster) {
-    auto& self = *static_cast<GlyphRaster*>(raster);
-    for (int i = 0; i < count; ++i)
-        self.Add(y, spans[i].x, spans[i].len, spans[i].coverage);
-}
-
-// Rows and levels: each row from its first covered column to its last.
-void GlyphRaster::Count() {
-    for (std::size_t i = 0; i < spans_.size();) {
-        std::size_t end = i + 1;
-        while (end < spans_.size() && spans_[end].y == spans_[i].y)
-            ++end;
-        ++runCount_;
-        levelCount_ +=
-            static_cast<std::size_t>(spans_[end - 1].x + spans_[end - 1].length - spans_[i].x);
-        i = end;
-    }
-}
-
-void GlyphRaster::Render(FT_Library library, const FT_Outline& outline) {
-    Clear();
+    width_ = pitch_ = static_cast<int>(x1 - x0);
+    rows_ = static_cast<int>(y1 - y0);
+    left_ = static_cast<int>(x0);
+    top_ = static_cast<int>(y1);
+    const std::size_t bytes = static_cast<std::size_t>(width_) * rows_;
+    if (pixels_.size() < bytes)
+        pixels_.resize(bytes);
+    std::memset(pixels_.data(), 0, bytes);
+    buffer_ = pixels_.data();
+    FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
+    FT_Bitmap target{};
+    target.rows = static_cast<unsigned>(rows_);
+    target.width = static_cast<unsigned>(width_);
+    target.pitch = pitch_;
+    target.buffer = pixels_.data();
+    target.num_grays = 256;
+    target.pixel_mode = FT_PIXEL_MODE_GRAY;
     FT_Raster_Params params{};
+    params.target = &target;
     params.source = &outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
-    params.gray_spans = Collect;
-    params.user = this;
-    if (FT_Outline_Render(library, const_cast<FT_Outline*>(&outline), &params) != 0) {
-        Clear();
-        return;
-    }
-    Count();
+    params.flags = FT_RASTER_FLAG_AA;
+    if (FT_Outline_Render(library, &outline, &params) == 0)
+        Measure();
 }
 
 void GlyphRaster::Take(const FT_Bitmap& bitmap, int left, int top) {
-    Clear();
-    const int rows = static_cast<int>(bitmap.rows), width = static_cast<int>(bitmap.width);
-    for (int r = rows - 1; r >= 0; --r) { // bottom up, as the rasteriser gives them
-        const unsigned char* row =
-            bitmap.pitch >= 0
-                ? bitmap.buffer + static_cast<std::ptrdiff_t>(r) * bitmap.pitch
-                : bitmap.buffer + static_cast<std::ptrdiff_t>(rows - 1 - r) * -bitmap.pitch;
-        for (int x = 0; x < width; ++x)
-            Add(top - 1 - r, left + x, 1, row[x]);
+    runCount_ = levelCount_ = 0;
+    buffer_ = bitmap.buffer;
+    pitch_ = bitmap.pitch;
+    width_ = static_cast<int>(bitmap.width);
+    rows_ = static_cast<int>(bitmap.rows);
+    left_ = left;
+    top_ = top;
+    if (buffer_ && width_ > 0 && rows_ > 0)
+        Measure();
+}
+
+// Each row from its first covered column to its last, and the box of them.
+void GlyphRaster::Measure() {
+    if (covered_.size() < static_cast<std::size_t>(rows_))
+        covered_.resize(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r) {
+        const unsigned char* row = Row(r);
+        int first = 0, end = width_;
+        while (first < end && row[first] == 0)
+            ++first;
+        while (end > first && row[end - 1] == 0)
+            --end;
+        covered_[static_cast<std::size_t>(r)] = Covered{first, end};
+        if (first == end)
+            continue;
+        if (runCount_ == 0) {
+            inkLeft_ = first;
+            inkRight_ = end;
+            inkTop_ = r;
+        }
+        inkLeft_ = std::min(inkLeft_, first);
+        inkRight_ = std::max(inkRight_, end);
+        inkBottom_ = r + 1;
+        ++runCount_;
+        levelCount_ += static_cast<std::size_t>(end - first);
     }
-    Count();
 }
 
 void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
-    if (spans_.empty())
+    if (runCount_ == 0)
         return;
-    g.left = left_;
-    g.top = ascent - top_;
-    g.width = right_ - left_;
-    g.height = top_ - bottom_;
+    g.left = left_ + inkLeft_;
+    g.top = ascent - top_ + inkTop_;
+    g.width = inkRight_ - inkLeft_;
+    g.height = inkBottom_ - inkTop_;
     auto* run = reinterpret_cast<GlyphRun*>(memory);
     std::uint8_t* level = memory + runCount_ * sizeof(GlyphRun);
     g.runs = run;
     g.runCount = static_cast<int>(runCount_);
     g.coverage = level;
-    // Rows top down: the spans' rows from the last.
-    for (std::size_t end = spans_.size(); end > 0;) {
-        std::size_t first = end - 1;
-        while (first > 0 && spans_[first - 1].y == spans_[end - 1].y)
-            --first;
-        const int x0 = spans_[first].x;
-        const int x1 = spans_[end - 1].x + spans_[end - 1].length;
-        *run++ =
-            GlyphRun{static_cast<std::int16_t>(top_ - 1 - spans_[first].y),
-                     static_cast<std::int16_t>(x0 - left_), static_cast<std::uint16_t>(x1 - x0), 0};
-        int x = x0;
-        for (std::size_t i = first; i < end; ++i) {
-            const Span& s = spans_[i];
-            std::memset(level, 0, static_cast<std::size_t>(s.x - x)); // the gap before it
-            level += s.x - x;
-            std::memset(level, s.level, s.length);
-            level += s.length;
-            x = s.x + s.length;
-        }
-        end = first;
+    for (int r = inkTop_; r < inkBottom_; ++r) {
+        const Covered c = covered_[static_cast<std::size_t>(r)];
+        if (c.first == c.end)
+            continue;
+        *run++ = GlyphRun{static_cast<std::int16_t>(r - inkTop_),
+                          static_cast<std::int16_t>(c.first - inkLeft_),
+                          static_cast<std::uint16_t>(c.end - c.first), 0};
+        std::memcpy(level, Row(r) + c.first, static_cast<std::size_t>(c.end - c.first));
+        level += c.end - c.first;
     }
 }
 
