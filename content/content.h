@@ -3,9 +3,11 @@
 // their container and decompresses them (PalmDoc scheme).
 //
 // Ownership: every buffer returned here is a new block from the plain heap
-// (HeapAlloc on the process heap) with room for the decoded bytes, a 0 byte
-// after them and one spare byte. The caller owns it and releases it with
-// HeapFree, unless a TextView adopts it.
+// (HeapAlloc on the process heap) holding the decoded bytes and then
+// TextEndPadding 0 bytes. The padding ends any walk of paragraph records
+// inside the block, however the decoded text was cut: a text end, an empty
+// text and the end-of-article style byte. The caller owns the block and
+// releases it with HeapFree, unless a TextView adopts it.
 #pragma once
 
 #include "platform/types.h"
@@ -33,6 +35,7 @@ constexpr int RecordHeaderSize = 4;
 constexpr int RecordTrailerSize = 4;
 constexpr int MinimumRecordLength = 5;
 constexpr int ContentResourceBase = 1000; // content number n is resource n + 1000
+constexpr DWORD TextEndPadding = 3;       // 0 bytes after every decoded text
 
 // Token bytes of the packed data.
 constexpr BYTE FirstRunByte = 0x01; // 0x01..0x08: that many bytes follow as they are

@@ -209,7 +209,7 @@ BYTE* UnCompress(const PackedStream* stream, int* code) {
         return nullptr;
     }
     auto* buffer = static_cast<BYTE*>(
-        HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(stream->outputLength) + 2));
+        HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(stream->outputLength) + TextEndPadding));
     if (buffer == nullptr) {
         StoreCode(code, ContentNoData);
         return nullptr;
@@ -218,7 +218,9 @@ BYTE* UnCompress(const PackedStream* stream, int* code) {
               buffer + stream->outputLength, buffer};
     bool ok = DecodeBulk(c) && DecodeTail(c);
     if (ok && c.out == c.outEnd) {
-        *c.out = 0;
+        for (DWORD i = 0; i < TextEndPadding; ++i) {
+            c.out[i] = 0;
+        }
         return buffer;
     }
     HeapFree(GetProcessHeap(), 0, buffer);

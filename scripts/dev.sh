@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xdotool xclip x11-apps imagemagick
   # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time)
   clang libclang-rt-14-dev valgrind time
+  libreoffice-writer-nogui
 )
 
 install_missing() {

@@ -72,6 +72,20 @@ const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
     return p;
 }
 
+// The end of what a line shows: its range, and on the first line of a
+// right-to-left paragraph the hanging word above it, so that a hit in that
+// word lights the line.
+int ShownEnd(const BYTE* text, const LineEntry& line) {
+    if (line.hangWidth == 0 || !(line.style & StyleRtl)) {
+        return line.offset + line.count;
+    }
+    const BYTE* end = RtlHangingWord(text, line);
+    while (*end != 0) {
+        ++end;
+    }
+    return static_cast<int>(end - text);
+}
+
 int WordLength(const BYTE* p) {
     int n = 0;
     while (p[n] != 0 && p[n] != SpaceCode) {
@@ -198,7 +212,7 @@ int HighlightView(TextView* view) {
     for (const LineEntry* line = start.line;
          line->style != 0 && room >= line->height && !ViewDoomed(view); ++line) {
         const bool outside =
-            view->highlightEnd < line->offset || view->highlightStart > line->offset + line->count;
+            view->highlightEnd < line->offset || view->highlightStart > ShownEnd(view->text, *line);
         if (!IsSeparatorRecord(line->style) && !outside) {
             if (((line->style ^ curStyle) & FontKeyMask) != 0) {
                 SelectStyleFont(view, line->style);

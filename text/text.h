@@ -98,6 +98,37 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
                         DisplayMode mode);
 // Reverses count units in place, mirroring brackets; 1 when no scratch memory.
 int ReverseDisplayRun(WCHAR* units, int count);
+// A number reads left to right even inside right-to-left text: digits, with
+// single separators between digits (12.5, 1,000, 10:30, a range 1-2, a
+// fraction 3/4). ReverseNumbers turns each number of a run around in place,
+// so numbers read right again after the run itself has been reversed.
+constexpr bool IsNumberDigit(unsigned unit) {
+    return unit >= '0' && unit <= '9';
+}
+constexpr bool IsNumberSeparator(unsigned unit) {
+    return unit == '.' || unit == ',' || unit == ':' || unit == '-' || unit == '/';
+}
+template <typename Unit> void ReverseNumbers(Unit* units, int count) {
+    for (int i = 0; i < count;) {
+        if (!IsNumberDigit(units[i])) {
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < count &&
+               (IsNumberDigit(units[end]) || (IsNumberSeparator(units[end]) && end + 1 < count &&
+                                              IsNumberDigit(units[end + 1])))) {
+            ++end;
+        }
+        for (int a = i, b = end - 1; a < b; ++a, --b) {
+            Unit t = units[a];
+            units[a] = units[b];
+            units[b] = t;
+        }
+        i = end;
+    }
+}
+
 // Encodes at most SearchStringCodes typed units into codes (room for
 // SearchStringCodes + 1), ended by a 0; asciiBase decides which typed
 // characters are letters.

@@ -54,6 +54,7 @@ bool StartHost(host::HostOptions* options) {
     if (!options->headless) {
         std::string error;
         if (host::StartSdl(options->zoom, &error)) {
+            platform::AllowStartingBrowser(true); // a desktop has a browser
             return true;
         }
         if (host::HasScript()) {

@@ -5,6 +5,7 @@
 // is due (SDL_WaitEventTimeout); a helper thread only watches the
 // sockets of other copies (and a script on standard input) and wakes it.
 #include "platform/gdi/gdi.h"
+#include "platform/host/desktop_clipboard.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/script.h"
 #include "platform/user/user.h"
@@ -41,12 +42,15 @@ struct SdlHost {
 };
 SdlHost sdl;
 
-// Waits on the peer socket and the script's input; wakes the main thread
-// and waits until it has looked, so that one readiness is one wake-up.
-void Watch(int peerFd, int scriptFd) {
+// Waits on the peer socket, the script's input and the desktop clipboard's
+// connection; wakes the main thread and waits until it has looked, so that
+// one readiness is one wake-up.
+void Watch(int peerFd, int scriptFd, int clipboardFd) {
     for (;;) {
-        pollfd entries[2] = {{peerFd, POLLIN, 0}, {sdl.scriptInputOpen ? scriptFd : -1, POLLIN, 0}};
-        int ready = poll(entries, 2, -1);
+        pollfd entries[3] = {{peerFd, POLLIN, 0},
+                             {sdl.scriptInputOpen ? scriptFd : -1, POLLIN, 0},
+                             {clipboardFd, POLLIN, 0}};
+        int ready = poll(entries, 3, -1);
         if (sdl.stopping) {
             return;
         }
@@ -237,6 +241,7 @@ void OnWheel(const SDL_MouseWheelEvent& wheel) {
 void OnEvent(const SDL_Event& event) {
     if (event.type == sdl.wakeEvent) {
         ServePeers();
+        ServeDesktopClipboard();
         sdl.scriptInputOpen = ScriptInputFd() >= 0;
         SDL_SemPost(sdl.woken);
         return;
@@ -391,6 +396,7 @@ bool StartSdl(int zoom, std::string* error) {
     SDL_StartTextInput();
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
+    StartDesktopClipboard();
     return true;
 }
 
@@ -400,7 +406,7 @@ void WatchPeersAndScript() {
         return;
     }
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
-    std::thread(Watch, PeerWakeFd(), ScriptInputFd()).detach();
+    std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
 }
 
 void StopSdl() {
@@ -408,6 +414,7 @@ void StopSdl() {
     // show as leaks without a name); the watcher returns at its next
     // wake-up without touching SDL, and the process ends right after this.
     sdl.stopping = true;
+    StopDesktopClipboard();
     if (sdl.window != nullptr) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -48,6 +49,10 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
 HLOCAL LocalFree(HLOCAL block) {
     std::free(block);
     return nullptr;
+}
+
+SIZE_T LocalSize(HLOCAL block) {
+    return block == nullptr ? 0 : malloc_usable_size(block);
 }
 
 HANDLE GetProcessHeap() {

@@ -17,6 +17,8 @@
 // A block of more than 1 GiB is never given. Zero bytes give a block too.
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes); // none when the heap has no room
 HLOCAL LocalFree(HLOCAL block);              // none on success; none is accepted
+// The bytes a block can hold: at least what was asked for, maybe more.
+SIZE_T LocalSize(HLOCAL block); // 0 for none
 HANDLE GetProcessHeap();
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes); // none when there is no room
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);    // none is accepted

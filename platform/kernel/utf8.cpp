@@ -26,6 +26,39 @@ int SequenceLength(unsigned char lead, char32_t& least) {
     return 0;
 }
 
+// Decodes the sequence at in[i]: its length, or 0 when it is not
+// well-formed (cut short, overlong, a surrogate or beyond U+10FFFF).
+int DecodeSequence(std::string_view in, std::size_t i, char32_t& cp) {
+    const auto lead = static_cast<unsigned char>(in[i]);
+    char32_t least = 0;
+    const int length = SequenceLength(lead, least);
+    if (length == 0 || i + length > in.size()) {
+        return 0;
+    }
+    cp = length == 1 ? lead : (lead & (0x7F >> length));
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(in[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+void AppendCodeUnits(char32_t cp, std::u16string& out) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
 } // namespace
 
 bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
@@ -67,6 +100,15 @@ bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
     return ok;
+}
+
+void AppendUtf16Replacing(std::string_view in, std::u16string& out) {
+    for (std::size_t i = 0; i < in.size();) {
+        char32_t cp = 0xFFFD;
+        const int length = DecodeSequence(in, i, cp);
+        AppendCodeUnits(length == 0 ? 0xFFFD : cp, out);
+        i += length == 0 ? 1 : length;
+    }
 }
 
 namespace {

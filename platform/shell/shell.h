@@ -178,3 +178,43 @@ struct SHACTIVATEINFO {
 };
 // With no input panel nothing visible changes; returns 0.
 BOOL SHHandleWMSettingChange(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* info);
+
+// ---------------------------------------------------------------------------
+// Opening a URL in the desktop's browser. Only the verb "open" (or none,
+// which means it) on an http or https address is taken; anything else is
+// refused (FALSE, hInstApp SE_ERR_NOASSOC); a browser that cannot be
+// started gives FALSE and SE_ERR_FNF. The browser is $BROWSER (its
+// first entry when it lists several, separated by ":") or else xdg-open,
+// started with the address as its one argument, without a shell and
+// without waiting for it; it is not the program's child once started, so
+// it never lingers as one. Each address taken goes into the trace as
+// {"ev":"open-url","url":...} (a refused one with "refused":true). Until
+// the host allows it (a host with a display does), nothing is started: the
+// trace is all there is, which is what headless runs and tests see.
+#define SEE_MASK_FLAG_NO_UI 0x00000400u
+#define SE_ERR_FNF 2
+#define SE_ERR_NOASSOC 31
+
+struct SHELLEXECUTEINFO {
+    DWORD cbSize; // sizeof(SHELLEXECUTEINFO)
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp; // out: above 32 when done, otherwise why it failed
+    LPVOID lpIDList;
+    LPCWSTR lpClass;
+    HKEY hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
+BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
+
+namespace platform {
+// Hosts with a display let ShellExecuteEx start the browser.
+void AllowStartingBrowser(bool allowed);
+} // namespace platform

@@ -103,6 +103,9 @@ RECT ScrollBarRect(const Window* w);      // window coordinates; empty when none
 // when the window has none.
 RECT CaptionOkRect(const Window* w);
 Window* TopLevelOf(Window* w);
+// The frame took more or less of the window (a scroll bar came): the
+// client surface follows and WM_SIZE says the new size.
+void ClientAreaChanged(Window* w);
 
 // The queue (queue.cpp).
 void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -252,7 +252,14 @@ int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL) {
     s.pos = std::clamp(s.pos, s.min, MaxPos(s));
     if (s.pressed != ScrollPart::Thumb)
         s.trackPos = s.pos;
-    return s.pos;
+    const int pos = s.pos;
+    // A window made without the bar gets it once there is something to
+    // scroll; a bar once there stays.
+    if (!HasScrollBar(w) && CanScroll(s)) {
+        w->style |= WS_VSCROLL;
+        ClientAreaChanged(w);
+    }
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info) {

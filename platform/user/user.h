@@ -403,7 +403,9 @@ struct SCROLLINFO {
 };
 static_assert(sizeof(SCROLLINFO) == 28, "SCROLLINFO is 28 bytes");
 // Returns the new position. The position is kept within nMin and
-// nMax - max(nPage - 1, 0).
+// nMax - max(nPage - 1, 0). A window without WS_VSCROLL gets its bar (and a
+// WM_SIZE for its narrower client area) once the range leaves room to
+// scroll; the bar is never taken away again.
 int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, BOOL redraw);
 BOOL GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
 int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
@@ -691,3 +693,56 @@ const std::uint32_t* IconPixels(HICON icon, bool largest, int* width, int* heigh
 // ---------------------------------------------------------------------------
 // Dialogs from templates and the controls they hold.
 #include "platform/user/dialogs.h"
+
+// ---------------------------------------------------------------------------
+// The clipboard: one set of data, one block per format. A block handed to
+// SetClipboardData (LocalAlloc memory) belongs to the clipboard from then
+// on and is released when the clipboard is next emptied. A block from
+// GetClipboardData belongs to the clipboard too and stays valid until the
+// clipboard is next opened or emptied; it must not be written.
+//
+// With a desktop (platform::SetDesktopClipboard) the clipboard is the
+// desktop's: what the program places is offered to other programs once the
+// clipboard is closed, and while another program holds the desktop's
+// clipboard GetClipboardData reads that program's rich text and Unicode
+// text. Otherwise the clipboard lives in the process. Either way each change
+// goes into the trace: {"ev":"clipboard","format":NAME,"data":BASE64} for
+// data placed ("CF_UNICODETEXT" with its UTF-16LE units, a registered
+// format's name with its bytes, both up to their terminating zero) and
+// {"ev":"clipboard","format":null,"data":""} when it is emptied.
+#define CF_UNICODETEXT 13u
+
+// The same name (compared without case) always gives the same format, from
+// 0xC000 up; 0 for none or an empty name.
+UINT RegisterClipboardFormatW(LPCWSTR name);
+// FALSE while the clipboard is open (until CloseClipboard). owner may be none.
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();                               // FALSE when it is not open
+BOOL EmptyClipboard();                               // FALSE when it is not open
+HANDLE SetClipboardData(UINT format, HANDLE memory); // none when not open or no memory
+// Data from another program ends with a zero unit (two zero bytes) beyond
+// its length. none when not open or there is no data of that format.
+HANDLE GetClipboardData(UINT format);
+
+namespace platform {
+
+// The desktop side of the clipboard, given by a host with a display.
+enum class DesktopFormat { RichText, UnicodeText };
+struct DesktopClipboard {
+    // The program's clipboard changed: the host takes the desktop's
+    // clipboard and offers copies of the texts given (none: that format is
+    // not on the clipboard). richText is the rich text's bytes, utf8Text the
+    // Unicode text as UTF-8.
+    void (*publish)(const std::string* richText, const std::string* utf8Text);
+    // True when another program holds the desktop's clipboard.
+    bool (*heldElsewhere)();
+    // Reads a format from the program that holds the desktop's clipboard;
+    // false when it has none or did not answer in time.
+    bool (*fetch)(DesktopFormat format, std::string* bytes);
+};
+// none: the clipboard lives in the process again.
+void SetDesktopClipboard(const DesktopClipboard* desktop);
+// Tests: closes and empties the clipboard (registered formats stay).
+void ResetClipboard();
+
+} // namespace platform

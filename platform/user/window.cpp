@@ -190,6 +190,12 @@ void SendSizeAndMove(Window* w, bool sized, bool moved) {
 
 } // namespace
 
+void ClientAreaChanged(Window* w) {
+    SendSizeAndMove(w, true, false);
+    if (Live(Handle(w)) == w)
+        InvalidateWhole(w, true);
+}
+
 std::uintptr_t NewHandleId() {
     const std::uintptr_t id = R().nextId;
     R().nextId += 2;

@@ -27,7 +27,8 @@ class UncompressTest : public ::testing::Test {
     }
 
     // Decodes packed (held in a block of exactly its size, so that a read
-    // past it is caught) into outputLength bytes; checks the 0 after them.
+    // past it is caught) into outputLength bytes; checks the 0 bytes after
+    // them, which end a record walk over a text cut anywhere.
     std::optional<Bytes> Decode(const Bytes& packed, DWORD outputLength, int* code) {
         std::vector<BYTE> exact(packed);
         exact.shrink_to_fit();
@@ -38,7 +39,9 @@ class UncompressTest : public ::testing::Test {
             return std::nullopt;
         }
         Bytes result(out, out + outputLength);
-        EXPECT_EQ(out[outputLength], 0) << "the byte after the output";
+        for (DWORD i = 0; i < TextEndPadding; ++i) {
+            EXPECT_EQ(out[outputLength + i], 0) << "padding byte " << i << " after the output";
+        }
         HeapFree(GetProcessHeap(), 0, out);
         return result;
     }

@@ -72,3 +72,17 @@ TEST_F(HeapTest, HeapAllocRefusesAHeapThatIsNotTheProcessHeap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeapSize, LocalSizeHoldsAtLeastTheBytesAskedFor) {
+    for (SIZE_T bytes : {SIZE_T{0}, SIZE_T{1}, SIZE_T{17}, SIZE_T{4096}}) {
+        void* block = LocalAlloc(LMEM_FIXED, bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(LocalSize(block), bytes == 0 ? 1 : bytes);
+        LocalFree(block);
+    }
+    EXPECT_EQ(LocalSize(nullptr), 0u);
+}
+
+} // namespace

@@ -238,4 +238,182 @@ TEST_F(ChoicesTest, AnOwnerDrawnButtonIsDrawnByItsParent) {
     EXPECT_EQ(LOWORD(clicks.front().wParam), 1025);
 }
 
+// List boxes of dialog 103: 1001 sorted, 6 rows of 13 pixels shown (no
+// integral height); 1006 unsorted, made a whole number of rows tall; and
+// 1002, a read-only multi-line edit box aligned right.
+constexpr int Lists = 103;
+
+class ListTest : public DialogTest {
+  protected:
+    static HWND Item(int id) { return GetDlgItem(FrontDialog(), id); }
+    static void Add(int id, std::initializer_list<const char16_t*> texts) {
+        for (const char16_t* t : texts)
+            SendMessageW(Item(id), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    }
+    static std::vector<std::u16string> Texts(int id) {
+        std::vector<std::u16string> out;
+        const LRESULT n = SendMessageW(Item(id), LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            WCHAR buffer[64] = {};
+            EXPECT_EQ(SendMessageW(Item(id), LB_GETTEXT, static_cast<WPARAM>(i),
+                                   reinterpret_cast<LPARAM>(buffer)),
+                      SendMessageW(Item(id), LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+            out.emplace_back(buffer);
+        }
+        return out;
+    }
+    static LRESULT Selected(int id) { return SendMessageW(Item(id), LB_GETCURSEL, 0, 0); }
+    static int SelectionChanges(int id) {
+        int n = 0;
+        for (const Logged& l : DialogMessages(WM_COMMAND))
+            n += LOWORD(l.wParam) == id && HIWORD(l.wParam) == LBN_SELCHANGE;
+        return n;
+    }
+};
+
+TEST_F(ListTest, ASortedListKeepsItsTextsInOrderWithoutCase) {
+    std::vector<std::u16string> sorted, unsorted, emptied;
+    LRESULT bad = 0, selectedAfterReset = 0;
+    Run(Lists, {[&] {
+            Add(1001, {u"Miriam", u"david", u"Frank", u"Arial", u"DejaVu"});
+            Add(1006, {u"10", u"8", u"52"});
+            sorted = Texts(1001);
+            unsorted = Texts(1006);
+            WCHAR buffer[8];
+            bad = SendMessageW(Item(1001), LB_GETTEXT, 9, reinterpret_cast<LPARAM>(buffer));
+            SendMessageW(Item(1006), LB_SETCURSEL, 1, 0);
+            SendMessageW(Item(1006), LB_RESETCONTENT, 0, 0);
+            emptied = Texts(1006);
+            selectedAfterReset = Selected(1006);
+            Key(VK_ESCAPE);
+        }});
+    EXPECT_EQ(sorted,
+              (std::vector<std::u16string>{u"Arial", u"david", u"DejaVu", u"Frank", u"Miriam"}));
+    EXPECT_EQ(unsorted, (std::vector<std::u16string>{u"10", u"8", u"52"}));
+    EXPECT_EQ(bad, LB_ERR);
+    EXPECT_TRUE(emptied.empty());
+    EXPECT_EQ(selectedAfterReset, LB_ERR);
+}
+
+TEST_F(ListTest, SelectStringFindsTheFirstTextBeginningWithItWithoutCase) {
+    std::vector<LRESULT> found, selected;
+    Run(Lists, {[&] {
+            Add(1001, {u"Frank Ruehl CLM", u"FreeSans", u"Miriam CLM", u"David CLM"});
+            Add(1006, {u"10", u"11", u"52", u"72"});
+            const std::pair<int, WPARAM> where[] = {{1006, static_cast<WPARAM>(-1)},
+                                                    {1001, static_cast<WPARAM>(-1)},
+                                                    {1001, 1},
+                                                    {1001, 2},
+                                                    {1001, static_cast<WPARAM>(-1)}};
+            const char16_t* prefixes[] = {u"5", u"fr", u"FR", u"fr", u"Tahoma"};
+            for (std::size_t i = 0; i < 5; ++i) {
+                found.push_back(SendMessageW(Item(where[i].first), LB_SELECTSTRING, where[i].second,
+                                             reinterpret_cast<LPARAM>(prefixes[i])));
+                selected.push_back(Selected(where[i].first));
+            }
+            found.push_back(SendMessageW(Item(1001), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(u"miriam clm")));
+            Key(VK_ESCAPE);
+        }});
+    // Sorted: David CLM, Frank Ruehl CLM, FreeSans, Miriam CLM.
+    EXPECT_EQ(found, (std::vector<LRESULT>{2, 1, 2, 1, LB_ERR, 3}));
+    EXPECT_EQ(selected, (std::vector<LRESULT>{2, 1, 2, 1, 1})) << "no match keeps the selection";
+    EXPECT_EQ(SelectionChanges(1001), 0) << "selecting by message is not the user's change";
+}
+
+TEST_F(ListTest, TapsKeysAndTheBarSelectAndScroll) {
+    struct Step {
+        LRESULT selected, top;
+    };
+    std::vector<Step> steps;
+    auto note = [&] {
+        steps.push_back({Selected(1001), SendMessageW(Item(1001), LB_GETTOPINDEX, 0, 0)});
+    };
+    Run(Lists, {[&] {
+                    for (int i = 0; i < 20; ++i) {
+                        const std::u16string text = u"Face " + std::u16string(1, u'A' + i);
+                        SendMessageW(Item(1001), LB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(text.c_str()));
+                    }
+                    RECT row{};
+                    SendMessageW(Item(1001), LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+                    POINT p{row.left + 5, row.top + 5};
+                    ClientToScreen(Item(1001), &p);
+                    platform::InputTap(p.x, p.y);
+                },
+                [&] {
+                    note(); // 2, 0
+                    Key(VK_DOWN);
+                },
+                [&] {
+                    note(); // 3, 0
+                    Key(VK_END);
+                },
+                [&] {
+                    note(); // 19, 14
+                    Key(VK_HOME);
+                },
+                [&] {
+                    note(); // 0, 0
+                    Key(VK_NEXT);
+                },
+                [&] {
+                    note(); // 5, 0
+                    SendMessageW(Item(1001), WM_VSCROLL, SB_LINEDOWN, 0);
+                    note(); // 5, 1
+                    SendMessageW(Item(1001), LB_SETCURSEL, 12, 0);
+                    note(); // 12, 7
+                    Key(VK_ESCAPE);
+                }});
+    ASSERT_EQ(steps.size(), 7u);
+    const LRESULT expected[7][2] = {{2, 0}, {3, 0}, {19, 14}, {0, 0}, {5, 0}, {5, 1}, {12, 7}};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(steps[i].selected, expected[i][0]) << "step " << i;
+        EXPECT_EQ(steps[i].top, expected[i][1]) << "step " << i;
+    }
+    EXPECT_EQ(SelectionChanges(1001), 5) << "the tap and four keys, not the messages";
+}
+
+TEST_F(ListTest, AListNotMadeForIntegralHeightIsWholeRowsTallAndFocusIsNotified) {
+    RECT unsorted{}, sorted{};
+    bool notified = false;
+    Run(Lists, {[&] {
+            GetClientRect(Item(1006), &unsorted);
+            GetClientRect(Item(1001), &sorted);
+            SetFocus(Item(1001));
+            for (const Logged& l : DialogMessages(WM_COMMAND))
+                notified |= LOWORD(l.wParam) == 1001 && HIWORD(l.wParam) == LBN_SETFOCUS;
+            Key(VK_ESCAPE);
+        }});
+    EXPECT_EQ(unsorted.bottom, 78) << "91 pixels less the border, down to 6 rows of 13";
+    EXPECT_EQ(sorted.bottom, 79) << "81 less the border, as given";
+    EXPECT_TRUE(notified);
+}
+
+TEST_F(ListTest, TheSampleBoxWrapsRightAlignedAndRefusesTyping) {
+    LRESULT lines = 0, firstLineEnd = 0;
+    std::u16string text;
+    RECT client{};
+    Run(Lists, {[&] {
+                    HWND sample = Item(1002);
+                    SetWindowTextW(sample, u"abcdefghijklmnopqrstuvwxyz");
+                    lines = SendMessageW(sample, EM_GETLINECOUNT, 0, 0);
+                    const LRESULT second = SendMessageW(sample, EM_LINEINDEX, 1, 0);
+                    firstLineEnd =
+                        SendMessageW(sample, EM_POSFROMCHAR, static_cast<WPARAM>(second - 1), 0);
+                    GetClientRect(sample, &client);
+                    SetFocus(sample);
+                    Type(u"x");
+                },
+                [&] {
+                    WCHAR buffer[64] = {};
+                    GetDlgItemTextW(FrontDialog(), 1002, buffer, 64);
+                    text = buffer;
+                    Key(VK_ESCAPE);
+                }});
+    EXPECT_GE(lines, 2) << "26 letters of 6 do not fit 135 - 13 - 4 pixels";
+    // The last letter of the first line ends at the right edge of the text.
+    EXPECT_EQ(static_cast<SHORT>(LOWORD(firstLineEnd)) + 6, client.right - 2);
+    EXPECT_EQ(text, u"abcdefghijklmnopqrstuvwxyz");
+}
 } // namespace

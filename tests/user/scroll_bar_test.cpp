@@ -154,6 +154,29 @@ TEST_F(ScrollBarTest, ABarThatCannotScrollSendsNothing) {
     EXPECT_TRUE(Requests().empty());
 }
 
+TEST_F(ScrollBarTest, AWindowWithoutTheBarGetsItOnceThereIsSomethingToScroll) {
+    HWND plain = Create(WS_VISIBLE, 0, 26, 240, 294);
+    Pump();
+    Log().clear();
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_FALSE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL) << "nothing to scroll yet";
+    info.nMax = 20;
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_TRUE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL);
+    RECT client{};
+    GetClientRect(plain, &client);
+    EXPECT_EQ(client.right, 240 - 13);
+    const auto sizes = Of(WM_SIZE, plain);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(LOWORD(sizes[0].lParam), 240 - 13);
+    info.nMax = 0;
+    SetScrollInfo(plain, SB_VERT, &info, TRUE);
+    EXPECT_TRUE(GetWindowLongW(plain, GWL_STYLE) & WS_VSCROLL) << "it stays";
+    Pump();
+    EXPECT_EQ(PixelAt(233, 30), 0xC0C0C0u) << "the up arrow's face is drawn";
+}
+
 TEST_F(ScrollBarTest, PositionIsKeptWithinTheRangeLessThePage) {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 10, 5, 20, 0};
     EXPECT_EQ(SetScrollInfo(w_, SB_VERT, &info, TRUE), 6);

@@ -147,14 +147,6 @@ bool EncodeCluster(Cluster cluster, const SourceChar& at, std::vector<std::uint8
     return true;
 }
 
-bool IsDigitCode(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-// Joins digits into one number: 12.5, 1,000, 10:30, a range 1-2, 3/4.
-bool IsNumberSeparator(std::uint8_t c) {
-    return c == '.' || c == ',' || c == ':' || c == '-' || c == '/';
-}
-
 // A cluster's characters come from the reader's UTF-16 tables, one unit each.
 void AppendCluster(std::string* out, const std::vector<char32_t>& chars) {
     std::u16string units;
@@ -265,24 +257,8 @@ std::vector<std::uint8_t> ToDisplayOrder(const std::vector<std::uint8_t>& codes)
     for (std::uint8_t& c : out) {
         c = c == '(' ? ')' : c == ')' ? '(' : c == '[' ? ']' : c == ']' ? '[' : c;
     }
-    // A number (digits, with single separators between digits) reads left to
-    // right inside right-to-left text; a range such as 1-2 is one number.
-    std::size_t i = 0;
-    while (i < out.size()) {
-        if (!IsDigitCode(out[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i + 1;
-        while (end < out.size() &&
-               (IsDigitCode(out[end]) || (IsNumberSeparator(out[end]) && end + 1 < out.size() &&
-                                          IsDigitCode(out[end + 1])))) {
-            ++end;
-        }
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i),
-                     out.begin() + static_cast<std::ptrdiff_t>(end));
-        i = end;
-    }
+    // Numbers keep their left-to-right order inside right-to-left text.
+    ReverseNumbers(out.data(), static_cast<int>(out.size()));
     return out;
 }
 

@@ -29,6 +29,7 @@ void EnsureSystemClasses() {
     Register(u"STATIC", StaticProc, 0);
     Register(u"BUTTON", ButtonProc, 0);
     Register(u"EDIT", EditProc, 0);
+    Register(u"LISTBOX", ListBoxProc, 0);
 }
 
 void ForgetSystemClasses() {

@@ -1,0 +1,330 @@
+// The search engine's costs: a word that is not there, searched through a
+// 64 KiB article of pointed Hebrew (decoded, then scanned) and through the
+// four articles of the built book; and patterns of stars and letters, the
+// full 33 bytes, against a 65,000-byte article and against one paragraph of
+// near misses (the matcher's worst case).
+//
+// With --once=NAME [BOOK_DIR] the program sets up, runs that one operation
+// once between callgrind's collection toggles and exits:
+// bench/search_instructions.sh counts its instructions.
+//   notfound      decode + scan of the 64 KiB article for a missing word
+//   scan          the scan alone
+//   book          the four articles of BOOK_DIR decoded and scanned
+//   wildcard      33 bytes of stars and letters, 65,000-byte article
+//   nearmiss      33 letters, one paragraph where every position nearly matches
+//   nearmissstars the same with stars, and at a quarter of the length
+#include "bench/hebrew_text.h"
+#include "content/content.h"
+#include "platform/kernel/kernel.h"
+#include "search/search.h"
+#include "state/state.h"
+#include "tools/bookc/files.h"
+#include "tools/bookc/pack.h"
+
+#include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bench::Codes;
+
+constexpr std::size_t WildcardArticleBytes = 65000;
+constexpr BYTE FirstLetter = 97;
+constexpr WORD FirstLetterKey = 0xE0;
+constexpr int LetterCount = 27;
+constexpr BYTE RtlStyle = 0x30;
+
+void SetPattern(const Codes& pattern) {
+    std::memset(appState.searchString, 0, sizeof appState.searchString);
+    std::memcpy(appState.searchString, pattern.data(),
+                std::min<std::size_t>(pattern.size(), SearchStringCodes));
+}
+
+BYTE* HeapCopy(const Codes& codes) {
+    auto* t = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, codes.size()));
+    std::memcpy(t, codes.data(), codes.size());
+    return t;
+}
+
+bool FoundIn(const std::vector<Codes>& articles) {
+    for (const Codes& a : articles) {
+        int length = 0;
+        if (SearchArticle(a.data(), 0, &length) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The letters of every record in reading order (highest position first),
+// points left out, counted in pairs.
+std::array<std::array<int, LetterCount>, LetterCount> LetterPairs(const std::vector<Codes>& all) {
+    std::array<std::array<int, LetterCount>, LetterCount> pairs{};
+    for (const Codes& a : all) {
+        ParagraphSpan* spans = ListParagraphSpans(a.data());
+        for (const ParagraphSpan* s = spans; s != nullptr; s = s->next) {
+            int previous = -1;
+            for (DWORD i = s->end; i-- > s->record + 2;) {
+                const WORD key = SearchKey(a[i]);
+                if (key == 0) {
+                    continue;
+                }
+                const int letter = key >= FirstLetterKey && key < FirstLetterKey + LetterCount
+                                       ? key - FirstLetterKey
+                                       : -1;
+                if (previous >= 0 && letter >= 0) {
+                    ++pairs[static_cast<std::size_t>(previous)][static_cast<std::size_t>(letter)];
+                }
+                previous = letter;
+            }
+        }
+        FreeParagraphSpans(spans);
+    }
+    return pairs;
+}
+
+// A three-letter word that is not in the articles but whose first two
+// letters are the commonest pair there, so that the scan meets many near
+// misses. Stored order: the first letter read is the last byte.
+Codes MissingWord(const std::vector<Codes>& articles) {
+    const auto pairs = LetterPairs(articles);
+    std::size_t bestFirst = 0;
+    std::size_t bestSecond = 0;
+    for (std::size_t x = 0; x < LetterCount; ++x) {
+        for (std::size_t y = 0; y < LetterCount; ++y) {
+            if (pairs[x][y] > pairs[bestFirst][bestSecond]) {
+                bestFirst = x;
+                bestSecond = y;
+            }
+        }
+    }
+    for (int z = 0; z < LetterCount; ++z) {
+        Codes word = {static_cast<BYTE>(FirstLetter + z),
+                      static_cast<BYTE>(FirstLetter + bestSecond),
+                      static_cast<BYTE>(FirstLetter + bestFirst)};
+        SetPattern(word);
+        if (!FoundIn(articles)) {
+            return word;
+        }
+    }
+    std::fprintf(stderr, "no missing word found\n");
+    return {FirstLetter, '7', FirstLetter};
+}
+
+// 33 bytes: a digit the article lacks, then letters and stars in turn.
+Codes WildcardPattern() {
+    const BYTE letters[] = {'e', 'f', 'm', 'j', 'o', 'y', 'b', 'z'};
+    Codes p = {'7'};
+    for (std::size_t i = 0; p.size() < SearchStringCodes; ++i) {
+        p.push_back('*');
+        if (p.size() < SearchStringCodes) {
+            p.push_back(letters[i % sizeof letters]);
+        }
+    }
+    return p;
+}
+
+// One record of near misses: every position holds the pattern's letter, and
+// the byte that would complete a match is never there.
+Codes NearMissArticle(std::size_t bytes) {
+    Codes a = {RtlStyle, 0};
+    a.resize(bytes - 2, FirstLetter);
+    a.push_back(0);
+    a.push_back(0);
+    return a;
+}
+
+Codes NearMissPattern(bool stars) {
+    Codes p = {FirstLetter + 1};
+    if (stars) {
+        // Four-letter runs between stars: each run matches at once, the
+        // first byte (bet) is found nowhere.
+        while (p.size() < SearchStringCodes) {
+            p.push_back('*');
+            for (int i = 0; i < 4 && p.size() < SearchStringCodes; ++i) {
+                p.push_back(FirstLetter);
+            }
+        }
+    } else {
+        p.resize(SearchStringCodes, FirstLetter);
+    }
+    return p;
+}
+
+struct Packed {
+    Codes article;
+    Codes packed;
+};
+
+const Packed& Article64() {
+    static const Packed p = [] {
+        Packed r;
+        r.article = bench::MakeHebrewArticle();
+        r.packed = PackBytes(r.article.data(), r.article.size());
+        return r;
+    }();
+    return p;
+}
+
+WORD DecodeAndSearch(const Packed& p) {
+    PackedStream stream{p.packed.data(), static_cast<DWORD>(p.packed.size()),
+                        static_cast<DWORD>(p.article.size())};
+    BYTE* text = UnCompress(&stream, nullptr);
+    int length = 0;
+    const WORD hit = SearchArticle(text, 0, &length);
+    HeapFree(GetProcessHeap(), 0, text);
+    return hit;
+}
+
+void BM_MissingWordDecodedAndScanned64KiB(benchmark::State& state) {
+    const Packed& p = Article64();
+    SetPattern(MissingWord({p.article}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DecodeAndSearch(p));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * p.article.size()));
+}
+BENCHMARK(BM_MissingWordDecodedAndScanned64KiB);
+
+void BM_WildcardPattern65000(benchmark::State& state) {
+    const Codes article = bench::MakeHebrewArticle(WildcardArticleBytes);
+    SetPattern(WildcardPattern());
+    for (auto _ : state) {
+        int length = 0;
+        benchmark::DoNotOptimize(SearchArticle(article.data(), 0, &length));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * article.size()));
+}
+BENCHMARK(BM_WildcardPattern65000);
+
+void BM_NearMiss65000(benchmark::State& state) {
+    const Codes article = NearMissArticle(WildcardArticleBytes);
+    SetPattern(NearMissPattern(state.range(0) != 0));
+    for (auto _ : state) {
+        int length = 0;
+        benchmark::DoNotOptimize(SearchArticle(article.data(), 0, &length));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * article.size()));
+}
+BENCHMARK(BM_NearMiss65000)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The book's four containers from BOOK_DIR, decoded.
+bool ReadBook(const std::string& folder, std::vector<Codes>* containers,
+              std::vector<Codes>* articles) {
+    for (int n = 1; n <= ArticleCount; ++n) {
+        const std::string path = folder + "/" + std::to_string(ContentResourceBase + n) + ".bin";
+        Codes file;
+        std::string error;
+        if (!ReadWholeFile(path, &file, &error) || file.size() < ContainerHeaderSize) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                         error.empty() ? "too short" : error.c_str());
+            return false;
+        }
+        BYTE* text = UnpackRecord(file.data() + ContainerHeaderSize,
+                                  static_cast<DWORD>(file.size() - ContainerHeaderSize), nullptr);
+        if (text == nullptr) {
+            std::fprintf(stderr, "%s: does not decode\n", path.c_str());
+            return false;
+        }
+        // The decoded bytes and the 0 the loader puts after them.
+        const std::size_t size =
+            (std::size_t{file[ContainerHeaderSize + 2]} << 8) | file[ContainerHeaderSize + 3];
+        articles->push_back(Codes(text, text + size + 1));
+        HeapFree(GetProcessHeap(), 0, text);
+        containers->push_back(file);
+    }
+    return true;
+}
+
+int RunBook(const char* folder) {
+    std::vector<Codes> containers;
+    std::vector<Codes> articles;
+    if (folder == nullptr || !ReadBook(folder, &containers, &articles)) {
+        std::fprintf(stderr, "--once=book needs the folder of the built book\n");
+        return 2;
+    }
+    const Codes word = MissingWord(articles);
+    SetPattern(word);
+    std::size_t bytes = 0;
+    int hits = 0;
+    CALLGRIND_TOGGLE_COLLECT;
+    for (const Codes& file : containers) {
+        BYTE* text = UnpackRecord(file.data() + ContainerHeaderSize,
+                                  static_cast<DWORD>(file.size() - ContainerHeaderSize), nullptr);
+        int length = 0;
+        hits += SearchArticle(text, 0, &length) != 0 ? 1 : 0;
+        HeapFree(GetProcessHeap(), 0, text);
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    for (const Codes& a : articles) {
+        bytes += a.size();
+    }
+    std::printf("bytes %zu hits %d\n", bytes, hits);
+    return hits == 0 ? 0 : 1;
+}
+
+int RunOnce(const std::string& what, const char* folder) {
+    if (what == "book") {
+        return RunBook(folder);
+    }
+    const Packed& p = Article64();
+    Codes article;
+    int length = 0;
+    WORD hit = 0;
+    if (what == "notfound" || what == "scan") {
+        SetPattern(MissingWord({p.article}));
+        article = p.article;
+    } else if (what == "wildcard") {
+        article = bench::MakeHebrewArticle(WildcardArticleBytes);
+        SetPattern(WildcardPattern());
+    } else if (what == "nearmiss" || what == "nearmissstars") {
+        article = NearMissArticle(WildcardArticleBytes);
+        SetPattern(NearMissPattern(what == "nearmissstars"));
+    } else if (what == "nearmissquarter") {
+        article = NearMissArticle(WildcardArticleBytes / 4);
+        SetPattern(NearMissPattern(false));
+    } else {
+        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
+        return 2;
+    }
+    BYTE* text = HeapCopy(article);
+    if (what == "notfound") {
+        CALLGRIND_TOGGLE_COLLECT;
+        hit = DecodeAndSearch(p);
+        CALLGRIND_TOGGLE_COLLECT;
+    } else {
+        CALLGRIND_TOGGLE_COLLECT;
+        hit = SearchArticle(text, 0, &length);
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+    HeapFree(GetProcessHeap(), 0, text);
+    std::printf("bytes %zu hit %u\n", article.size(), static_cast<unsigned>(hit));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--once=", 7) == 0) {
+            return RunOnce(argv[i] + 7, i + 1 < argc ? argv[i + 1] : nullptr);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,433 @@
+// The X11 CLIPBOARD selection as the platform's clipboard: owning it for
+// the program's data, answering other programs' requests, and reading the
+// data of the program that owns it, as the X conventions (ICCCM) describe.
+#include "platform/host/desktop_clipboard.h"
+#include "platform/user/user.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long another program may take to answer one step of a request.
+constexpr auto AnswerTime = std::chrono::seconds(3);
+// How long a transfer in pieces may take altogether before it is dropped.
+constexpr auto TransferTime = std::chrono::seconds(30);
+// More than this from another program is taken as no data at all.
+constexpr std::size_t LargestFetch = std::size_t{64} << 20;
+
+struct Atoms {
+    Atom clipboard;
+    Atom targets;
+    Atom timestamp;
+    Atom incr;
+    Atom utf8String;
+    Atom textPlainUtf8;
+    Atom textRtf;
+    Atom textRichtext;
+    Atom received; // where other programs' data is put for us
+    Atom clock;    // changed to learn the server's time
+};
+
+// A transfer in pieces to another program: the next piece goes when it has
+// deleted the last one.
+struct Transfer {
+    Window requestor;
+    Atom property;
+    Atom type;
+    std::string data;
+    std::size_t sent;
+    Clock::time_point started;
+};
+
+struct Desktop {
+    Display* display = nullptr;
+    Window window = 0;
+    Atoms atoms{};
+    bool owner = false;
+    Time ownedSince = CurrentTime;
+    bool hasRichText = false;
+    bool hasText = false;
+    std::string richText;
+    std::string text; // UTF-8
+    std::vector<Transfer> transfers;
+    std::size_t pieceSize = 0; // tests only
+    XErrorHandler previousErrors = nullptr;
+};
+Desktop desktop;
+
+// Errors on our connection come from requestors that went away meanwhile;
+// they must not end the program. Others go to the handler before ours.
+int OnXError(Display* display, XErrorEvent* error) {
+    if (display == desktop.display) {
+        return 0;
+    }
+    return desktop.previousErrors ? desktop.previousErrors(display, error) : 0;
+}
+
+Atom Intern(const char* name) {
+    return XInternAtom(desktop.display, name, False);
+}
+
+std::size_t PieceSize() {
+    if (desktop.pieceSize != 0) {
+        return desktop.pieceSize;
+    }
+    long units = XExtendedMaxRequestSize(desktop.display);
+    if (units == 0) {
+        units = XMaxRequestSize(desktop.display);
+    }
+    return static_cast<std::size_t>(units); // a quarter of the largest request, in bytes
+}
+
+// ---------------------------------------------------------------------------
+// Waiting, with a deadline, for one event; the others are handled as usual.
+
+void Dispatch(const XEvent& event);
+
+bool WaitFor(bool (*wanted)(const XEvent&), Clock::time_point deadline, XEvent* found) {
+    for (;;) {
+        while (XPending(desktop.display) > 0) {
+            XEvent event;
+            XNextEvent(desktop.display, &event);
+            if (wanted(event)) {
+                *found = event;
+                return true;
+            }
+            Dispatch(event);
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd entry = {ConnectionNumber(desktop.display), POLLIN, 0};
+        poll(&entry, 1, static_cast<int>(left));
+    }
+}
+
+bool IsClockTick(const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.window == desktop.window &&
+           event.xproperty.atom == desktop.atoms.clock;
+}
+
+// The server's time now, from a property change of our own window (the
+// conventions ask for a real time when taking a selection).
+Time ServerTime() {
+    XChangeProperty(desktop.display, desktop.window, desktop.atoms.clock, XA_INTEGER, 8,
+                    PropModeAppend, nullptr, 0);
+    XFlush(desktop.display);
+    XEvent event;
+    if (WaitFor(IsClockTick, Clock::now() + AnswerTime, &event)) {
+        return event.xproperty.time;
+    }
+    return CurrentTime;
+}
+
+// ---------------------------------------------------------------------------
+// Serving other programs.
+
+void Reply(const XSelectionRequestEvent& request, Atom property) {
+    XEvent reply = {};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = request.display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = property;
+    reply.xselection.time = request.time;
+    XSendEvent(desktop.display, request.requestor, False, NoEventMask, &reply);
+}
+
+void SendData(const XSelectionRequestEvent& request, Atom property, const std::string& data) {
+    if (data.size() <= PieceSize()) {
+        XChangeProperty(desktop.display, request.requestor, property, request.target, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+        return;
+    }
+    XSelectInput(desktop.display, request.requestor, PropertyChangeMask);
+    const long size = static_cast<long>(data.size());
+    XChangeProperty(desktop.display, request.requestor, property, desktop.atoms.incr, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
+    desktop.transfers.push_back(
+        {request.requestor, property, request.target, data, 0, Clock::now()});
+}
+
+void SendTargets(const XSelectionRequestEvent& request, Atom property) {
+    const Atoms& a = desktop.atoms;
+    std::vector<Atom> targets = {a.targets, a.timestamp};
+    if (desktop.hasRichText) {
+        targets.insert(targets.end(), {a.textRtf, a.textRichtext});
+    }
+    if (desktop.hasText) {
+        targets.insert(targets.end(), {a.utf8String, a.textPlainUtf8});
+    }
+    XChangeProperty(desktop.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()),
+                    static_cast<int>(targets.size()));
+}
+
+// The property the answer went into, or None when there is nothing to give.
+Atom Answer(const XSelectionRequestEvent& request) {
+    const Atoms& a = desktop.atoms;
+    const Atom property = request.property != None ? request.property : request.target;
+    const bool before = request.time != CurrentTime && request.time < desktop.ownedSince;
+    if (request.selection != a.clipboard || !desktop.owner || before) {
+        return None;
+    }
+    if (request.target == a.targets) {
+        SendTargets(request, property);
+    } else if (request.target == a.timestamp) {
+        const long since = static_cast<long>(desktop.ownedSince);
+        XChangeProperty(desktop.display, request.requestor, property, XA_INTEGER, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&since), 1);
+    } else if (desktop.hasRichText &&
+               (request.target == a.textRtf || request.target == a.textRichtext)) {
+        SendData(request, property, desktop.richText);
+    } else if (desktop.hasText &&
+               (request.target == a.utf8String || request.target == a.textPlainUtf8)) {
+        SendData(request, property, desktop.text);
+    } else {
+        return None;
+    }
+    return property;
+}
+
+void OnSelectionRequest(const XSelectionRequestEvent& request) {
+    Reply(request, Answer(request));
+}
+
+// The requestor deleted the last piece: the next one, or an empty piece
+// that ends the transfer.
+void OnPropertyDeleted(const XPropertyEvent& event) {
+    for (auto t = desktop.transfers.begin(); t != desktop.transfers.end(); ++t) {
+        if (t->requestor != event.window || t->property != event.atom) {
+            continue;
+        }
+        const std::size_t piece = std::min(PieceSize(), t->data.size() - t->sent);
+        XChangeProperty(desktop.display, t->requestor, t->property, t->type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(t->data.data() + t->sent),
+                        static_cast<int>(piece));
+        t->sent += piece;
+        if (piece == 0) {
+            XSelectInput(desktop.display, t->requestor, NoEventMask);
+            desktop.transfers.erase(t);
+        }
+        return;
+    }
+}
+
+void DropStaleTransfers() {
+    const auto now = Clock::now();
+    std::erase_if(desktop.transfers,
+                  [now](const Transfer& t) { return now - t.started > TransferTime; });
+}
+
+void Dispatch(const XEvent& event) {
+    switch (event.type) {
+    case SelectionRequest:
+        OnSelectionRequest(event.xselectionrequest);
+        break;
+    case SelectionClear:
+        if (event.xselectionclear.selection == desktop.atoms.clipboard) {
+            desktop.owner = false;
+            desktop.richText.clear();
+            desktop.text.clear();
+            desktop.hasRichText = desktop.hasText = false;
+        }
+        break;
+    case PropertyNotify:
+        if (event.xproperty.state == PropertyDelete) {
+            OnPropertyDeleted(event.xproperty);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Drain() {
+    while (XPending(desktop.display) > 0) {
+        XEvent event;
+        XNextEvent(desktop.display, &event);
+        Dispatch(event);
+    }
+    XFlush(desktop.display);
+}
+
+// ---------------------------------------------------------------------------
+// The platform's side.
+
+void Publish(const std::string* richText, const std::string* text) {
+    desktop.hasRichText = richText != nullptr;
+    desktop.richText = richText ? *richText : std::string();
+    desktop.hasText = text != nullptr;
+    desktop.text = text ? *text : std::string();
+    const Time now = ServerTime();
+    XSetSelectionOwner(desktop.display, desktop.atoms.clipboard, desktop.window, now);
+    desktop.owner = XGetSelectionOwner(desktop.display, desktop.atoms.clipboard) == desktop.window;
+    desktop.ownedSince = now;
+    Drain();
+}
+
+bool HeldElsewhere() {
+    const bool elsewhere =
+        XGetSelectionOwner(desktop.display, desktop.atoms.clipboard) != desktop.window;
+    Drain();
+    return elsewhere;
+}
+
+bool IsOurNotify(const XEvent& event) {
+    return event.type == SelectionNotify && event.xselection.requestor == desktop.window &&
+           event.xselection.selection == desktop.atoms.clipboard;
+}
+
+bool IsNewPiece(const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.window == desktop.window &&
+           event.xproperty.atom == desktop.atoms.received &&
+           event.xproperty.state == PropertyNewValue;
+}
+
+// Takes the received property (and deletes it); false when it is not
+// 8-bit data of a size we take.
+bool TakeProperty(Atom* type, std::string* bytes) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const long longest = static_cast<long>(LargestFetch / 4);
+    if (XGetWindowProperty(desktop.display, desktop.window, desktop.atoms.received, 0, longest,
+                           True, AnyPropertyType, &actualType, &format, &items, &after,
+                           &data) != Success) {
+        return false;
+    }
+    const bool taken = after == 0 && (actualType == desktop.atoms.incr || format == 8);
+    if (taken && actualType != desktop.atoms.incr) {
+        bytes->assign(reinterpret_cast<const char*>(data), items);
+    }
+    *type = actualType;
+    XFree(data);
+    return taken;
+}
+
+// The rest of a transfer in pieces: each piece arrives as a new value of the
+// property, the empty piece ends it.
+bool ReceivePieces(std::string* bytes) {
+    bytes->clear();
+    const auto giveUp = Clock::now() + TransferTime;
+    for (;;) {
+        XEvent event;
+        if (!WaitFor(IsNewPiece, std::min(giveUp, Clock::now() + AnswerTime), &event)) {
+            return false;
+        }
+        Atom type = None;
+        std::string piece;
+        if (!TakeProperty(&type, &piece) || type == desktop.atoms.incr) {
+            return false;
+        }
+        if (piece.empty()) {
+            return true;
+        }
+        if (bytes->size() + piece.size() > LargestFetch) {
+            return false;
+        }
+        *bytes += piece;
+    }
+}
+
+bool Convert(Atom target, std::string* bytes) {
+    XDeleteProperty(desktop.display, desktop.window, desktop.atoms.received);
+    XConvertSelection(desktop.display, desktop.atoms.clipboard, target, desktop.atoms.received,
+                      desktop.window, CurrentTime);
+    XFlush(desktop.display);
+    XEvent event;
+    if (!WaitFor(IsOurNotify, Clock::now() + AnswerTime, &event) ||
+        event.xselection.property == None) {
+        return false;
+    }
+    Atom type = None;
+    if (!TakeProperty(&type, bytes)) {
+        return false;
+    }
+    return type != desktop.atoms.incr || ReceivePieces(bytes);
+}
+
+bool Fetch(platform::DesktopFormat format, std::string* bytes) {
+    const Atoms& a = desktop.atoms;
+    const Atom richText[] = {a.textRtf, a.textRichtext};
+    const Atom text[] = {a.utf8String, a.textPlainUtf8};
+    const Atom* targets = format == platform::DesktopFormat::RichText ? richText : text;
+    bool got = false;
+    for (int i = 0; i < 2 && !got; ++i) {
+        got = Convert(targets[i], bytes);
+    }
+    Drain();
+    return got;
+}
+
+const platform::DesktopClipboard Hooks = {Publish, HeldElsewhere, Fetch};
+
+} // namespace
+
+bool StartDesktopClipboard() {
+    if (desktop.display) {
+        return true;
+    }
+    desktop.display = XOpenDisplay(nullptr);
+    if (!desktop.display) {
+        return false;
+    }
+    desktop.previousErrors = XSetErrorHandler(OnXError);
+    const Window root = DefaultRootWindow(desktop.display);
+    desktop.window = XCreateSimpleWindow(desktop.display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(desktop.display, desktop.window, PropertyChangeMask);
+    desktop.atoms = {Intern("CLIPBOARD"),         Intern("TARGETS"),
+                     Intern("TIMESTAMP"),         Intern("INCR"),
+                     Intern("UTF8_STRING"),       Intern("text/plain;charset=utf-8"),
+                     Intern("text/rtf"),          Intern("text/richtext"),
+                     Intern("LUMAVEL_CLIPBOARD"), Intern("LUMAVEL_CLOCK")};
+    XFlush(desktop.display);
+    platform::SetDesktopClipboard(&Hooks);
+    return true;
+}
+
+void StopDesktopClipboard() {
+    if (!desktop.display) {
+        return;
+    }
+    platform::SetDesktopClipboard(nullptr);
+    XDestroyWindow(desktop.display, desktop.window);
+    XCloseDisplay(desktop.display);
+    XSetErrorHandler(desktop.previousErrors);
+    desktop = Desktop{};
+}
+
+int DesktopClipboardFd() {
+    return desktop.display ? ConnectionNumber(desktop.display) : -1;
+}
+
+void ServeDesktopClipboard() {
+    if (!desktop.display) {
+        return;
+    }
+    DropStaleTransfers();
+    Drain();
+}
+
+void SetDesktopClipboardPieceSize(std::size_t bytes) {
+    desktop.pieceSize = bytes;
+}
+
+} // namespace host

@@ -1,0 +1,324 @@
+// Matching the search string against an article's stored codes: the keys,
+// the backward matcher with its wildcards, and the walk over the records.
+#include "platform/kernel/kernel.h"
+#include "search/search.h"
+#include "state/state.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Codes the code page table does not cover get keys above every byte value,
+// so that such a code matches only itself (a typed 0xE0 is not alef).
+constexpr WORD OwnKeyBase = 0x100;
+constexpr std::size_t TextOffset = 2; // a record's text follows its style and indent bytes
+
+using KeyTable = std::array<WORD, 256>;
+constexpr int KeyCount = 0x200;
+constexpr int MaxCodesPerKey = 12; // key 0: the end of text and eleven points
+
+// Sixteen codes at a time, for skipping the bytes that cannot start a hit.
+constexpr int BlockSize = 16;
+using CodeBlock = BYTE __attribute__((vector_size(BlockSize)));
+using BlockMask = signed char __attribute__((vector_size(BlockSize)));
+
+// The codes that share one key.
+struct KeyCodes {
+    int count;
+    BYTE codes[MaxCodesPerKey];
+};
+using KeyCodeTable = std::array<KeyCodes, KeyCount>;
+
+KeyTable MakeKeyTable() {
+    KeyTable keys{};
+    for (int code = 1; code < 256; ++code) {
+        if (code >= FirstTableCode && code <= LastTableCode) {
+            keys[code] = CodePageTable[code - FirstTableCode];
+        } else {
+            keys[code] = static_cast<WORD>(OwnKeyBase + code);
+        }
+    }
+    return keys;
+}
+
+const WORD* Keys() {
+    static const KeyTable keys = MakeKeyTable();
+    return keys.data();
+}
+
+KeyCodeTable MakeKeyCodeTable() {
+    KeyCodeTable table{};
+    const WORD* keys = Keys();
+    for (int code = 0; code < 256; ++code) {
+        KeyCodes& entry = table[keys[code]];
+        entry.codes[entry.count++] = static_cast<BYTE>(code);
+    }
+    return table;
+}
+
+const KeyCodes& CodesOfKey(WORD key) {
+    static const KeyCodeTable table = MakeKeyCodeTable();
+    return table[key];
+}
+
+// One bit per byte of the block (bit i: byte i) for the codes with the key.
+// Each byte of the comparison is all ones or all zeros; without the
+// processor's own gathering of their top bits, a multiplication gathers the
+// top bits of the eight bytes of a half into its top byte.
+unsigned BlockCandidates(const BYTE* block, const CodeBlock* codes, int count) {
+    CodeBlock chunk;
+    std::memcpy(&chunk, block, sizeof chunk);
+    BlockMask found = {};
+    for (int i = 0; i < count; ++i) {
+        found |= chunk == codes[i];
+    }
+#if defined(__SSE2__)
+    __m128i bytes;
+    std::memcpy(&bytes, &found, sizeof bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
+#else
+    constexpr std::uint64_t TopBits = 0x8080808080808080u;
+    constexpr std::uint64_t Gather = 0x0002040810204081u;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    const auto low = static_cast<unsigned>(((halves[0] & TopBits) * Gather) >> 56);
+    const auto high = static_cast<unsigned>(((halves[1] & TopBits) * Gather) >> 56);
+    return low | (high << 8);
+#endif
+}
+
+// The positions of a paragraph whose code has the key k, from the top down.
+// Nothing below begin is read.
+struct CandidateScan {
+    const BYTE* begin;
+    const WORD* keys;
+    WORD key;
+    int count;                       // codes with the key
+    CodeBlock codes[MaxCodesPerKey]; // each code repeated across a block
+    std::ptrdiff_t top;              // the highest position that may be read
+    std::ptrdiff_t next;             // the highest position not looked at yet
+    std::ptrdiff_t blockLow;         // the block whose candidates are left in mask
+    unsigned mask;
+};
+
+void StartScan(CandidateScan* s, const BYTE* begin, std::ptrdiff_t from, const WORD* keys,
+               WORD key) {
+    const KeyCodes& codes = CodesOfKey(key);
+    s->begin = begin;
+    s->keys = keys;
+    s->key = key;
+    s->count = codes.count;
+    for (int i = 0; i < codes.count; ++i) {
+        s->codes[i] = CodeBlock{} + codes.codes[i];
+    }
+    s->top = from;
+    s->next = from;
+    s->blockLow = 0;
+    s->mask = 0;
+}
+
+std::ptrdiff_t TakeHighestCandidate(CandidateScan* s) {
+    const int place = std::bit_width(s->mask) - 1;
+    s->mask &= ~(1u << place);
+    return s->blockLow + place;
+}
+
+// The candidates of the blocks below the current one. Below the last whole
+// block the lowest block is read again and the places already seen dropped.
+std::ptrdiff_t RefillCandidates(CandidateScan* s) {
+    for (;;) {
+        if (s->mask != 0) {
+            return TakeHighestCandidate(s);
+        }
+        if (std::endian::native != std::endian::little || s->next < 0) {
+            break;
+        }
+        if (s->next >= BlockSize - 1) {
+            s->blockLow = s->next - (BlockSize - 1);
+            s->mask = BlockCandidates(s->begin + s->blockLow, s->codes, s->count);
+        } else if (s->top >= BlockSize - 1) {
+            s->blockLow = 0;
+            s->mask = BlockCandidates(s->begin, s->codes, s->count) & ((2u << s->next) - 1);
+        } else {
+            break; // a paragraph shorter than a block: one code at a time
+        }
+        s->next = s->blockLow - 1;
+    }
+    while (s->next >= 0) {
+        const std::ptrdiff_t p = s->next--;
+        if (s->keys[s->begin[p]] == s->key) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+// The next candidate, or -1 when there is none.
+inline std::ptrdiff_t NextCandidate(CandidateScan* s) {
+    return s->mask != 0 ? TakeHighestCandidate(s) : RefillCandidates(s);
+}
+
+std::size_t SearchStringLength() {
+    std::size_t n = 0;
+    while (n < SearchStringCodes && appState.searchString[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+WORD SearchKey(BYTE code) {
+    return Keys()[code];
+}
+
+ParagraphSpan* ListParagraphSpans(const BYTE* text) {
+    ParagraphSpan* first = nullptr;
+    ParagraphSpan** tail = &first;
+    if (text == nullptr) {
+        return nullptr;
+    }
+    std::size_t p = 0;
+    while (text[p] != 0) {
+        const std::size_t e =
+            p + TextOffset + std::strlen(reinterpret_cast<const char*>(text + p + TextOffset));
+        auto* span = static_cast<ParagraphSpan*>(AllocOrQuit(sizeof(ParagraphSpan)));
+        if (span == nullptr) {
+            FreeParagraphSpans(first);
+            return nullptr;
+        }
+        *span = {nullptr, static_cast<DWORD>(p), static_cast<DWORD>(e)};
+        *tail = span;
+        tail = &span->next;
+        p = e + 1;
+    }
+    return first;
+}
+
+void FreeParagraphSpans(ParagraphSpan* spans) {
+    while (spans != nullptr) {
+        ParagraphSpan* next = spans->next;
+        LocalFree(spans);
+        spans = next;
+    }
+}
+
+// Positions are signed distances from begin, so that "one below begin" is
+// -1 and no pointer ever points before the paragraph.
+namespace {
+
+enum class Rest { Fails, Hit, NoHit };
+
+// The pattern bytes in front of the last one, matched down from below the
+// candidate h. A "*" decides for the whole paragraph: a hit, or no hit at
+// all (no lower candidate is tried).
+Rest MatchRest(const BYTE* begin, const WORD* keys, const BYTE* pattern, int count,
+               std::ptrdiff_t h, int* length) {
+    int j = count - 2;
+    std::ptrdiff_t t = h - 1;
+    while (j >= 0) {
+        if (t >= 0 && keys[begin[t]] == 0) {
+            --t; // a point in the text uses up no pattern byte
+            continue;
+        }
+        const WORD pk = keys[pattern[j]];
+        if (pk == SearchAnyRun) {
+            if (j == 0) {
+                // Nothing in front of the "*": it matches the empty run just
+                // below the rest, which keeps the points there.
+                *length = static_cast<int>(h - t);
+                return Rest::Hit;
+            }
+            int frontLength = 0;
+            const BYTE* front =
+                t < 0 ? nullptr : MatchBackward(begin, pattern, j, begin + t, &frontLength);
+            if (front == nullptr) {
+                return Rest::NoHit;
+            }
+            *length = static_cast<int>((begin + h) - front) + frontLength;
+            return Rest::Hit;
+        }
+        if (t < 0 || (pk != SearchAnyOne && pk != keys[begin[t]])) {
+            return Rest::Fails;
+        }
+        --j;
+        --t;
+    }
+    while (t >= 0 && keys[begin[t]] == 0) {
+        --t; // the hit takes in the points below its lowest letter
+    }
+    *length = static_cast<int>(h - t);
+    return Rest::Hit;
+}
+
+} // namespace
+
+const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, const BYTE* from,
+                          int* length) {
+    if (begin == nullptr || pattern == nullptr || from == nullptr || count <= 0 || from < begin) {
+        return nullptr;
+    }
+    const WORD* keys = Keys();
+    // Candidates are the positions whose key is that of the last pattern
+    // byte, compared by key alone: a "*" or "?" there is the character itself.
+    CandidateScan scan;
+    StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
+    // Most candidates fail on the next letter: that one is looked at first
+    // when it is a plain key.
+    const WORD second = count >= 2 ? keys[pattern[count - 2]] : 0;
+    const bool quickSecond = second != 0 && second != SearchAnyRun && second != SearchAnyOne;
+    for (std::ptrdiff_t h = NextCandidate(&scan); h >= 0; h = NextCandidate(&scan)) {
+        if (quickSecond) {
+            std::ptrdiff_t t = h - 1;
+            while (t >= 0 && keys[begin[t]] == 0) {
+                --t;
+            }
+            if (t < 0 || keys[begin[t]] != second) {
+                continue;
+            }
+        }
+        const Rest rest = MatchRest(begin, keys, pattern, count, h, length);
+        if (rest != Rest::Fails) {
+            return rest == Rest::Hit ? begin + h : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+WORD SearchArticle(const BYTE* text, WORD start, int* length) {
+    const std::size_t count = SearchStringLength();
+    if (text == nullptr || length == nullptr || count == 0) {
+        return 0;
+    }
+    ParagraphSpan* spans = ListParagraphSpans(text);
+    const BYTE* hit = nullptr;
+    for (const ParagraphSpan* span = spans; span != nullptr && hit == nullptr; span = span->next) {
+        if (span->end < start) {
+            continue;
+        }
+        const std::size_t begin = span->record + TextOffset;
+        if (span->end <= begin) {
+            continue; // an empty text
+        }
+        // The scan never starts on the 0 that ends the text: that byte is no
+        // character, whatever the pattern's last byte is.
+        std::size_t from = start >= begin ? start : span->end - 1;
+        if (from >= span->end) {
+            from = span->end - 1;
+        }
+        hit = MatchBackward(text + begin, appState.searchString, static_cast<int>(count),
+                            text + from, length);
+    }
+    FreeParagraphSpans(spans);
+    if (hit == nullptr || hit - text > 0xFFFF) {
+        return 0;
+    }
+    return static_cast<WORD>(hit - text);
+}

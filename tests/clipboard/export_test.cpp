@@ -1,0 +1,211 @@
+// The article as plain text and the rich-text body made from it.
+#include "tests/clipboard/clipboard_fixture.h"
+
+#include <cstdint>
+
+namespace cliptest {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Plain text.
+
+struct TextCase {
+    const char* what;
+    std::vector<Record> records;
+    std::u16string expected;
+};
+
+TEST_F(ExportTest, PlainTextHasOneLinePerRecord) {
+    const TextCase cases[] = {
+        {"blank after doubles the line end",
+         {{AlignRight | StyleBlankAfter, 0, "ab"}, {AlignRight, 0, "cd"}},
+         u"\u05D0\u05D1\r\n\r\n\u05D2\u05D3\r\n"},
+        {"rule of 40 pixels", {{Rule, 40, ""}}, std::u16string(40, u'-') + u"\r\n"},
+        {"rule of 20 percent", {{Rule, 170, ""}}, std::u16string(20, u'-') + u"\r\n"},
+        {"rule of 0", {{Rule, 0, ""}, {AlignRight, 0, "a"}}, u"\r\n\u05D0\r\n"},
+        {"rule with blank after", {{Rule | StyleBlankAfter, 3, ""}}, u"---\r\n\r\n"},
+        {"indent as trailing spaces", {{AlignRight, 3, "a"}}, u"\u05D0   \r\n"},
+        {"hanging class is not indent", {{AlignRight, 0xC3, "a"}}, u"\u05D0   \r\n"},
+        {"points and two-unit codes",
+         {{AlignRight, 0,
+           "\x1D"
+           "a\x10"}},
+         u"\u05B8\u05D0\u05B8\u05DA"},
+        {"presentation forms stay whole", {{AlignRight, 0, "E\x14"}}, u"\uFB31\uFB4A\r\n"},
+        {"codes without table entries pass",
+         {{AlignRight, 0, "\x01}\x7F\xE0"}},
+         u"\u0001}\u007F\u00E0\r\n"},
+    };
+    for (const TextCase& c : cases) {
+        std::u16string expected = c.expected;
+        if (expected.size() < 2 || expected.substr(expected.size() - 2) != u"\r\n") {
+            expected += u"\r\n";
+        }
+        EXPECT_EQ(PlainText(c.records), expected) << c.what;
+    }
+}
+
+TEST_F(ExportTest, EightBitCodingsGiveCodePageLettersAndDropPoints) {
+    for (LONG base : {CodePageAsciiBase, NoReverseAsciiBase}) {
+        appState.font.asciiBase = base;
+        EXPECT_EQ(PlainText({{AlignRight, 0,
+                              "\x1D"
+                              "aE\x10"}}),
+                  u"\u00E0\u00E1\u00EA\r\n")
+            << "base " << base;
+    }
+}
+
+// A reversed paragraph comes out in reading order with its brackets
+// mirrored and its numbers still left to right.
+TEST_F(ExportTest, ReversedParagraphsKeepTheirNumbers) {
+    struct Case {
+        const char* stored;
+        std::u16string reversed;
+    };
+    const Case cases[] = {
+        {"10 ba", u"\u05D0\u05D1 10"}, {"3.14 a", u"\u05D0 3.14"}, {"12:30,5 a", u"\u05D0 12:30,5"},
+        {"a 1,000", u"1,000 \u05D0"},  {"1..2", u"2..1"},          {"(12)a", u"\u05D0(12)"},
+        {".1 a", u"\u05D0 1."},        {"1-2 a", u"\u05D0 1-2"},   {"a 3/4", u"3/4 \u05D0"},
+    };
+    appState.flags = FlagReverse;
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainText({{Rtl, 0, c.stored}}), c.reversed + u"\r\n") << c.stored;
+    }
+    appState.flags = 0;
+    EXPECT_EQ(PlainText({{Rtl, 0, "10 ba"}}), u"10 \u05D1\u05D0\r\n");
+}
+
+TEST_F(ExportTest, CapacityCountsTextRecordsRulesIndentsAndTheZero) {
+    // L = 5 + 3 = 8 bytes before the end byte: 8 + 4, two records 4, one
+    // blank after 2, 40 dashes, indent 3 (its hanging class left out), 1.
+    std::vector<BYTE> article =
+        ArticleBytes({{AlignRight | StyleBlankAfter, 0x43, "ab"}, {Rule, 40, ""}});
+    EXPECT_EQ(ArticleTextCapacity(article.data()), 8 + 4 + 4 + 2 + 40 + 3 + 1);
+    std::vector<BYTE> percent = ArticleBytes({{Rule, 200, ""}});
+    EXPECT_EQ(ArticleTextCapacity(percent.data()), 3 + 1 + 2 + 80 + 1);
+}
+
+// The text never passes its capacity: a text that does not fit with its
+// zero is refused with the message, however little is missing.
+TEST_F(ExportTest, TextBeyondTheCapacityIsRefusedWithTheMessage) {
+    std::vector<BYTE> article = ArticleBytes({{AlignRight, 2, "abc"}});
+    const int needed = 3 + 2 + 2 + 1; // letters, indent, CR LF, zero
+    constexpr WCHAR Untouched = 0xBEEF;
+    for (int capacity : {needed + 1, needed, needed - 1, 4, 1, 0}) {
+        ShownMessages().clear();
+        std::vector<WCHAR> out(32, Untouched);
+        const int result = ArticleToText(article.data(), out.data(), capacity);
+        const bool fits = capacity >= needed;
+        EXPECT_EQ(result, fits ? TextFitted : TextTooLong) << "capacity " << capacity;
+        for (std::size_t i = static_cast<std::size_t>(capacity); i < out.size(); ++i) {
+            ASSERT_EQ(out[i], Untouched) << "capacity " << capacity << " unit " << i;
+        }
+        if (fits) {
+            EXPECT_TRUE(ShownMessages().empty());
+            EXPECT_EQ(std::u16string(out.data()), u"\u05D0\u05D1\u05D2  \r\n");
+        } else {
+            ASSERT_EQ(ShownMessages().size(), 1u) << "capacity " << capacity;
+            EXPECT_EQ(ShownMessages()[0].text, u"(obuf > (start + size))");
+            EXPECT_FALSE(ShownMessages()[0].hasCaption);
+            EXPECT_EQ(ShownMessages()[0].type, MB_OK);
+        }
+    }
+}
+
+// Codes that become two units each outgrow L + L / 2.
+TEST_F(ExportTest, ArticleOfTwoUnitCodesOutgrowsItsCapacity) {
+    std::vector<BYTE> article = ArticleBytes({{AlignRight, 0, std::string(1000, '\x10')}});
+    const int capacity = ArticleTextCapacity(article.data());
+    std::vector<WCHAR> out(static_cast<std::size_t>(capacity));
+    EXPECT_EQ(ArticleToText(article.data(), out.data(), capacity), TextTooLong);
+    ASSERT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ShownMessages()[0].text, u"(obuf > (start + size))");
+}
+
+// ---------------------------------------------------------------------------
+// The rich-text body.
+
+struct BodyCase {
+    const char* what;
+    std::u16string text;
+    std::string body; // without the closing paragraph breaks
+};
+
+const char Breaks[] = "\\par\\par\r\n";
+
+TEST_F(ExportTest, BodyEscapesEachUnit) {
+    const BodyCase cases[] = {
+        {"a letter", u"\u05D0", "\\u1488"},
+        {"a point", u"\u05B8", "\\u1464"},
+        {"a form with dagesh", u"\uFB31", "\\u1489\\u1468"},
+        {"a form with two marks", u"\uFB2C", "\\u1513\\u1468\\u1473"},
+        {"a vav with holam", u"\uFB4B", "\\u1493\\u1465"},
+        {"printable ASCII", u"a-(x)!~", "a-(x)!~"},
+        {"backslash and braces", u"\\{}", "\\\\\\{\\}"},
+        {"controls and 8-bit units", u"\t\u007F\u00E0", "\\u9\\u127\\u224"},
+        {"a unit above 9999", u"\u3A21", "\\u14881"},
+        {"a unit that is not a form", u"\uFB50", "\\u64336"},
+        {"line breaks collapse", u"a\r\n\r\n\n\rb", "a\\par\\par\r\nb"},
+        // A digit after an escape gets a delimiter; one before it does not.
+        {"a digit after a letter", u"\u05D01", "\\u1488 1"},
+        {"a digit before a letter", u"1\u05D0", "1\\u1488"},
+        {"a digit after a form", u"\uFB3119", "\\u1489\\u1468 19"},
+        // One space after an escape is the escape's delimiter and the space.
+        {"a space after a letter", u"\u05D0 \u05D1", "\\u1488  \\u1489"},
+        {"a space after a comma", u"\u05D0, \u05D1", "\\u1488, \\u1489"},
+        {"a space at the start", u" \u05D0", " \\u1488"},
+        {"a space after line breaks", u"a\r\n b", "a\\par\\par\r\n b"},
+        // Every further space of a run stands behind an empty group.
+        {"two spaces after a letter", u"\u05D0  \u05D1", "\\u1488  {} \\u1489"},
+        {"three spaces after a comma", u",   a", ", {} {} a"},
+        {"trailing indent", u"\u05D0   \r\n", "\\u1488  {} {} \\par\\par\r\n"},
+    };
+    for (const BodyCase& c : cases) {
+        DWORD length = 0;
+        char* body = BuildRtfBody(c.text.c_str(), &length);
+        ASSERT_NE(body, nullptr) << c.what;
+        const std::string expected = c.body + Breaks;
+        EXPECT_EQ(std::string(body), expected) << c.what;
+        EXPECT_EQ(length, expected.size()) << c.what;
+        EXPECT_GE(RtfBodyBound(c.text.c_str()), length) << c.what;
+        LocalFree(body);
+    }
+}
+
+// The Part's own case: two paragraphs, the first with a blank row after.
+TEST_F(ExportTest, BodyOfTwoParagraphsEndsWithAnExtraPairOfBreaks) {
+    const std::u16string text = PlainText({{Rtl | StyleBlankAfter, 0, "a"}, {Rtl, 0, "b"}});
+    ASSERT_EQ(text, u"\u05D0\r\n\r\n\u05D1\r\n");
+    DWORD length = 0;
+    char* body = BuildRtfBody(text.c_str(), &length);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::string(body), "\\u1488\\par\\par\r\n\\u1489\\par\\par\r\n\\par\\par\r\n");
+    LocalFree(body);
+}
+
+// The first pass is an upper bound for any text: units of every kind in
+// runs of every length.
+TEST_F(ExportTest, BodyBoundHoldsForAnyText) {
+    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',
+                           9,    0x7F,  0x5D0, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 500; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(seed % 60);
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += kinds[(seed >> 16) % (sizeof kinds / sizeof kinds[0])];
+        }
+        DWORD written = 0;
+        char* body = BuildRtfBody(text.c_str(), &written);
+        ASSERT_NE(body, nullptr);
+        ASSERT_GE(RtfBodyBound(text.c_str()), written) << "round " << round;
+        ASSERT_EQ(std::strlen(body), written);
+        LocalFree(body);
+        seed = seed * 1103515245u + 12345u;
+    }
+}
+
+} // namespace
+} // namespace cliptest

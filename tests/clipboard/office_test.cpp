@@ -1,0 +1,120 @@
+// What a word processor reads from the rich text: LibreOffice headless
+// turns the clipboard's document back into text, which must be the article
+// in reading order with its points, character for character, every
+// paragraph right to left.
+#include "tests/clipboard/clipboard_fixture.h"
+#include "tests/support/office.h"
+
+#include "platform/kernel/utf8.h"
+
+namespace cliptest {
+namespace {
+
+struct OfficeCase {
+    Record record;          // stored in display order
+    std::u16string reading; // what the reader must see
+};
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    platform::AppendUtf8Replacing(text, out);
+    return out;
+}
+
+// The separator line is fixed rich text with two spaces between its
+// asterisks, which LibreOffice reads as U+2006 and a space each: it is not
+// the article, so only its asterisks and spaces are compared.
+std::string WithoutSixPerEmSpaces(std::string line) {
+    const std::string pair = "\xE2\x80\x86 ";
+    for (std::size_t at = line.find(pair); at != std::string::npos; at = line.find(pair)) {
+        line.replace(at, pair.size(), " ");
+    }
+    return line;
+}
+
+class OfficeTest : public ExportTest {
+  protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        if (!office::Available()) {
+            GTEST_SKIP() << "soffice is not installed (scripts/dev.sh installs "
+                            "libreoffice-writer-nogui)";
+        }
+    }
+};
+
+// Each case is a paragraph of one article; Copy, then Append of a second
+// article, so that the separator and the appended document read right too.
+TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
+    const OfficeCase first[] = {
+        {{Rtl, 0, "1a"}, u"\u05D01"},            // a digit after a letter
+        {{Rtl, 0, "1E"}, u"\u05D1\u05BC1"},      // ... after a form
+        {{Rtl, 0, "b ,a"}, u"\u05D0, \u05D1"},   // a space after a comma
+        {{Rtl, 0, "b a"}, u"\u05D0 \u05D1"},     // a space after a letter
+        {{Rtl, 0, "b   a"}, u"\u05D0   \u05D1"}, // a run of spaces
+        {{Rtl, 0, "b  ,a"}, u"\u05D0,  \u05D1"}, // a run after a comma
+        {{Rtl, 5, "a"}, u"\u05D0     "},         // the indent
+        {{Rtl, 0, "(b)a"}, u"\u05D0(\u05D1)"},   // brackets
+        {{Rtl, 0, "}\\a"}, u"\u05D0\\{"},        // RTF's own characters
+        {{Rtl, 0,
+          "\x1D"
+          "a\x15"
+          "b"},
+         u"\u05D1\u05B0\u05D0\u05B8"}, // points
+        {{Rtl, 0,
+          "\x19"
+          "E"},
+         u"\u05D1\u05BC\u05B4"}, // bet with dagesh, hiriq
+        {{Rtl, 0,
+          "\x1D"
+          "C"},
+         u"\u05E9\u05BC\u05C1\u05B8"},           // shin, dagesh, shin dot
+        {{Rtl, 0, "\x10"}, u"\u05DA\u05B8"},     // qamats with final kaf
+        {{Rtl, 0, "Y"}, u"\u05E9\u05C1\u05B9"},  // holam with shin
+        {{Rtl, 0, "10 ba"}, u"\u05D0\u05D1 10"}, // a number
+        {{Rtl, 0, "3.14 ,a"}, u"\u05D0, 3.14"},
+        {{Rule, 40, ""}, std::u16string(40, u'-')},
+        {{TitleStyle, 0, "{a"}, u"\u05D0\u05EA"},
+    };
+    const OfficeCase second[] = {
+        {{Rtl | StyleBlankAfter, 0, "1 2a"}, u"\u05D02 1"},
+        {{Rule | StyleBlankAfter, 170, ""}, std::u16string(20, u'-')},
+        {{Rtl, 0,
+          "\x1D"
+          "a"},
+         u"\u05D0\u05B8"},
+    };
+    std::vector<Record> article;
+    std::vector<std::string> expected;
+    for (const OfficeCase& c : first) {
+        article.push_back(c.record);
+        expected.push_back(Utf8(c.reading));
+    }
+    Copy(article, false);
+    const std::size_t separator = expected.size();
+    expected.push_back("*  *  *  *  *");
+    article.clear();
+    for (const OfficeCase& c : second) {
+        article.push_back(c.record);
+        expected.push_back(Utf8(c.reading));
+    }
+    Copy(article, true);
+
+    office::ReadBack back;
+    ASSERT_TRUE(office::ReadRichText(ClipboardData(RichTextFormat()), &back)) << back.error;
+    const std::vector<std::string> paragraphs = office::Paragraphs(back.text);
+    ASSERT_EQ(paragraphs.size(), expected.size()) << back.text;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(i == separator ? WithoutSixPerEmSpaces(paragraphs[i]) : paragraphs[i],
+                  expected[i])
+            << "paragraph " << i;
+    }
+    int all = 0;
+    int rightToLeft = 0;
+    office::CountParagraphs(back.html, &all, &rightToLeft);
+    EXPECT_GE(all, static_cast<int>(expected.size()));
+    EXPECT_EQ(rightToLeft, all) << back.html;
+}
+
+} // namespace
+} // namespace cliptest

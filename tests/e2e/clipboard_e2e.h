@@ -1,0 +1,74 @@
+// What the clipboard tests of the whole program compare with: the
+// clipboard lines of the trace, the book's own source text (book/*.txt)
+// read independently of the program, and the reader under a real display.
+#pragma once
+
+#include "tests/e2e/reader_run.h"
+
+#include <string>
+#include <vector>
+
+namespace clipe2e {
+
+// The trace's {"ev":"clipboard"} lines that placed data, in order.
+struct Placed {
+    std::string format;
+    std::string bytes; // decoded
+};
+std::vector<Placed> PlacedData(const std::string& trace);
+// How many message boxes with this text the trace shows.
+int MessagesSaying(const std::string& trace, const std::string& text);
+
+// One record of an article as the book's source has it.
+struct BookRecord {
+    bool rule;
+    int dashes; // a rule's line of dashes in the plain text
+    int indent; // spaces after a text record's text
+    bool blankAfter;
+    std::u32string text; // reading order, as written
+};
+// Article n (1..4) from book/articleN.txt of the source tree.
+std::vector<BookRecord> BookArticle(int n);
+
+// Canonical decomposition (NFD) for the Hebrew the book uses: the
+// presentation forms taken apart and each letter's marks in canonical
+// order. Empty when the Unicode data file is missing.
+std::u32string Decomposed(const std::u32string& text);
+bool UnicodeDataInstalled();
+
+// The article's plain text in an 8-bit coding: letters at 0xE0.., points
+// dropped, in display order (each paragraph reversed, brackets mirrored,
+// numbers left to right) unless reversed asks for reading order.
+std::u16string EightBitText(const std::vector<BookRecord>& records, bool readingOrder);
+
+std::string Utf8(const std::u32string& text);
+std::u32string FromUtf8(const std::string& text);
+std::u16string Utf16(const std::string& littleEndianBytes);
+
+// The registry text of a run with these book values (one "name"=value a
+// line); a face is named so that the font dialog does not open.
+std::string Registry(const std::string& bookValues);
+
+// The reader with a real display (SDL under $DISPLAY), its script fed
+// through a pipe, its trace and registry in a folder of its own.
+class DesktopReader {
+  public:
+    explicit DesktopReader(const e2e::ReaderFolder& folder);
+    ~DesktopReader();
+    DesktopReader(const DesktopReader&) = delete;
+    DesktopReader& operator=(const DesktopReader&) = delete;
+    void Send(const std::string& lines);
+    int Finish(int timeoutSeconds); // closes its script, waits for the end
+
+  private:
+    int pid_ = -1;
+    int input_ = -1;
+};
+
+// xclip's reading of a clipboard target, empty when it has none.
+bool Paste(const std::string& target, std::string* data);
+// Waits (up to a time limit) until pasting target gives data satisfying
+// wanted.
+bool PasteWhen(const std::string& target, bool (*wanted)(const std::string&), std::string* data);
+
+} // namespace clipe2e

@@ -1,0 +1,304 @@
+// The desktop's clipboard on X11, in an Xvfb of the test's own, with xclip
+// as the other program: what it reads from the program's clipboard, what the
+// program reads from it, transfers in pieces, and an owner that never
+// answers.
+#include "platform/host/desktop_clipboard.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "tests/support/desktop.h"
+
+#include <gtest/gtest.h>
+
+// After gtest, whose names Xlib's macros (None) would otherwise replace.
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+using Targets = std::map<std::string, std::string>;
+
+// Another program that offers only the targets it is given, on a
+// connection of its own served by a thread of its own.
+class OtherOwner {
+  public:
+    explicit OtherOwner(Targets targets)
+        : targets_(std::move(targets)), display_(XOpenDisplay(nullptr)) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OtherOwner() {
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(display_);
+    }
+
+  private:
+    void Serve() {
+        while (!stop_) {
+            pollfd entry = {ConnectionNumber(display_), POLLIN, 0};
+            poll(&entry, 1, 20);
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == SelectionRequest) {
+                    Answer(event.xselectionrequest);
+                }
+            }
+        }
+    }
+    void Answer(const XSelectionRequestEvent& request) {
+        XEvent reply = {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        char* name = XGetAtomName(display_, request.target);
+        auto found = targets_.find(name);
+        XFree(name);
+        if (found != targets_.end()) {
+            XChangeProperty(display_, request.requestor, request.property, request.target, 8,
+                            PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(found->second.data()),
+                            static_cast<int>(found->second.size()));
+            reply.xselection.property = request.property;
+        }
+        XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
+        XFlush(display_);
+    }
+
+    Targets targets_;
+    Display* display_;
+    Window window_ = 0;
+    Atom clipboard_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+class X11ClipboardTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!desktop::Installed({"Xvfb", "xclip"})) {
+            return;
+        }
+        XInitThreads(); // OtherOwner serves from a thread of its own
+        server = new desktop::Xvfb;
+        std::string error;
+        if (!server->Start(&error)) {
+            startError = error;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!server) {
+            GTEST_SKIP() << "Xvfb or xclip is not installed (scripts/dev.sh installs them)";
+        }
+        ASSERT_TRUE(startError.empty()) << startError;
+        ASSERT_TRUE(host::StartDesktopClipboard());
+        platform::ResetClipboard();
+    }
+    void TearDown() override {
+        host::SetDesktopClipboardPieceSize(0);
+        host::StopDesktopClipboard();
+        platform::ResetClipboard();
+    }
+
+    static UINT RichText() { return RegisterClipboardFormatW(u"Rich Text Format"); }
+
+    // Places the texts as the program does: opened, emptied, set, closed.
+    static void Place(const std::string* rich, const std::u16string* text) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        if (rich) {
+            void* block = LocalAlloc(LMEM_FIXED, rich->size() + 1);
+            std::memcpy(block, rich->c_str(), rich->size() + 1);
+            SetClipboardData(RichText(), block);
+        }
+        if (text) {
+            const std::size_t bytes = (text->size() + 1) * 2;
+            void* block = LocalAlloc(LMEM_FIXED, bytes);
+            std::memcpy(block, text->c_str(), bytes);
+            SetClipboardData(CF_UNICODETEXT, block);
+        }
+        CloseClipboard();
+    }
+
+    // xclip reading a target while the program serves its requests.
+    static desktop::Ran Paste(const std::string& target) {
+        return desktop::Run({"xclip", "-o", "-selection", "clipboard", "-t", target}, "", 30,
+                            host::ServeDesktopClipboard);
+    }
+
+    // xclip holding the clipboard with data of one target, in the
+    // foreground, until another program takes it (or it is stopped).
+    static std::unique_ptr<desktop::Background> Hold(const std::string& target,
+                                                     const std::string& data) {
+        Display* display = XOpenDisplay(nullptr);
+        EXPECT_NE(display, nullptr);
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Window before = XGetSelectionOwner(display, clipboard);
+        auto held = std::make_unique<desktop::Background>(
+            std::vector<std::string>{"xclip", "-i", "-quiet", "-selection", "clipboard", "-t",
+                                     target},
+            data);
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (XGetSelectionOwner(display, clipboard) == before && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_NE(XGetSelectionOwner(display, clipboard), before) << "xclip did not take it";
+        XCloseDisplay(display);
+        return held;
+    }
+
+    // The data of a format as the program reads it, up to its zero.
+    static std::string Read(UINT format, bool* present) {
+        std::string bytes;
+        EXPECT_TRUE(OpenClipboard(nullptr));
+        const auto* data = static_cast<const char*>(GetClipboardData(format));
+        *present = data != nullptr;
+        if (data && format == CF_UNICODETEXT) {
+            std::size_t n = 0;
+            while (reinterpret_cast<const char16_t*>(data)[n] != 0) {
+                ++n;
+            }
+            bytes.assign(data, n * 2);
+        } else if (data) {
+            bytes.assign(data);
+        }
+        CloseClipboard();
+        return bytes;
+    }
+
+    static desktop::Xvfb* server;
+    static std::string startError;
+};
+desktop::Xvfb* X11ClipboardTest::server = nullptr;
+std::string X11ClipboardTest::startError;
+
+TEST_F(X11ClipboardTest, OtherProgramsPasteTheProgramsTexts) {
+    const std::string rich = "{\\rtf1\\ansi \\u1488\\par}\r\n";
+    const std::u16string text = u"\u05D0\u05B8 b\r\n";
+    Place(&rich, &text);
+    desktop::Ran targets = Paste("TARGETS");
+    ASSERT_EQ(targets.exitCode, 0);
+    for (const char* target : {"TARGETS", "TIMESTAMP", "text/rtf", "text/richtext", "UTF8_STRING",
+                               "text/plain;charset=utf-8"}) {
+        EXPECT_NE(targets.output.find(std::string(target) + "\n"), std::string::npos) << target;
+    }
+    for (const char* target : {"text/rtf", "text/richtext"}) {
+        desktop::Ran pasted = Paste(target);
+        EXPECT_EQ(pasted.exitCode, 0) << target;
+        EXPECT_EQ(pasted.output, rich) << target;
+    }
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        desktop::Ran pasted = Paste(target);
+        EXPECT_EQ(pasted.exitCode, 0) << target;
+        EXPECT_EQ(pasted.output, "\xD7\x90\xD6\xB8 b\r\n") << target;
+    }
+    EXPECT_NE(Paste("STRING").exitCode, 0) << "a target not offered is refused";
+
+    // Only what is on the clipboard is offered.
+    Place(&rich, nullptr);
+    targets = Paste("TARGETS");
+    EXPECT_EQ(targets.output.find("UTF8_STRING"), std::string::npos);
+    EXPECT_NE(Paste("UTF8_STRING").exitCode, 0);
+    EXPECT_EQ(Paste("text/rtf").output, rich);
+}
+
+TEST_F(X11ClipboardTest, LargeDataGoesOutInPieces) {
+    host::SetDesktopClipboardPieceSize(1000);
+    std::string rich = "{\\rtf1 ";
+    for (int i = 0; rich.size() < 123457; ++i) {
+        rich += "\\u" + std::to_string(1488 + i % 27);
+    }
+    rich += "}";
+    Place(&rich, nullptr);
+    desktop::Ran pasted = Paste("text/rtf");
+    EXPECT_EQ(pasted.exitCode, 0);
+    EXPECT_EQ(pasted.output.size(), rich.size());
+    EXPECT_TRUE(pasted.output == rich);
+}
+
+TEST_F(X11ClipboardTest, TheProgramReadsWhatAnotherProgramHolds) {
+    const std::string other = "{\\rtf1 \\u1489 other}\r\n";
+    auto held = Hold("text/rtf", other);
+    bool present = false;
+    EXPECT_EQ(Read(RichText(), &present), other);
+    EXPECT_TRUE(present);
+
+    held = Hold("UTF8_STRING", "a\xD7\x90\xFF");
+    const std::string units = Read(CF_UNICODETEXT, &present);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(units.data()), units.size() / 2),
+              u"a\u05D0\uFFFD");
+    held.reset();
+
+    {
+        OtherOwner owner(Targets{{"text/richtext", other}, {"text/plain;charset=utf-8", "b"}});
+        EXPECT_EQ(Read(RichText(), &present), other) << "text/richtext without text/rtf";
+        EXPECT_EQ(Read(CF_UNICODETEXT, &present), std::string("b\0", 2));
+    }
+    OtherOwner owner(Targets{{"text/html", "<p>x</p>"}});
+    Read(RichText(), &present);
+    EXPECT_FALSE(present) << "no rich text among its targets";
+    Read(CF_UNICODETEXT, &present);
+    EXPECT_FALSE(present) << "no text among its targets";
+}
+
+TEST_F(X11ClipboardTest, TheProgramReadsLargeDataInPieces) {
+    std::string other = "{\\rtf1 ";
+    while (other.size() < (std::size_t{3} << 20)) {
+        other += "\\u1488\\u1456 ";
+    }
+    other += "}";
+    auto held = Hold("text/rtf", other);
+    bool present = false;
+    const std::string read = Read(RichText(), &present);
+    EXPECT_TRUE(present);
+    EXPECT_EQ(read.size(), other.size());
+    EXPECT_TRUE(read == other);
+}
+
+// An owner that never answers costs the program a few seconds, not more.
+TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
+    Display* silent = XOpenDisplay(nullptr);
+    ASSERT_NE(silent, nullptr);
+    const Window window =
+        XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
+    XSync(silent, False);
+    const auto start = Clock::now();
+    bool present = true;
+    Read(RichText(), &present);
+    const auto waited = Clock::now() - start;
+    EXPECT_FALSE(present);
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    XCloseDisplay(silent);
+}
+
+TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheProgramsOwn) {
+    const std::u16string text = u"ours";
+    Place(nullptr, &text);
+    bool present = false;
+    EXPECT_EQ(Read(CF_UNICODETEXT, &present), std::string("o\0u\0r\0s\0", 8));
+    OtherOwner owner(Targets{{"text/html", "<p>theirs</p>"}});
+    Read(CF_UNICODETEXT, &present);
+    EXPECT_FALSE(present);
+}
+
+} // namespace
