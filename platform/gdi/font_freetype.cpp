@@ -86,24 +86,61 @@ bool CoversHebrewLetters(FcCharSet* set) {
     return true;
 }
 
-bool HasFamily(FcPattern* font, const std::string& family) {
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-        if (SameName(reinterpret_cast<const char*>(name), family))
+// Lists of faces by family, destroyed at exit before fontconfig stops.
+struct FamilyLists {
+    std::map<std::string, FcFontSet*> sets;
+    ~FamilyLists() {
+        for (auto& [family, set] : sets)
+            if (set)
+                FcFontSetDestroy(set);
+    }
+};
+
+// The scalable faces of a family (by any of its names, as fontconfig
+// compares them), listed once and kept.
+FcFontSet* FacesOf(const std::string& family) {
+    Fonts(); // started before the lists are made, so that it stops after they go
+    static FamilyLists listed;
+    auto [it, added] = listed.sets.try_emplace(family, nullptr);
+    if (!added)
+        return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    it->second = FcFontList(Fonts(), pattern, nullptr);
+    FcPatternDestroy(pattern);
+    if (it->second && it->second->nfont == 0) {
+        FcFontSetDestroy(it->second);
+        it->second = nullptr;
+    }
+    return it->second;
+}
+
+bool CoversHebrew(FcPattern* font) {
+    FcCharSet* chars = nullptr;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
+           CoversHebrewLetters(chars);
+}
+
+bool AnyHebrew(FcFontSet* faces) {
+    for (int i = 0; faces && i < faces->nfont; ++i)
+        if (CoversHebrew(faces->fonts[i]))
             return true;
     return false;
 }
 
-// The family of the best Hebrew face, found once.
+// The family of the best Hebrew face, found once: the preferred families
+// are asked for by name, and only without them is every face listed.
 const std::string& BestHebrewFamily() {
     static const std::string best = [] {
-        static const char* preferred[] = {"David CLM", "Frank Ruehl CLM", "Miriam CLM",
-                                          "Nachlieli CLM"};
+        for (const char* preferred :
+             {"David CLM", "Frank Ruehl CLM", "Miriam CLM", "Nachlieli CLM"})
+            if (AnyHebrew(FacesOf(preferred)))
+                return std::string(preferred);
         FcPattern* all = FcPatternCreate();
         FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_CHARSET, nullptr);
         FcFontSet* set = FcFontList(Fonts(), all, fields);
-        std::string found, culmus, any;
-        int rank = 99;
+        std::string culmus, any;
         for (int i = 0; set && i < set->nfont; ++i) {
             FcPattern* font = set->fonts[i];
             FcCharSet* chars = nullptr;
@@ -113,11 +150,6 @@ const std::string& BestHebrewFamily() {
                 FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
                 continue;
             std::string name = reinterpret_cast<const char*>(family);
-            for (int p = 0; p < 4; ++p)
-                if (p < rank && name == preferred[p]) {
-                    rank = p;
-                    found = name;
-                }
             bool isCulmus = FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch &&
                             std::strstr(reinterpret_cast<const char*>(file), "culmus");
             if (isCulmus && (culmus.empty() || name < culmus))
@@ -129,7 +161,7 @@ const std::string& BestHebrewFamily() {
             FcFontSetDestroy(set);
         FcObjectSetDestroy(fields);
         FcPatternDestroy(all);
-        return !found.empty() ? found : !culmus.empty() ? culmus : any;
+        return !culmus.empty() ? culmus : any;
     }();
     return best;
 }
@@ -139,39 +171,59 @@ struct Match {
     int index = 0;
 };
 
-enum class Substitute { No, IfHebrew };
-
-// The face for a family and weight; false when fontconfig has no such family
-// (with Substitute::IfHebrew, fontconfig's stand-in is taken when it has the
-// Hebrew letters: "Tahoma" or "System" become a sans face of this machine).
-bool MatchFamily(const std::string& family, bool bold, Match& match, Substitute substitute) {
+// A family and weight as fontconfig asks for them.
+FcPattern* Request(const std::string& family, bool bold) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    return pattern;
+}
+
+// Takes a matched face; false for none. With `hebrewOnly`, only a face
+// with the Hebrew letters is taken.
+bool Take(FcPattern* font, Match& match, bool hebrewOnly) {
+    FcChar8* file = nullptr;
+    bool ok = font && (!hebrewOnly || CoversHebrew(font)) &&
+              FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch;
+    if (ok) {
+        match.file = reinterpret_cast<const char*>(file);
+        match.index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &match.index);
+    }
+    if (font)
+        FcPatternDestroy(font);
+    return ok;
+}
+
+// The family's face for the weight, ranked by fontconfig among the family's
+// own faces: a tenth of the cost of matching against every face of the
+// machine, which the configuration's rules would not change for a family
+// that is there. False when there is no such family.
+bool MatchFamily(const std::string& family, bool bold, Match& match) {
+    FcFontSet* faces = FacesOf(family);
+    if (!faces)
+        return false;
+    FcPattern* pattern = Request(family, bold);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* font = FcFontSetMatch(Fonts(), &faces, 1, pattern, &result);
+    FcPatternDestroy(pattern);
+    return Take(font, match, false);
+}
+
+// fontconfig's stand-in for a family it does not have, taken when it has
+// the Hebrew letters: "Tahoma" or "System" become a sans face of this
+// machine.
+bool Substitute(const std::string& family, bool bold, Match& match) {
+    FcPattern* pattern = Request(family, bold);
     FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* font = FcFontMatch(Fonts(), pattern, &result);
     FcPatternDestroy(pattern);
-    bool ok = false;
-    FcChar8* file = nullptr;
-    FcCharSet* chars = nullptr;
-    bool acceptable = font && (HasFamily(font, family) ||
-                               (substitute == Substitute::IfHebrew &&
-                                FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                                CoversHebrewLetters(chars)));
-    if (acceptable && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
-        match.file = reinterpret_cast<const char*>(file);
-        int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        match.index = index;
-        ok = true;
-    }
-    if (font)
-        FcPatternDestroy(font);
-    return ok;
+    return Take(font, match, true);
 }
 
 bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
@@ -183,9 +235,9 @@ bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
         match = it->second;
         return true;
     }
-    if (family.empty() || !MatchFamily(family, bold, match, Substitute::IfHebrew)) {
+    if (family.empty() || (!MatchFamily(family, bold, match) && !Substitute(family, bold, match))) {
         const std::string& best = BestHebrewFamily();
-        if (best.empty() || !MatchFamily(best, bold, match, Substitute::No))
+        if (best.empty() || !MatchFamily(best, bold, match))
             return false;
     }
     known[key] = match;
