@@ -20,9 +20,10 @@ namespace gdi {
 // FreeType has mapped.
 hb_face_t* HarfBuzzFace(FT_Face face);
 
-// Glyph outlines of one face at one size as HarfBuzz reads them, unhinted,
-// in 1/64 pixel (glyph_raster.cpp). For CFF outlines this costs a quarter of
-// FreeType's loading, which clears its hinter's tables for every glyph.
+// Glyph outlines of one face at one size as HarfBuzz reads them, in 1/64
+// pixel, unhinted but for the letters' height (glyph_raster.cpp). For CFF
+// outlines this costs a quarter of FreeType's loading, which clears its
+// hinter's tables for every glyph.
 class OutlineReader {
   public:
     OutlineReader(FT_Face face, long scale); // scale: pixels per em in 64ths
@@ -35,6 +36,7 @@ class OutlineReader {
     FT_Outline* Read(unsigned index);
 
   private:
+    void SnapFlatTops(long scale);
     hb_font_t* font_ = nullptr;
 };
 

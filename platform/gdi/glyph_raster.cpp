@@ -53,6 +53,8 @@ struct Builder {
     }
 };
 
+constexpr hb_codepoint_t kHe = 0x05D4;
+
 Builder& SharedBuilder() {
     static Builder builder;
     return builder;
@@ -106,16 +108,25 @@ OutlineReader::OutlineReader(FT_Face face, long scale) {
         return;
     font_ = hb_font_create(hbFace);
     hb_font_set_scale(font_, static_cast<int>(scale), static_cast<int>(scale));
-    // Rows: the letters' flat top (he's) on a whole pixel, as hinting would
-    // put it, by a vertical scale a few per cent off the horizontal one.
-    hb_codepoint_t he = 0;
+    SnapFlatTops(scale);
+}
+
+// The letters' flat top (he's, or x's in a face without Hebrew) on a whole
+// pixel, as light hinting puts it, by a vertical scale slightly off the
+// horizontal one: the horizontal bars at the top of the letters then fill
+// whole rows. Left alone where the letters are too short for a change of
+// half a pixel to stay small.
+void OutlineReader::SnapFlatTops(long scale) {
+    constexpr hb_position_t kShortest = 4 * 64; // letter height in 1/64 pixel
+    hb_codepoint_t letter = 0;
     hb_glyph_extents_t extents{};
-    if (hb_font_get_nominal_glyph(font_, 0x05D4, &he) &&
-        hb_font_get_glyph_extents(font_, he, &extents) && extents.y_bearing > 32) {
-        const long top = extents.y_bearing;
-        const long whole = (top + 32) & ~63L;
-        hb_font_set_scale(font_, static_cast<int>(scale), static_cast<int>(scale * whole / top));
-    }
+    if (!(hb_font_get_nominal_glyph(font_, kHe, &letter) ||
+          hb_font_get_nominal_glyph(font_, 'x', &letter)) ||
+        !hb_font_get_glyph_extents(font_, letter, &extents) || extents.y_bearing < kShortest)
+        return;
+    const long top = extents.y_bearing;
+    const long whole = (top + 32) & ~63L;
+    hb_font_set_scale(font_, static_cast<int>(scale), static_cast<int>(scale * whole / top));
 }
 
 OutlineReader::~OutlineReader() {
