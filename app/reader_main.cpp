@@ -2,6 +2,7 @@
 // the main window, the message loop, and giving the task bar back.
 #include "app/app.h"
 #include "fonts/fonts.h"
+#include "frame/frame.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
@@ -93,6 +94,7 @@ void RunFirstFontDialog(HWND window) {
                             static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window,
                             FontDialogProc, reinterpret_cast<LPARAM>(&appState.font));
     ApplyViewFont(appState.view, &appState.font);
+    UpdateScrollBar(window); // the range of the new layout
 }
 
 } // namespace

@@ -11,6 +11,13 @@ xvfb_prefix=lumavel-idle
 source "$(dirname "$0")/../tests/support/xvfb.sh"
 start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
+# A registry with a chosen face, so that the reader opens on the book rather
+# than on the first start's Choose Font dialog.
+chosen_face() { # FILE
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$1"
+}
+chosen_face "$work/registry.reg"
+
 "$program" --registry "$work/registry.reg" "$@" >"$work/out.txt" 2>&1 &
 app=$!
 sleep 2 # started, first frame shown

@@ -16,6 +16,12 @@ work=$(mktemp -d /tmp/lumavel-memory-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
 
+# A registry with a chosen face, so that the reader opens on the book rather
+# than on the first start's Choose Font dialog.
+chosen_face() { # FILE
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$1"
+}
+
 # Article 1 with its body (everything after the subtitle record) k times.
 make_book() {
   rm -rf "$work/book" "$work/out"
@@ -43,6 +49,7 @@ cmake -S "$source" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DLUMAVEL_TESTS=O
   -DLUMAVEL_BENCH=OFF -DLUMAVEL_CONTENT_DIR="$work/out" >/dev/null
 cmake --build "$work/build" --target lumavel -j"$jobs" >/dev/null
 
+chosen_face "$work/r.reg"
 printf 'key END\nkey HOME\n' >"$work/script.txt"
 peak=$(/usr/bin/time -f '%M' "$work/build/lumavel" --headless --script "$work/script.txt" \
   --registry "$work/r.reg" 2>&1 >/dev/null | tail -1)

@@ -53,7 +53,12 @@ printf '' >"$work/s.txt"
 reader() { # arguments after the reader's own; a fresh registry is set up by fresh
   "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" "$@" >/dev/null
 }
-fresh() { rm -f "$work/r.reg"*; }
+# A fresh registry holds only a chosen face, so that the reader opens on the
+# book rather than on the first start's Choose Font dialog.
+fresh() {
+  rm -f "$work/r.reg"*
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$work/r.reg"
+}
 
 # Microseconds since the epoch, read without starting a process.
 now_us() { now=${EPOCHREALTIME/[.,]/}; }

@@ -58,3 +58,72 @@ BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code);
 // outside the packed data or before the start of the output shows the
 // message "UnCompress() buffer error!" and gives code 5.
 BYTE* UnCompress(const PackedStream* stream, int* code);
+
+// ---------------------------------------------------------------------------
+// The section index: the book's table of contents, content number
+// IndexContentNumber (state/state.h). An entry list is IndexEntry records
+// back to back, in pre-order, ended by a record whose flags byte is 0:
+//   id (16 bits, little-endian), flags, level, title codes, a zero byte.
+// Nesting is only the level of consecutive entries.
+//
+// Every entry list handed out here has been checked (CheckEntryList): each
+// record and its title's zero byte lie inside the buffer, the end record's
+// flags byte does too, and the buffer is below 65,536 bytes, so that every
+// title offset fits 16 bits. A list that fails the check is refused whole.
+//
+// Ownership: entry lists are blocks from the plain heap (HeapAlloc on the
+// process heap), released with HeapFree; the section tree adopts the one it
+// shows. The operations that take lists say which of them they release.
+
+constexpr WORD EntrySection = 0x8000; // id: has children, opened and closed by a tap
+constexpr WORD EntryArticle = 0x4000; // id: opens the article numbered by the low bits
+constexpr WORD EntryNumberMask = 0x3FFF;
+constexpr BYTE EntryShown = 0x80;     // flags: shown when laid out
+constexpr BYTE EntryExpanded = 0x40;  // flags: a section open when laid out
+constexpr BYTE EntryStyleMask = 0x1F; // flags: the title's style
+constexpr int EntryFlagsOffset = 2;
+constexpr int EntryLevelOffset = 3;
+constexpr int EntryTitleOffset = 4;
+constexpr int EntryOverhead = 5;        // the four header bytes and the title's zero byte
+constexpr int EndRecordSize = 5;        // five zero bytes
+constexpr DWORD EntryListLimit = 65536; // a list is always shorter
+
+// The Bookmarks section built from the bookmark list.
+constexpr WORD BookmarksSectionId = 0x8877;  // a section, number 2167
+constexpr BYTE BookmarksSectionFlags = 0xC1; // shown, expanded, style 1
+constexpr BYTE BookmarksSectionLevel = 1;
+constexpr BYTE BookmarkEntryFlags = 0x81; // shown, style 1
+constexpr BYTE BookmarkEntryLevel = 2;
+
+inline WORD EntryId(const BYTE* record) {
+    return static_cast<WORD>(record[0] | record[1] << 8);
+}
+inline bool IsEndRecord(const BYTE* record) {
+    return record[EntryFlagsOffset] == 0;
+}
+// The title's length in codes, its zero byte not counted.
+DWORD EntryTitleLength(const BYTE* record);
+// The record after this one: the title length plus 5 bytes further on.
+const BYTE* NextEntry(const BYTE* record);
+// The bytes of a checked list's records, its end record not counted.
+DWORD EntryListLength(const BYTE* list);
+
+// True when the length bytes at list hold a whole entry list as above.
+bool CheckEntryList(const BYTE* list, DWORD length);
+
+// Loads and checks the section index; none when the resource is missing,
+// does not decompress, or is not a well-formed entry list.
+BYTE* LoadSectionIndex();
+// The list to show: with bookmarks (appState.bookmarkCount above 0), a new
+// list of the Bookmarks section followed by the index's records, releasing
+// the index; otherwise, or when that cannot be built, the index unchanged.
+BYTE* PrependBookmarksSection(BYTE* index);
+// The Bookmarks section: its header record, one record per bookmarked
+// article found in the index (none: no index), in bookmark order, and an
+// end record. None when memory runs out or the section would not fit a list.
+BYTE* BuildBookmarksSection(const BYTE* index);
+// The records of first, then those of second, then an end record, in a new
+// list; both inputs are released. An absent list gives the other one. When
+// the joined list cannot be had (no memory, or not shorter than 65,536
+// bytes) first is released and second returned unchanged.
+BYTE* JoinEntryLists(BYTE* first, BYTE* second);

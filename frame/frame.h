@@ -34,6 +34,12 @@ bool PointInTextArea(const TextView* view, int x, int y);
 // Reverse option of flags, for runs converted or drawn outside the view.
 DisplayMode ReaderDisplayMode();
 
+// The shell set-up of a full-screen dialog (the Choose Section and Choose
+// Font dialogs): SHInitDialog with the flags, and the Done button unless the
+// reader runs in full-screen mode, where the dialog is then moved up to the
+// top of the screen.
+void InitHandheldDialog(HWND dialog, DWORD flags);
+
 // Check marks: toggle flips the item's mark, set puts it to wanted.
 constexpr int CheckModeToggle = 0;
 constexpr int CheckModeSet = 1;

@@ -279,6 +279,11 @@ const WCHAR PresentationDecomposition[27][4] = {
     {0xFB49, 0x05E9, 0x05BC, 0},      {0xFB4A, 0x05EA, 0x05BC, 0}, {0xFB4B, 0x05D5, 0x05B9, 0},
 };
 
+// The title of the Bookmarks section at the head of the section tree: the
+// word "siman" (a mark, a bookmark), samekh yod mem final-nun, in display
+// order as every right-to-left title is stored, and its zero byte.
+const ContentCode BookmarksTitle[BookmarksTitleLength + 1] = {112, 111, 106, 114, 0};
+
 namespace {
 
 constexpr int LetterCount = LastLetterCode - FirstLetterCode + 1;

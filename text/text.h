@@ -92,6 +92,11 @@ extern const BYTE CodePageTable[TableCodeCount];
 // Presentation form, base letter, first mark, second mark (or 0).
 extern const WCHAR PresentationDecomposition[27][4];
 
+// The word for bookmarks: the title of the Bookmarks section of the section
+// tree, BookmarksTitleLength codes and a zero byte.
+constexpr int BookmarksTitleLength = 4;
+extern const ContentCode BookmarksTitle[BookmarksTitleLength + 1];
+
 // Returns a NUL-ended UTF-16 string, or none when no memory is available.
 // extra (optional) receives the units added minus the codes dropped.
 WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, int* extra,

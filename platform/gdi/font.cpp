@@ -3,6 +3,7 @@
 #include "platform/gdi/internal.h"
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -18,10 +19,23 @@ std::map<std::string, std::weak_ptr<FontImpl>>& RealisedFaces() {
     return faces;
 }
 
+// Weights below 600 make the regular face and the others the bold one, so
+// that fonts asking for 0 (any), 400 or 700 share what they draw with.
 std::string FaceKey(const LOGFONTW& lf) {
-    std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+    LOGFONTW face = lf;
+    face.lfWeight = lf.lfWeight >= 600 ? FW_BOLD : FW_NORMAL;
+    std::string key(reinterpret_cast<const char*>(&face), sizeof face);
     key += testFaceByDefault ? 'T' : 'F';
     return key;
+}
+
+// The faces of the fonts deleted last stay realised, glyph caches and all,
+// so that a font made again soon after (a dialog opened again, the view's
+// fonts made anew) finds its glyphs drawn already.
+constexpr std::size_t KeptFaces = 4;
+std::deque<std::shared_ptr<FontImpl>>& RecentlyReleased() {
+    static std::deque<std::shared_ptr<FontImpl>> kept;
+    return kept;
 }
 
 FontImpl* CreateFace(const LOGFONTW& lf) {
@@ -92,7 +106,20 @@ bool IsTestFaceName(const WCHAR* name) {
     }
 }
 
-Font::~Font() = default;
+Font::~Font() {
+    if (!shared || stock)
+        return;
+    std::deque<std::shared_ptr<FontImpl>>& kept = RecentlyReleased();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (*it == shared) {
+            kept.erase(it);
+            break;
+        }
+    }
+    kept.push_back(std::move(shared));
+    if (kept.size() > KeptFaces)
+        kept.pop_front();
+}
 
 FontImpl* RealiseFace(Font* font) {
     if (font->impl)

@@ -376,10 +376,12 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
         ascentUnits = upem * 0.8;
         descentUnits = upem * 0.2;
     }
-    int requested = lf.lfHeight == 0 ? kDefaultCellHeight
-                                     : static_cast<int>(std::abs(static_cast<long>(lf.lfHeight)));
-    if (requested > kLargestHeight)
-        requested = kLargestHeight;
+    // Clamped before it is narrowed: the magnitude of the most negative
+    // height does not fit an int.
+    const long magnitude = std::abs(static_cast<long>(lf.lfHeight));
+    const int requested = lf.lfHeight == 0             ? kDefaultCellHeight
+                          : magnitude > kLargestHeight ? kLargestHeight
+                                                       : static_cast<int>(magnitude);
     double ppem;
     int height;
     if (lf.lfHeight >= 0) {

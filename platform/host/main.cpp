@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <errno.h>
 #include <string>
 
 namespace {
+
+// The version of the build (the project's), for --version.
+constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 
 // Where the picture goes when there is no display to show the program on.
 constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
@@ -83,6 +87,10 @@ int main(int argc, char** argv) {
     host::HostOptions options = parsed.options;
     if (options.help) {
         std::fputs(host::HostOptionsHelp(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", program_invocation_short_name, ProgramVersion);
         return 0;
     }
     std::string registry =

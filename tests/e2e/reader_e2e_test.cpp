@@ -19,14 +19,15 @@ using e2e::ReadFile;
 
 constexpr const char16_t* MakerKey = u"software\\Orvanet";
 
+// The values given, and a chosen face so that no run stops at the first
+// start's Choose Font dialog.
 std::string Registry(const std::string& bookValues, const std::string& makerValues = "") {
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     if (!makerValues.empty()) {
         text += "[HKEY_CURRENT_USER\\software\\Orvanet]\n" + makerValues + "\n";
     }
-    if (!bookValues.empty()) {
-        text += "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n" + bookValues + "\n";
-    }
+    text += "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n\"FontName\"=\"David CLM\"\n" +
+            bookValues + "\n";
     return text;
 }
 
@@ -66,6 +67,7 @@ int TextY(const std::string& trace, const std::string& s) {
 
 TEST(FirstStart, StoresTheDefaultsAndOpensArticleOneAtItsTop) {
     ReaderFolder folder;
+    folder.StartEmpty();
     ReaderRun run = folder.Run("snap " + folder.Path("first.png") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(folder.HasValue(BookKey, u"Program Path"));
@@ -220,6 +222,19 @@ TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
     EXPECT_EQ(PositionAfter("", far), end);
 }
 
+// "FontSize" may hold any 32-bit value: the reader starts, pages and ends
+// cleanly with each, and keeps the stored value for the next start.
+TEST(Restart, AnyStoredFontSizeStartsAndIsKept) {
+    for (const char* size :
+         {"80000000", "80000001", "7fffffff", "c0000000", "40000000", "ffffffff", "00000400"}) {
+        ReaderFolder folder;
+        folder.WriteRegistry(Registry(std::string("\"FontSize\"=dword:") + size + "\n"));
+        ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n");
+        EXPECT_EQ(run.exitCode, 0) << size << ": " << run.errors;
+        EXPECT_EQ(Number(folder, u"FontSize"), std::stoul(size, nullptr, 16)) << size;
+    }
+}
+
 // A "SurroundingGutter" below 0 or too large for any screen counts as 0:
 // the screen is the one without a gutter, and no text is drawn outside it.
 TEST(Bars, ANegativeOrOversizedGutterCountsAsZero) {
@@ -346,6 +361,9 @@ class OutOfMemory : public testing::TestWithParam<FailedAllocation> {};
 
 TEST_P(OutOfMemory, EndsTheReaderCleanlyWithItsSettingsSaved) {
     ReaderFolder folder;
+    // An empty registry: nothing is read during the load, where a save
+    // would write nothing.
+    folder.StartEmpty();
     const std::string fail = std::to_string(GetParam().n) + (GetParam().fromThenOn ? "+" : "");
     ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n", {"--fail-alloc", fail});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -422,15 +440,26 @@ TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // The second copy of the same settings finds the first, hands over and
-    // ends at once; its script would have moved down a page had it run.
+    // ends once the first has handled the hand-over (its Choose Section
+    // dialog, closed here by Escape); its script would have moved down a
+    // page had it run.
     std::string errors;
     std::ofstream(folder.Path("second.txt")) << "key NEXT\n";
-    int second =
-        e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
-                         "--registry", folder.Path("registry.reg")},
-                        folder.Path("run"), 30, &errors);
+    int second = -1;
+    std::thread start([&] {
+        second =
+            e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script",
+                             folder.Path("second.txt"), "--registry", folder.Path("registry.reg")},
+                            folder.Path("run"), 30, &errors);
+    });
+    for (int i = 0; i < 500 && ReadFile(folder.Path("trace.jsonl")).find("Choose Section") ==
+                                   std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    first.Send("key ESCAPE\nkey DOWN\n");
+    start.join();
     EXPECT_EQ(second, 0) << errors;
-    first.Send("key DOWN\n");
     EXPECT_EQ(first.Finish(30), 0);
     EXPECT_EQ(Number(folder, u"LastPosition"), 1u);
 }

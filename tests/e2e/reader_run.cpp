@@ -115,10 +115,15 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& runtime,
     return code;
 }
 
+const char* const FaceChosenRegistry = "Windows Registry Editor Version 5.00\n\n"
+                                       "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+                                       "\"FontName\"=\"David CLM\"\n";
+
 ReaderFolder::ReaderFolder() {
     char pattern[] = "/tmp/lumavel-e2e-XXXXXX";
     folder_ = mkdtemp(pattern);
     mkdir(Path("run").c_str(), 0700);
+    WriteRegistry(FaceChosenRegistry);
 }
 
 ReaderFolder::~ReaderFolder() {
@@ -130,6 +135,10 @@ ReaderFolder::~ReaderFolder() {
 
 void ReaderFolder::WriteRegistry(const std::string& text) const {
     WriteFile(Path("registry.reg"), text);
+}
+
+void ReaderFolder::StartEmpty() const {
+    unlink(Path("registry.reg").c_str());
 }
 
 ReaderRun ReaderFolder::Run(const std::string& script,

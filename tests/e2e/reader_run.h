@@ -16,7 +16,12 @@ struct ReaderRun {
     std::string trace;  // the --trace file
 };
 
+// A registry holding only a chosen face ("FontName"), so that a run opens
+// on the book rather than on the first start's Choose Font dialog.
+extern const char* const FaceChosenRegistry;
+
 // A folder of its own for one test: registry.reg, script.txt, trace.jsonl.
+// The registry starts as FaceChosenRegistry.
 class ReaderFolder {
   public:
     ReaderFolder();
@@ -24,6 +29,8 @@ class ReaderFolder {
     std::string Path(const char* name) const { return folder_ + "/" + name; }
     // Writes the registry file before the run (a .reg text).
     void WriteRegistry(const std::string& text) const;
+    // No registry file at all: the run is a first start.
+    void StartEmpty() const;
     // Runs lumavel --headless with the script and any further options.
     ReaderRun Run(const std::string& script, const std::vector<std::string>& options = {}) const;
 

@@ -360,4 +360,33 @@ TEST_F(LayoutTest, ApplyViewFontRemakesTheFontsAndLaysOut) {
     }
 }
 
+// A new size keeps the row number the reader was at; the paint that follows
+// clamps it when the article became shorter than that, and draws the lines
+// in the new height.
+TEST_F(LayoutTest, ApplyViewFontKeepsTheRowAndPaintsTheNewSize) {
+    // Two lines a record at size 60 (letters of 30 px, spaces of 20), one at
+    // 20 and 12.
+    std::vector<Record> records(30, {Plain, 0, "ab cd ef gh"});
+    ASSERT_EQ(Layout(records), LayoutDone);
+    FontSpec spec;
+    UseTestFace(&spec, 60);
+    ASSERT_EQ(ApplyViewFont(view, &spec), 0);
+    EXPECT_EQ(view->totalRows, 60);
+    view->topRow = 25;
+    UseTestFace(&spec, 20);
+    EXPECT_EQ(ApplyViewFont(view, &spec), 0);
+    EXPECT_EQ(view->totalRows, 30);
+    EXPECT_EQ(view->topRow, 25);
+    EXPECT_EQ(Line(0).height, 20);
+    EXPECT_EQ(view->rowsDrawn, 5) << "rows 25 to 29";
+    view->topRow = 40;
+    UseTestFace(&spec, 12);
+    EXPECT_EQ(ApplyViewFont(view, &spec), 0);
+    EXPECT_EQ(view->topRow, 30 - 320 / 12) << "clamped by the paint";
+    EXPECT_EQ(view->rowsDrawn, 320 / 12);
+    // Without a text the fonts are made anew, and nothing is laid out or painted.
+    LayoutArticle(view, nullptr, ReplaceText);
+    EXPECT_EQ(ApplyViewFont(view, &spec), 1);
+}
+
 } // namespace
