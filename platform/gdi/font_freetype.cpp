@@ -1,7 +1,8 @@
 // Real faces: matched by family name through fontconfig, rasterised by
 // FreeType into anti-aliased coverage that the glyph cache keeps. CFF
-// outlines are read by HarfBuzz, unhinted; TrueType outlines are loaded by
-// FreeType with light hinting.
+// outlines are read by HarfBuzz, with the letters' height on the pixel grid
+// and otherwise unhinted; TrueType outlines are loaded by FreeType with
+// light hinting.
 //
 // Heights: lfHeight > 0 is the cell height in pixels (ascent + descent, from
 // the face's Windows ascent and descent); lfHeight < 0 is the em height;

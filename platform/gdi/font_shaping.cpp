@@ -65,8 +65,8 @@ constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull; // 2^64 / golde
 // An open-addressing table of the clusters shaped so far, at most half full.
 struct Shaper {
     hb_font_t* font = nullptr;
-    // The plan of the clusters' script and direction, kept: finding it in
-    // the face for every cluster costs a third of shaping a pair.
+    // The plan of the clusters' script and direction, kept rather than
+    // looked up in the face for every cluster.
     hb_shape_plan_t* plan = nullptr;
     hb_segment_properties_t planned = HB_SEGMENT_PROPERTIES_DEFAULT;
     std::vector<std::uint64_t> keys; // 0: a free slot
