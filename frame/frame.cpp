@@ -26,6 +26,20 @@ const WCHAR* Tooltips[ButtonCount + 1] = {
     u"Choose Font", u"Search",           u"Search Again",
 };
 
+// The text offset that starts the row at the top of the view: a new
+// layout at another size shows it at the top again, so that resizing keeps
+// the reader's place rather than the row's number.
+WORD TopTextOffset(const TextView* view) {
+    int rows = 0;
+    for (const LineEntry* line = view->lines; line != nullptr && line->style != 0; ++line) {
+        rows += (line->style & StyleBlankAfter) ? 2 : 1;
+        if (rows > view->topRow) {
+            return line->offset;
+        }
+    }
+    return 0;
+}
+
 TBBUTTON ReaderButton(int image, UINT command) {
     TBBUTTON button{};
     button.iBitmap = image;
@@ -199,7 +213,9 @@ void ResizeReadingArea(HWND window, LPARAM size) {
     }
     TextView* view = appState.view;
     if (view && (view->width != w || view->height != h - appState.barHeight)) {
+        const WORD top = TopTextOffset(view);
         ResizeTextView(view, w, h - appState.barHeight);
+        ShowTextOffset(view, top);
         UpdateScrollBar(window);
     }
 }

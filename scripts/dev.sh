@@ -15,9 +15,11 @@ PACKAGES=(
   # without Hebrew (Nimbus Sans), the Unicode character database
   fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
   # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
-  xvfb xdotool xclip x11-apps imagemagick
-  # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time)
-  clang libclang-rt-14-dev valgrind time
+  # (xev and xprop from x11-utils)
+  xvfb xdotool xclip x11-apps x11-utils imagemagick
+  # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,
+  # strace for the registry benchmark's fsync count)
+  clang libclang-rt-14-dev valgrind time strace
   libreoffice-writer-nogui
 )
 

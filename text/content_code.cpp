@@ -391,17 +391,36 @@ int ReverseDisplayRun(WCHAR* units, int count) {
     return 0;
 }
 
+namespace {
+
+constexpr int UnicodeAlef = 0x05D0;
+
+// The code a typed unit stands for in the search string, or 0 when it
+// stands for nothing. A letter of the font's coding is that letter; a
+// Hebrew letter from the desktop's keyboard is that letter in any coding;
+// other characters of one byte are that byte. Everything else (vowel points,
+// which the search ignores anyway, other scripts, surrogates) is left out:
+// its low byte would be an unrelated character, a wildcard, or the 0 that
+// ends the string.
+BYTE SearchCodeOf(int unit, LONG asciiBase) {
+    if (unit >= asciiBase && unit < asciiBase + LetterCount) {
+        return static_cast<BYTE>(FirstLetterCode + (unit - asciiBase));
+    }
+    if (unit >= UnicodeAlef && unit < UnicodeAlef + LetterCount) {
+        return static_cast<BYTE>(FirstLetterCode + (unit - UnicodeAlef));
+    }
+    return unit <= 0xFF ? static_cast<BYTE>(unit) : 0;
+}
+
+} // namespace
+
 void EncodeSearchText(const WCHAR* typed, LONG asciiBase, BYTE* codes) {
-    const LONG base = asciiBase;
     int n = 0;
     for (int i = 0; typed != nullptr && typed[i] != 0 && n < SearchStringCodes; ++i) {
-        const int u = typed[i];
-        if (u == u' ' && typed[i + 1] == u' ') {
+        const BYTE code = SearchCodeOf(typed[i], asciiBase);
+        // A run of spaces is one space, also across units left out.
+        if (code == 0 || (code == ' ' && n > 0 && codes[n - 1] == ' ')) {
             continue;
-        }
-        BYTE code = static_cast<BYTE>(u & 0xFF);
-        if (u >= base && u < base + LetterCount) {
-            code = static_cast<BYTE>(FirstLetterCode + (u - base));
         }
         codes[n++] = code;
     }

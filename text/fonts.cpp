@@ -11,7 +11,13 @@
 #include "text/internal.h"
 #include "text/text.h"
 
+#include <algorithm>
+
 namespace {
+
+// Style fonts are never asked taller than this, whatever size is stored:
+// far beyond any screen, well inside the platform's coordinates.
+constexpr long long LargestFontHeight = 0x7FFF;
 
 constexpr COLORREF BlueText = 0x00FF0000;
 constexpr COLORREF BlackText = 0x00000000;
@@ -57,13 +63,16 @@ HFONT FallbackFont(const TextView* view) {
 
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key) {
     LOGFONTW lf = {};
-    LONG size = view->font.size;
+    // Scaled in 64 bits and held to the platform's range: a stored size is
+    // any 32-bit value, and the large style's 5/4 of it must not overflow.
+    long long size = view->font.size;
     if (key & StyleLarge) {
         size = size != 0 ? size * 5 / 4 : 20;
     } else if (key & StyleSmall) {
         size = size != 0 ? size * 6 / 8 : 14;
     }
-    lf.lfHeight = size;
+    lf.lfHeight =
+        static_cast<LONG>(std::clamp<long long>(size, -LargestFontHeight, LargestFontHeight));
     lf.lfWeight = (key & StyleBold) ? FW_BOLD : FW_NORMAL;
     for (int i = 0; i < LF_FACESIZE; ++i) {
         lf.lfFaceName[i] = view->font.faceName[i];

@@ -136,7 +136,9 @@ template <typename Unit> void ReverseNumbers(Unit* units, int count) {
 
 // Encodes at most SearchStringCodes typed units into codes (room for
 // SearchStringCodes + 1), ended by a 0; asciiBase decides which typed
-// characters are letters.
+// characters are letters, and Hebrew letters typed as Unicode are letters
+// in every coding. Units of more than one byte that are not letters are
+// left out, and a run of spaces becomes one space.
 constexpr int SearchStringCodes = 33;
 void EncodeSearchText(const WCHAR* typed, LONG asciiBase, BYTE* codes);
 

@@ -48,8 +48,6 @@ FontImpl* CreateFace(const LOGFONTW& lf) {
 FontImpl::~FontImpl() {
     for (Page* page : pages)
         delete page;
-    for (Page* page : indexPages)
-        delete page;
     for (std::uint8_t* block : blocks)
         delete[] block;
 }
@@ -88,15 +86,8 @@ const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
 }
 
 const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
-    if (index >= 0x10000)
-        return noGlyph;
-    Page*& page = indexPages[index >> 8];
-    if (!page)
-        page = new Page;
-    Glyph& glyph = page->glyphs[index & 0xFF];
-    glyph = Glyph{};
+    Glyph& glyph = indexGlyphs[index];
     LoadIndex(index, glyph);
-    page->state[index & 0xFF] = Inked;
     return glyph;
 }
 

@@ -1,5 +1,8 @@
 // Real faces: matched by family name through fontconfig, rasterised by
-// FreeType into anti-aliased coverage that the glyph cache keeps.
+// FreeType into anti-aliased coverage that the glyph cache keeps. CFF
+// outlines are read by HarfBuzz, with the letters' height on the pixel grid
+// and otherwise unhinted; TrueType outlines are loaded by FreeType with
+// light hinting.
 //
 // Heights: lfHeight > 0 is the cell height in pixels (ascent + descent, from
 // the face's Windows ascent and descent); lfHeight < 0 is the em height;
@@ -11,13 +14,11 @@
 // first (David CLM, Frank Ruehl CLM, Miriam CLM, then any). An unknown name
 // gives fontconfig's stand-in for it when that has the Hebrew letters, else
 // the best Hebrew face.
-#include "platform/gdi/internal.h"
+#include "platform/gdi/freetype.h"
 #include "platform/kernel/utf8.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -85,24 +87,61 @@ bool CoversHebrewLetters(FcCharSet* set) {
     return true;
 }
 
-bool HasFamily(FcPattern* font, const std::string& family) {
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-        if (SameName(reinterpret_cast<const char*>(name), family))
+// Lists of faces by family, destroyed at exit before fontconfig stops.
+struct FamilyLists {
+    std::map<std::string, FcFontSet*> sets;
+    ~FamilyLists() {
+        for (auto& [family, set] : sets)
+            if (set)
+                FcFontSetDestroy(set);
+    }
+};
+
+// The scalable faces of a family (by any of its names, as fontconfig
+// compares them), listed once and kept.
+FcFontSet* FacesOf(const std::string& family) {
+    Fonts(); // started before the lists are made, so that it stops after they go
+    static FamilyLists listed;
+    auto [it, added] = listed.sets.try_emplace(family, nullptr);
+    if (!added)
+        return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    it->second = FcFontList(Fonts(), pattern, nullptr);
+    FcPatternDestroy(pattern);
+    if (it->second && it->second->nfont == 0) {
+        FcFontSetDestroy(it->second);
+        it->second = nullptr;
+    }
+    return it->second;
+}
+
+bool CoversHebrew(FcPattern* font) {
+    FcCharSet* chars = nullptr;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
+           CoversHebrewLetters(chars);
+}
+
+bool AnyHebrew(FcFontSet* faces) {
+    for (int i = 0; faces && i < faces->nfont; ++i)
+        if (CoversHebrew(faces->fonts[i]))
             return true;
     return false;
 }
 
-// The family of the best Hebrew face, found once.
+// The family of the best Hebrew face, found once: the preferred families
+// are asked for by name, and only without them is every face listed.
 const std::string& BestHebrewFamily() {
     static const std::string best = [] {
-        static const char* preferred[] = {"David CLM", "Frank Ruehl CLM", "Miriam CLM",
-                                          "Nachlieli CLM"};
+        for (const char* preferred :
+             {"David CLM", "Frank Ruehl CLM", "Miriam CLM", "Nachlieli CLM"})
+            if (AnyHebrew(FacesOf(preferred)))
+                return std::string(preferred);
         FcPattern* all = FcPatternCreate();
         FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_CHARSET, nullptr);
         FcFontSet* set = FcFontList(Fonts(), all, fields);
-        std::string found, culmus, any;
-        int rank = 99;
+        std::string culmus, any;
         for (int i = 0; set && i < set->nfont; ++i) {
             FcPattern* font = set->fonts[i];
             FcCharSet* chars = nullptr;
@@ -112,11 +151,6 @@ const std::string& BestHebrewFamily() {
                 FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
                 continue;
             std::string name = reinterpret_cast<const char*>(family);
-            for (int p = 0; p < 4; ++p)
-                if (p < rank && name == preferred[p]) {
-                    rank = p;
-                    found = name;
-                }
             bool isCulmus = FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch &&
                             std::strstr(reinterpret_cast<const char*>(file), "culmus");
             if (isCulmus && (culmus.empty() || name < culmus))
@@ -128,7 +162,7 @@ const std::string& BestHebrewFamily() {
             FcFontSetDestroy(set);
         FcObjectSetDestroy(fields);
         FcPatternDestroy(all);
-        return !found.empty() ? found : !culmus.empty() ? culmus : any;
+        return !culmus.empty() ? culmus : any;
     }();
     return best;
 }
@@ -138,39 +172,59 @@ struct Match {
     int index = 0;
 };
 
-enum class Substitute { No, IfHebrew };
-
-// The face for a family and weight; false when fontconfig has no such family
-// (with Substitute::IfHebrew, fontconfig's stand-in is taken when it has the
-// Hebrew letters: "Tahoma" or "System" become a sans face of this machine).
-bool MatchFamily(const std::string& family, bool bold, Match& match, Substitute substitute) {
+// A family and weight as fontconfig asks for them.
+FcPattern* Request(const std::string& family, bool bold) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    return pattern;
+}
+
+// Takes a matched face; false for none. With `hebrewOnly`, only a face
+// with the Hebrew letters is taken.
+bool Take(FcPattern* font, Match& match, bool hebrewOnly) {
+    FcChar8* file = nullptr;
+    bool ok = font && (!hebrewOnly || CoversHebrew(font)) &&
+              FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch;
+    if (ok) {
+        match.file = reinterpret_cast<const char*>(file);
+        match.index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &match.index);
+    }
+    if (font)
+        FcPatternDestroy(font);
+    return ok;
+}
+
+// The family's face for the weight, ranked by fontconfig among the family's
+// own faces: a tenth of the cost of matching against every face of the
+// machine, which the configuration's rules would not change for a family
+// that is there. False when there is no such family.
+bool MatchFamily(const std::string& family, bool bold, Match& match) {
+    FcFontSet* faces = FacesOf(family);
+    if (!faces)
+        return false;
+    FcPattern* pattern = Request(family, bold);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* font = FcFontSetMatch(Fonts(), &faces, 1, pattern, &result);
+    FcPatternDestroy(pattern);
+    return Take(font, match, false);
+}
+
+// fontconfig's stand-in for a family it does not have, taken when it has
+// the Hebrew letters: "Tahoma" or "System" become a sans face of this
+// machine.
+bool Substitute(const std::string& family, bool bold, Match& match) {
+    FcPattern* pattern = Request(family, bold);
     FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* font = FcFontMatch(Fonts(), pattern, &result);
     FcPatternDestroy(pattern);
-    bool ok = false;
-    FcChar8* file = nullptr;
-    FcCharSet* chars = nullptr;
-    bool acceptable = font && (HasFamily(font, family) ||
-                               (substitute == Substitute::IfHebrew &&
-                                FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                                CoversHebrewLetters(chars)));
-    if (acceptable && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
-        match.file = reinterpret_cast<const char*>(file);
-        int index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        match.index = index;
-        ok = true;
-    }
-    if (font)
-        FcPatternDestroy(font);
-    return ok;
+    return Take(font, match, true);
 }
 
 bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
@@ -182,9 +236,9 @@ bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
         match = it->second;
         return true;
     }
-    if (family.empty() || !MatchFamily(family, bold, match, Substitute::IfHebrew)) {
+    if (family.empty() || (!MatchFamily(family, bold, match) && !Substitute(family, bold, match))) {
         const std::string& best = BestHebrewFamily();
-        if (best.empty() || !MatchFamily(best, bold, match, Substitute::No))
+        if (best.empty() || !MatchFamily(best, bold, match))
             return false;
     }
     known[key] = match;
@@ -209,10 +263,18 @@ FT_Face OpenFace(const Match& match) {
     return face;
 }
 
-// Row y of a FreeType bitmap, whichever way its rows run.
-const unsigned char* Row(const FT_Bitmap& b, int y) {
-    return b.pitch >= 0 ? b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch
-                        : b.buffer + static_cast<std::ptrdiff_t>(b.rows - 1 - y) * -b.pitch;
+// One glyph is rasterised at a time, so one raster serves every font.
+GlyphRaster& SharedRaster() {
+    static GlyphRaster raster;
+    return raster;
+}
+
+// CFF outlines are read by HarfBuzz (see OutlineReader); FreeType loads
+// TrueType outlines, hinted lightly, and emboldens outlines for a bold it
+// synthesises, advances included.
+bool ReadsOutlinesThroughHarfBuzz(FT_Face face, bool synthesiseBold) {
+    const char* format = FT_Get_Font_Format(face);
+    return !synthesiseBold && FT_IS_SFNT(face) && format && std::strcmp(format, "CFF") == 0;
 }
 
 struct FreeTypeFont : FontImpl {
@@ -220,8 +282,9 @@ struct FreeTypeFont : FontImpl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     bool synthesiseBold = false;
-    long scale = 0;           // pixels per em, in 64ths
-    Shaper* shaper = nullptr; // none: the face has no layout tables
+    long scale = 0;                          // pixels per em, in 64ths
+    Shaper* shaper = nullptr;                // none: the face has no layout tables
+    std::unique_ptr<OutlineReader> outlines; // none: FreeType loads them
 
     // The advance from the font's metrics, without loading the outline;
     // false when the face cannot tell it that way (then the outline's).
@@ -256,57 +319,41 @@ struct FreeTypeFont : FontImpl {
         bool fast = FastAdvance(index, g);
         if (fast && !ink)
             return;
-        if (FT_Load_Glyph(face, index, LoadFlags) != 0)
+        GlyphRaster& raster = SharedRaster();
+        if (outlines && fast) {
+            FT_Outline* outline = outlines->Read(index);
+            if (!outline)
+                return;
+            raster.Render(Library(), *outline);
+        } else if (!RenderSlot(index, g, fast, raster)) {
             return;
+        }
+        if (std::size_t bytes = raster.Bytes())
+            raster.Store(g, Keep(bytes), metrics.tmAscent);
+    }
+
+    // FreeType's own loading into the glyph slot, the advance from it when
+    // the metrics could not tell it.
+    bool RenderSlot(FT_UInt index, Glyph& g, bool fast, GlyphRaster& raster) {
+        if (FT_Load_Glyph(face, index, LoadFlags) != 0)
+            return false;
         FT_GlyphSlot slot = face->glyph;
         if (synthesiseBold)
             FT_GlyphSlot_Embolden(slot);
         if (!fast)
             g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
-            return;
-        const FT_Bitmap& b = slot->bitmap;
-        if (b.width == 0 || b.rows == 0 || b.pixel_mode != FT_PIXEL_MODE_GRAY)
-            return;
-        g.left = slot->bitmap_left;
-        g.top = metrics.tmAscent - slot->bitmap_top;
-        g.width = static_cast<int>(b.width);
-        g.height = static_cast<int>(b.rows);
-        // Runs first (aligned), then the levels of every run.
-        std::size_t levels = 0;
-        int runs = 0;
-        for (int y = 0; y < g.height; ++y) {
-            const unsigned char* src = Row(b, y);
-            int first = 0, end = g.width;
-            while (first < end && src[first] == 0)
-                ++first;
-            while (end > first && src[end - 1] == 0)
-                --end;
-            if (end > first) {
-                ++runs;
-                levels += static_cast<std::size_t>(end - first);
-            }
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        if (!(slot->outline.flags & FT_OUTLINE_OVERLAP)) {
+            raster.Render(Library(), slot->outline);
+            return true;
         }
-        std::uint8_t* memory = Keep(runs * sizeof(GlyphRun) + levels);
-        auto* run = reinterpret_cast<GlyphRun*>(memory);
-        std::uint8_t* level = memory + runs * sizeof(GlyphRun);
-        g.runs = run;
-        g.runCount = runs;
-        g.coverage = level;
-        for (int y = 0; y < g.height; ++y) {
-            const unsigned char* src = Row(b, y);
-            int first = 0, end = g.width;
-            while (first < end && src[first] == 0)
-                ++first;
-            while (end > first && src[end - 1] == 0)
-                --end;
-            if (end == first)
-                continue;
-            *run++ = GlyphRun{static_cast<std::int16_t>(y), static_cast<std::int16_t>(first),
-                              static_cast<std::uint16_t>(end - first), 0};
-            std::memcpy(level, src + first, static_cast<std::size_t>(end - first));
-            level += end - first;
-        }
+        // Overlapping contours: FreeType's renderer samples them finer.
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+            slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+            return false;
+        raster.Take(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+        return true;
     }
 };
 
@@ -330,10 +377,12 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
         ascentUnits = upem * 0.8;
         descentUnits = upem * 0.2;
     }
-    int requested = lf.lfHeight == 0 ? kDefaultCellHeight
-                                     : static_cast<int>(std::abs(static_cast<long>(lf.lfHeight)));
-    if (requested > kLargestHeight)
-        requested = kLargestHeight;
+    // Clamped before it is narrowed: the magnitude of the most negative
+    // height does not fit an int.
+    const long magnitude = std::abs(static_cast<long>(lf.lfHeight));
+    const int requested = lf.lfHeight == 0             ? kDefaultCellHeight
+                          : magnitude > kLargestHeight ? kLargestHeight
+                                                       : static_cast<int>(magnitude);
     double ppem;
     int height;
     if (lf.lfHeight >= 0) {
@@ -426,6 +475,11 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     }
     FillMetrics(*font, lf);
+    if (ReadsOutlinesThroughHarfBuzz(face, font->synthesiseBold)) {
+        font->outlines = std::make_unique<OutlineReader>(face, font->scale);
+        if (!font->outlines->Usable())
+            font->outlines.reset();
+    }
     font->shaper = CreateShaper(face, font->scale);
     font->shapesClusters = font->shaper != nullptr;
     font->holdsText = font->shapesClusters && !font->underline;

@@ -3,13 +3,10 @@
 // their own) and its mark positions both. Each face size keeps a table of
 // the clusters it has shaped, so that steady drawing shapes nothing and
 // allocates nothing.
-#include "platform/gdi/internal.h"
+#include "platform/gdi/freetype.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <hb-ft.h>
 #include <hb-ot.h>
-#include <hb.h>
 
 #include <map>
 #include <memory>
@@ -17,17 +14,29 @@
 
 namespace gdi {
 
-namespace {
-
 // One HarfBuzz face per FreeType face; both live as long as the process
-// (the table is never destroyed, so the faces stay reachable).
+// (the table is never destroyed, so the faces stay reachable). HarfBuzz
+// reads the file FreeType has mapped, table by table where it is needed;
+// only a face FreeType reads through calls is copied table by table.
 hb_face_t* HarfBuzzFace(FT_Face face) {
     static auto& faces = *new std::map<FT_Face, hb_face_t*>;
     auto [it, added] = faces.try_emplace(face, nullptr);
-    if (added)
+    if (!added)
+        return it->second;
+    const FT_Stream file = face->stream;
+    if (file && file->base && file->size > 0) {
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file->base),
+                                         static_cast<unsigned>(file->size), HB_MEMORY_MODE_READONLY,
+                                         nullptr, nullptr);
+        it->second = hb_face_create(blob, static_cast<unsigned>(face->face_index & 0xFFFF));
+        hb_blob_destroy(blob);
+    } else {
         it->second = hb_ft_face_create_referenced(face);
+    }
     return it->second;
 }
+
+namespace {
 
 // Shaping happens one cluster at a time, so one buffer serves every face.
 hb_buffer_t* SharedBuffer() {
@@ -56,11 +65,30 @@ constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull; // 2^64 / golde
 // An open-addressing table of the clusters shaped so far, at most half full.
 struct Shaper {
     hb_font_t* font = nullptr;
+    // The plan of the clusters' script and direction, kept rather than
+    // looked up in the face for every cluster.
+    hb_shape_plan_t* plan = nullptr;
+    hb_segment_properties_t planned = HB_SEGMENT_PROPERTIES_DEFAULT;
     std::vector<std::uint64_t> keys; // 0: a free slot
     std::unique_ptr<ShapedCluster[]> clusters;
     std::size_t used = 0;
 
-    ~Shaper() { hb_font_destroy(font); }
+    ~Shaper() {
+        hb_shape_plan_destroy(plan);
+        hb_font_destroy(font);
+    }
+
+    // The plan for a buffer's properties.
+    hb_shape_plan_t* PlanFor(hb_buffer_t* buffer) {
+        hb_segment_properties_t props;
+        hb_buffer_get_segment_properties(buffer, &props);
+        if (!plan || !hb_segment_properties_equal(&props, &planned)) {
+            hb_shape_plan_destroy(plan);
+            plan = hb_shape_plan_create_cached(hb_font_get_face(font), &props, nullptr, 0, nullptr);
+            planned = props;
+        }
+        return plan;
+    }
 
     std::size_t Slot(std::uint64_t key) const {
         std::size_t mask = keys.size() - 1;
@@ -141,7 +169,8 @@ void Fill(Shaper& shaper, FontImpl& font, const WCHAR* units, int count, ShapedC
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units), count, 0, count);
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(shaper.font, buffer, nullptr, 0);
+    if (!hb_shape_plan_execute(shaper.PlanFor(buffer), shaper.font, buffer, nullptr, 0))
+        return;
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);

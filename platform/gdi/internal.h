@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -218,11 +219,10 @@ struct FontImpl {
     }
     // A glyph by its index in the face, with its ink: the glyphs shaping
     // gives that no unit maps to (a letter and its point as one glyph).
+    // Only shaping asks for them, once per cluster it shapes.
     const Glyph& GlyphOfIndex(unsigned index) {
-        Page* page = index < 0x10000 ? indexPages[index >> 8] : nullptr;
-        if (page && page->state[index & 0xFF] == Inked)
-            return page->glyphs[index & 0xFF];
-        return LoadAndCacheIndex(index);
+        auto known = indexGlyphs.find(index);
+        return known != indexGlyphs.end() ? known->second : LoadAndCacheIndex(index);
     }
     // The face's shaping of a letter (units[0]) with its marks; none when
     // the face has no layout tables (shapesClusters false). The result stays
@@ -254,8 +254,9 @@ struct FontImpl {
     const Glyph& LoadAndCache(WCHAR unit, bool ink);
     const Glyph& LoadAndCacheIndex(unsigned index);
     Page* pages[256] = {};
-    Page* indexPages[256] = {};
-    Glyph noGlyph; // indices beyond the table
+    // A few glyphs, by index: a map, where a page would clear 14 KB for each.
+    // Its entries stay where they are, as the shaped clusters point at them.
+    std::unordered_map<unsigned, Glyph> indexGlyphs;
     std::vector<std::uint8_t*> blocks;
     std::size_t blockUsed = 0;
     std::size_t blockSize = 0;

@@ -71,6 +71,18 @@ int SendToRunningCopy(const HostOptions& options, const std::string& registryPat
 int WriteRegistryWhenDue();
 
 // ---------------------------------------------------------------------------
+// The device screen with the desktop window (screen_change.cpp).
+
+// The device screen takes a new size: the windows on it follow (those
+// across it stay across, those docked at an edge stay docked), each whose
+// size changes getting WM_SIZE.
+void ResizeDeviceScreen(int width, int height);
+// The smallest device screen the frame of the program's main window can
+// hold: every button of its bars, the task bar, and a scroll bar's arrows
+// and thumb.
+SIZE FrameMinimum();
+
+// ---------------------------------------------------------------------------
 // The hosts.
 void StartHeadless();                        // headless.cpp
 bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display

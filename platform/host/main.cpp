@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <errno.h>
 #include <string>
 
 namespace {
+
+// The version of the build (the project's), for --version.
+constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 
 // Where the picture goes when there is no display to show the program on.
 constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
@@ -85,6 +89,10 @@ int main(int argc, char** argv) {
         std::fputs(host::HostOptionsHelp(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", program_invocation_short_name, ProgramVersion);
+        return 0;
+    }
     std::string registry =
         options.registry.empty() ? platform::DefaultRegistryPath() : options.registry;
     if (options.send != host::SendKind::None) {
@@ -110,7 +118,7 @@ int main(int argc, char** argv) {
     }
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
     platform::FailAllocation(0, false);
-    platform::FlushRegistry(); // the last save, and whatever else is left
+    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
     host::StopSdl();
     host::StopPeers();

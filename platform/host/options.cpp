@@ -84,6 +84,7 @@ struct OptionRule {
 };
 constexpr OptionRule Rules[] = {
     {"--help", ""},
+    {"--version", ""},
     {"--headless", ""},
     {"--script", "a file or -"},
     {"--screen", "WxH, each 64 to 4096"},
@@ -146,12 +147,19 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (optionsEnded || argument.size() < 2 || argument.substr(0, 2) != "--") {
-            if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-                return Fail("unknown option " + std::string(argument) + " (see --help)");
-            }
+        if (optionsEnded) {
             options.rest.emplace_back(argument);
             continue;
+        }
+        if (argument == "-h") {
+            argument = "--help";
+        }
+        if (argument.size() < 2 || argument.substr(0, 2) != "--") {
+            if (argument.size() > 1 && argument[0] == '-') {
+                return Fail("unknown option " + std::string(argument) + " (see --help)");
+            }
+            // The program takes no words: a stray one is a mistake, not ignored.
+            return Fail("unexpected argument '" + std::string(argument) + "' (see --help)");
         }
         if (argument == "--") {
             optionsEnded = true;
@@ -172,7 +180,9 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             if (equals != std::string_view::npos) {
                 return Fail(std::string(name) + " takes no value");
             }
-            (name == "--help" ? options.help : options.headless) = true;
+            (name == "--help"      ? options.help
+             : name == "--version" ? options.version
+                                   : options.headless) = true;
             continue;
         }
         std::string_view value;
@@ -192,7 +202,7 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
         }
     }
     if (options.headless && options.script.empty() && options.send == SendKind::None &&
-        !options.help) {
+        !options.help && !options.version) {
         return Fail("--headless needs --script FILE or --script -");
     }
     result.ok = true;
@@ -211,7 +221,8 @@ const char* HostOptionsHelp() {
            "  --send 1023             close the running reader, then exit\n"
            "  --command ID            send command ID to the running reader, then exit\n"
            "  --fail-alloc N|N+       make the Nth heap allocation fail (N+: every one on)\n"
-           "  --help                  this list\n";
+           "  --version               the program's version\n"
+           "  -h, --help              this list\n";
 }
 
 } // namespace host

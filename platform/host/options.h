@@ -10,7 +10,8 @@ namespace host {
 enum class SendKind { None, Message, Command };
 
 struct HostOptions {
-    bool help = false;
+    bool help = false;    // -h or --help
+    bool version = false; // --version
     bool headless = false;
     std::string script; // empty: none; "-": standard input
     int screenWidth = 240;
@@ -25,7 +26,7 @@ struct HostOptions {
     unsigned sendValue = 0;      // the message (Message) or the command id (Command)
     unsigned long failAlloc = 0; // 0: no failure injected
     bool failAllocFromThenOn = false;
-    std::vector<std::string> rest; // arguments that are not options: the command line
+    std::vector<std::string> rest; // the words after "--": the command line
 };
 
 struct OptionsResult {

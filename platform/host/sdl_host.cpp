@@ -6,14 +6,19 @@
 // sockets of other copies (and a script on standard input) and wakes it.
 #include "platform/gdi/gdi.h"
 #include "platform/host/desktop_clipboard.h"
+#include "platform/host/desktop_window.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/script.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/utf8.h"
 #include "platform/user/user.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <errno.h>
 #include <poll.h>
@@ -23,6 +28,8 @@
 
 namespace host {
 namespace {
+
+constexpr const char* NoDisplay = "no X11 or Wayland display";
 
 struct SdlHost {
     SDL_Window* window = nullptr;
@@ -39,8 +46,12 @@ struct SdlHost {
     SDL_sem* woken = nullptr; // the watcher waits on it between wake-ups
     std::atomic<bool> scriptInputOpen = false;
     std::atomic<bool> stopping = false;
+    bool shown = false; // the window is shown once the program has its first window
+    SIZE minimum{};     // the smallest device screen, as last set on the window
 };
 SdlHost sdl;
+
+constexpr std::uint8_t MarginGrey = 0xC0; // the window beyond the zoomed screen
 
 // Waits on the peer socket, the script's input and the desktop clipboard's
 // connection; wakes the main thread and waits until it has looked, so that
@@ -72,27 +83,7 @@ void ShowTitle() {
     WCHAR units[256] = {};
     int n = main != nullptr ? GetWindowTextW(main, units, 256) : 0;
     std::string title;
-    for (int i = 0; i < n; ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            title += static_cast<char>(c);
-        } else if (c < 0x800) {
-            title += static_cast<char>(0xC0 | (c >> 6));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            title += static_cast<char>(0xE0 | (c >> 12));
-            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            title += static_cast<char>(0xF0 | (c >> 18));
-            title += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            title += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    platform::AppendUtf8Replacing(std::u16string_view(units, static_cast<std::size_t>(n)), title);
     if (title.empty()) {
         title = program_invocation_short_name; // until the program has a main window
     }
@@ -102,14 +93,72 @@ void ShowTitle() {
     }
 }
 
+// The window's icon: the class icon of the program's main window, its
+// largest image (_NET_WM_ICON on X11).
+void ShowProgramIcon(HWND main) {
+    WCHAR className[256] = {};
+    WNDCLASSW windowClass{};
+    if (GetClassNameW(main, className, 256) == 0 ||
+        !GetClassInfoW(GetModuleHandleW(nullptr), className, &windowClass) ||
+        windowClass.hIcon == nullptr) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = platform::IconPixels(windowClass.hIcon, true, &width, &height);
+    if (pixels == nullptr) {
+        return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(sdl.window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+// The window never gets smaller than the screen the frame can hold.
+void KeepMinimumSize() {
+    const SIZE minimum = FrameMinimum();
+    if (minimum.cx != sdl.minimum.cx || minimum.cy != sdl.minimum.cy) {
+        sdl.minimum = minimum;
+        SDL_SetWindowMinimumSize(sdl.window, static_cast<int>(minimum.cx) * sdl.zoom,
+                                 static_cast<int>(minimum.cy) * sdl.zoom);
+    }
+}
+
+// The window is shown once, when the program has a window of its own to
+// show in it, with the program's icon and title: a copy that only hands
+// over to a running one never shows a window.
+void ShowWindowOnce() {
+    HWND main = MainWindowForHost();
+    if (sdl.shown || main == nullptr) {
+        return;
+    }
+    ShowProgramIcon(main);
+    KeepMinimumSize();
+    SDL_ShowWindow(sdl.window);
+    sdl.shown = true;
+}
+
+// The window was resized (by its frame or the desktop): the device screen
+// becomes its size divided by the zoom, and the windows on it follow.
+void OnWindowSize(int width, int height) {
+    const SIZE screen = ScreenForWindow(width, height, sdl.zoom, sdl.minimum);
+    ResizeDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
+    sdl.redraw = true;
+}
+
 // Copies the screen into the window when it changed since it was shown.
 void Present() {
     platform::ComposeScreen();
     ShowTitle();
+    ShowWindowOnce();
     unsigned long change = platform::ScreenChangeCount();
     if (change == sdl.shownChange && !sdl.redraw) {
         return;
     }
+    KeepMinimumSize();
     const platform::Surface* screen = platform::ScreenSurface();
     const std::uint32_t* pixels = platform::SurfacePixels(screen);
     int w = platform::SurfaceWidth(screen);
@@ -127,6 +176,10 @@ void Present() {
         sdl.scaled.data(), w * zoom, h * zoom, 32, w * zoom * 4, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
     if (frame != nullptr && target != nullptr) {
+        if (target->w != w * zoom || target->h != h * zoom) {
+            SDL_FillRect(target, nullptr,
+                         SDL_MapRGB(target->format, MarginGrey, MarginGrey, MarginGrey));
+        }
         SDL_BlitSurface(frame, nullptr, target, nullptr);
         SDL_UpdateWindowSurface(sdl.window);
         sdl.shownChange = change;
@@ -257,8 +310,9 @@ void OnEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             platform::RequestClose(MainWindowForHost());
             sdl.closeAsked = true; // the SDL_QUIT that follows asks nothing more
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            OnWindowSize(event.window.data1, event.window.data2);
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
             sdl.redraw = true;
         }
         break;
@@ -368,24 +422,84 @@ bool ShowsOnADisplay() {
     return asked != nullptr && name == asked;
 }
 
+// The part of the first display that windows may use (without panels).
+SDL_Rect UsableArea() {
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+        SDL_GetDisplayBounds(0, &area);
+    }
+    return area;
+}
+
+// The largest zoom up to the one asked at which the window fits the usable
+// area, said on standard error when it is smaller than asked.
+int ZoomThatFits(int asked, const SDL_Rect& area) {
+    const platform::DeviceProfile& device = platform::Device();
+    const int zoom = FittingZoom(asked, device.screenWidth, device.screenHeight, area.w, area.h);
+    if (zoom < asked) {
+        std::fprintf(stderr,
+                     "lumavel: zoom %d does not fit the display's usable %dx%d; using zoom %d\n",
+                     asked, area.w, area.h, zoom);
+    }
+    return zoom;
+}
+
+// Wayland is reached through a socket named by WAYLAND_SOCKET, an absolute
+// WAYLAND_DISPLAY or XDG_RUNTIME_DIR; without any of them its library only
+// says on standard error that XDG_RUNTIME_DIR is not set.
+bool WaylandReachable() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (socket != nullptr && *socket != 0) || (display != nullptr && display[0] == '/') ||
+           (runtime != nullptr && runtime[0] == '/');
+}
+
+// Unless SDL_VIDEODRIVER chooses, SDL tries its drivers in turn; Wayland is
+// left out when it cannot be reached, so that no display means only our own
+// line on standard error. The offscreen and dummy drivers never count.
+// True when the drivers were narrowed so.
+bool LeaveOutUnreachableDrivers() {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr || WaylandReachable()) {
+        return false;
+    }
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string name = SDL_GetVideoDriver(i);
+        if (name != "wayland" && name != "offscreen" && name != "dummy") {
+            drivers += (drivers.empty() ? "" : ",") + name;
+        }
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
 } // namespace
 
 bool StartSdl(int zoom, std::string* error) {
+    const bool narrowed = LeaveOutUnreachableDrivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = SDL_GetError();
+        // Narrowed, SDL lists the drivers it tried; none of them found one.
+        *error = narrowed ? NoDisplay : SDL_GetError();
         return false;
     }
     if (!ShowsOnADisplay()) {
-        *error = "no X11 or Wayland display";
+        *error = NoDisplay;
         SDL_Quit();
         return false;
     }
+    // The window's own pixels, without a renderer: one would make the
+    // window a second time, a flash and a window id that dies.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Rect area = UsableArea();
+    sdl.zoom = ZoomThatFits(zoom, area);
     const platform::DeviceProfile& device = platform::Device();
-    sdl.zoom = zoom;
-    sdl.width = device.screenWidth * zoom;
-    sdl.height = device.screenHeight * zoom;
-    sdl.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, sdl.width, sdl.height, SDL_WINDOW_SHOWN);
+    sdl.width = device.screenWidth * sdl.zoom;
+    sdl.height = device.screenHeight * sdl.zoom;
+    sdl.window = SDL_CreateWindow(program_invocation_short_name,
+                                  area.x + std::max(0, (area.w - sdl.width) / 2),
+                                  area.y + std::max(0, (area.h - sdl.height) / 2), sdl.width,
+                                  sdl.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (sdl.window == nullptr) {
         *error = SDL_GetError();
         SDL_Quit();

@@ -154,6 +154,9 @@ const char* DefaultRegistryPath();
 // it also runs when the process exits. False when they could not be
 // written (said once on standard error; they are tried again later).
 bool FlushRegistry();
+// The same as the process ends: a failure is said as final, since nothing
+// will try again.
+bool FlushRegistryAtExit();
 // Milliseconds until the changes not yet written are due (0: now), counted
 // from the first of them; -1 when there are none.
 int RegistryWriteDueInMs();

@@ -374,8 +374,11 @@ void Remember(Store& store, const std::u16string& path, const RegistryValue* val
     }
 }
 
+// Whether a failed write will be tried again or was the last chance.
+enum class Retry { Later, Never };
+
 // Writes the unwritten changes over the file as it is now: one write.
-bool Flush(Store& store) {
+bool Flush(Store& store, Retry retry = Retry::Later) {
     if (!HasUnwritten(store) || store.blocked) {
         return !HasUnwritten(store);
     }
@@ -400,11 +403,11 @@ bool Flush(Store& store) {
         }
     }
     if (!written) {
-        if (!store.blocked && !store.writeFailureSaid) {
-            std::fprintf(stderr,
-                         "lumavel: cannot write the registry file %s (%s); the changes are not "
-                         "saved yet\n",
-                         store.path.c_str(), std::strerror(errno));
+        if (!store.blocked && (retry == Retry::Never || !store.writeFailureSaid)) {
+            std::fprintf(stderr, "lumavel: cannot write the registry file %s (%s); %s\n",
+                         store.path.c_str(), std::strerror(errno),
+                         retry == Retry::Never ? "the changes of this run are not saved"
+                                               : "the changes are not saved yet");
             store.writeFailureSaid = true;
         }
         store.loaded = false; // what is on the disk is what counts
@@ -418,7 +421,7 @@ bool Flush(Store& store) {
 
 void FlushAtExit() {
     if (getpid() == exitFlushOwner) {
-        platform::FlushRegistry();
+        platform::FlushRegistryAtExit();
     }
 }
 
@@ -696,6 +699,12 @@ bool FlushRegistry() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
     return Flush(store);
+}
+
+bool FlushRegistryAtExit() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.lock);
+    return Flush(store, Retry::Never);
 }
 
 int RegistryWriteDueInMs() {

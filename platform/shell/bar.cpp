@@ -13,7 +13,7 @@
 namespace shell {
 namespace {
 
-const WCHAR* const BarClass = u"LumavelBar";
+const WCHAR* const BarClass = platform::BarClassName;
 const WCHAR* const TipClass = u"LumavelToolTip";
 constexpr int TextPadding = 6;  // each side of a caption
 constexpr int ImagePadding = 7; // added to the image width
@@ -493,6 +493,30 @@ LRESULT BarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// F10 in a top-level window: the first menu of its shown bar (its command
+// bar, or the menu bar it owns) opens.
+bool OpenFirstMenu(HWND topLevel) {
+    HWND found = nullptr;
+    int index = -1;
+    for (const auto& [window, bar] : Bars()) {
+        if (found || !IsWindowVisible(window) || TopLevel(bar->parent) != topLevel)
+            continue;
+        for (std::size_t i = 0; i < bar->buttons.size() && !found; ++i) {
+            const BarButton& b = bar->buttons[i];
+            if (b.popup && (b.state & TBSTATE_ENABLED) && !(b.state & TBSTATE_HIDDEN)) {
+                found = window;
+                index = static_cast<int>(i);
+            }
+        }
+    }
+    // Opened outside the walk: the menu's loop may make or end bars.
+    if (Bar* bar = found ? BarOf(found) : nullptr) {
+        OpenPopup(*bar, index);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 Bar* BarOf(HWND window) {
@@ -525,6 +549,7 @@ Bar* CreateBar(BarKind kind, HWND parent, const RECT& where, int id, bool visibl
         return nullptr;
     bar->window = window;
     Bars()[window] = std::move(record);
+    platform::SetMenuKeyHandler(OpenFirstMenu);
     return bar;
 }
 

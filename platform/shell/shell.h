@@ -63,6 +63,9 @@ namespace platform {
 
 // The class of the task bar window; its title is empty.
 constexpr const WCHAR* TaskBarClassName = u"HHTaskBar";
+// The class of the command bars and menu bars below (for the hosts, which
+// keep them across their parent when the screen changes size).
+constexpr const WCHAR* BarClassName = u"LumavelBar";
 
 // Creates the task bar (once; later calls return the same window): a window
 // of class "HHTaskBar" with an empty title, across the top of the screen,

@@ -14,19 +14,15 @@ HWND taskBar;
 HFONT titleFont;
 platform::ShellState state{true, true, true, false};
 
-// The Start icon: four coloured squares in a square of the bar's height.
+// The Start icon: a white square with a square of the bar's blue inside it.
 void PaintStartIcon(HDC dc, int height) {
-    const COLORREF colours[4] = {RGB(224, 32, 32), RGB(32, 176, 32), RGB(48, 96, 232),
-                                 RGB(240, 200, 16)};
-    int size = (height - 8) / 2;
-    for (int i = 0; i < 4; ++i) {
-        int x = 4 + (i % 2) * (size + 1);
-        int y = 4 + (i / 2) * (size + 1);
-        RECT square{x, y, x + size, y + size};
-        HBRUSH brush = CreateSolidBrush(colours[i]);
-        FillRect(dc, &square, brush);
-        DeleteObject(brush);
-    }
+    const int size = height - 8;
+    RECT outer{4, 4, 4 + size, 4 + size};
+    FillRect(dc, &outer, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT inner{outer.left + 4, outer.top + 4, outer.right - 4, outer.bottom - 4};
+    HBRUSH blue = CreateSolidBrush(BarColour);
+    FillRect(dc, &inner, blue);
+    DeleteObject(blue);
 }
 
 // The input panel button: a small keyboard at the right end.

@@ -82,10 +82,30 @@ LRESULT OnGetText(Window* w, WPARAM capacity, LPARAM buffer) {
     return static_cast<LRESULT>(n);
 }
 
+platform::MenuKeyHandler& MenuKey() {
+    static platform::MenuKeyHandler handler = nullptr;
+    return handler;
+}
+
+// F10 opens the first menu of the bar of the window's top-level window
+// (its own: a dialog's F10 is not the main window's).
+LRESULT OnSystemKey(Window* w, WPARAM key) {
+    if (key == VK_F10 && MenuKey()) {
+        while (w->parent && (w->style & WS_CHILD))
+            w = w->parent;
+        MenuKey()(Handle(w));
+    }
+    return 0;
+}
+
 } // namespace
 } // namespace user
 
 using namespace user;
+
+void platform::SetMenuKeyHandler(MenuKeyHandler handler) {
+    MenuKey() = handler;
+}
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = Live(window);
@@ -109,6 +129,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         return OnGetText(w, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->title.size());
+    case WM_SYSKEYDOWN:
+        return OnSystemKey(w, wParam);
     case WM_NCLBUTTONDOWN:
         if (wParam == HTVSCROLL)
             ScrollBarPress(w, InWindow(w, lParam));

@@ -557,6 +557,12 @@ struct RemoteWindowHooks {
     bool (*setForeground)(std::uint64_t window);
 };
 void SetRemoteWindowHooks(const RemoteWindowHooks& hooks);
+
+// F10 in a window that leaves it to DefWindowProcW opens the first menu of
+// its top-level window's bar, as desktop programs do; the shell, which owns
+// the bars, says how (none: F10 does nothing).
+using MenuKeyHandler = bool (*)(HWND topLevel);
+void SetMenuKeyHandler(MenuKeyHandler handler);
 void ClearRemoteWindowHooks();
 
 // For the host's side of the hooks: this program's own windows only.

@@ -3,8 +3,12 @@
 
 Writes resources/art/buttons.bmp (96 x 16, 4 bits per pixel, the six 16 x 16
 button pictures side by side on the button-face grey), resources/art/lumavel.ico
-(two images, 16 x 16 and 32 x 32, 4 bits per pixel) and resources/art/lumavel.png
-(the 32 x 32 image, for the desktop entry). Run it again after changing a picture.
+(three images, 16, 32 and 48 px square, 4 bits per pixel with a transparency
+mask), resources/art/lumavel-N.png (the icon at 16, 32, 48, 64, 128 and 256
+px, for the desktop) and resources/art/lumavel.svg (the icon as a scalable
+picture). The icon is an open book with right-aligned lines of pointed text:
+drawn by hand at 16 px, from shapes at the larger sizes. Run it again after
+changing a picture.
 """
 import os
 import struct
@@ -19,8 +23,13 @@ PALETTE = [
     (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
     (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
-# Letters used in the pictures below, as palette indexes.
+# Letters used in the pictures below, as palette indexes; 't' is a
+# transparent pixel of the icon.
 KEY = {'.': 7, 'k': 0, 'g': 8, 'b': 4, 'B': 12, 'w': 15, 'r': 1, 'R': 9, 'y': 11, 'n': 6}
+TRANSPARENT = -1
+ICON_KEY = dict(KEY, t=TRANSPARENT)
+PNG_SIZES = [16, 32, 48, 64, 128, 256]
+ICO_SIZES = [16, 32, 48]
 
 BUTTONS = [
     # 0: previous article, an arrow pointing left
@@ -77,21 +86,21 @@ BUTTONS = [
     .........k......
     ................
     ................""",
-    # 3: choose font, the letter alef
+    # 3: choose font, a capital and a small letter: "Aa"
     """
     ................
     ................
-    ..kk........kk..
-    ..kkk.......kk..
-    ...kkk......kk..
-    ....kkk....kk...
-    .....kkk..kk....
-    ......kkkkk.....
-    .....kk.kkk.....
-    ....kk...kkk....
-    ...kk.....kkk...
-    ...kk......kkk..
-    ..kkkk......kk..
+    ....kk..........
+    ....kk..........
+    ...k.kk.........
+    ...k.kk.........
+    ..k...kk........
+    ..k...kk........
+    ..kkkkkk...kkk..
+    .k.....kk.....k.
+    .k.....kk..kkkk.
+    .k.....kk.k...k.
+    kkk...kkkk.kkkkk
     ................
     ................
     ................""",
@@ -133,38 +142,77 @@ BUTTONS = [
     ................""",
 ]
 
+# The icon at 16 px, drawn by hand: an open book on its blue cover, lines
+# of text on both pages, a red ribbon below.
 ICON16 = """
-................
-..bbbbbbbbbbbb..
-.bwwwwwwwwwwwwb.
-.bwwwwwwwwwwwwb.
-.bwwkkwwwwkkwwb.
-.bwwwkkwwkkwwwb.
-.bwwwwkkkkwwwwb.
-.bwwwkkwkkkwwwb.
-.bwwkkwwwkkkwwb.
-.bwwwwwwwwwwwwb.
-.bwwBwwBwwBwwwb.
-.bwwwwwwwwwwwwb.
-.bwwwwwwwwwwwwb.
-..bbbbbbbbbbbb..
-....yy....yy....
-................"""
+tttttttttttttttt
+tttttttttttttttt
+tkkkkkkttkkkkkkt
+kwwwwwwkkwwwwwwk
+kwwBBBwkkwwBBBwk
+kwwwwwwkkwwwwwwk
+kwBBBBwkkwBBBBwk
+kwwwwwwkkwwwwwwk
+kwwwBBwkkwwBBBwk
+kwwwwwwkkwwwwwwk
+kwBBBBwkkwBBBBwk
+kwwwwwwkkwwwwwwk
+kkkkkkkkkkkkkkkk
+tbbbbbbbbbbRbbbt
+ttttttttttRRtttt
+tttttttttttttttt"""
+
+# The icon from 32 px on, as rectangles in a 32 x 32 design: (left, top,
+# right, bottom, colour letter), each drawn over the ones before.
+ICON_SHAPES = [
+    (2, 7, 30, 27, 'b'),   # the cover, wider than the pages
+    (3, 5, 16, 25, 'k'),   # the left page's outline
+    (16, 5, 29, 25, 'k'),  # the right page's outline
+    (4, 6, 15, 24, 'w'),   # the left page
+    (17, 6, 28, 24, 'w'),  # the right page
+    (21, 26, 24, 31, 'R'),  # the ribbon
+]
+# Lines of text on each page, right-aligned as Hebrew is, each with a
+# vowel point below it: (page right edge, top, length).
+for right in (14, 27):
+    for top, length in ((8, 7), (12, 9), (16, 6), (20, 8)):
+        ICON_SHAPES.append((right - length, top, right, top + 2, 'B'))
+        ICON_SHAPES.append((right - length + 2, top + 3, right - length + 3, top + 4, 'k'))
 
 
-def rows(picture):
+def icon_pixels(size):
+    """The icon at size px: the hand drawing at 16, the shapes scaled above."""
+    if size == 16:
+        return rows(ICON16, ICON_KEY)
+    scale = size / 32.0
+    pixels = [[TRANSPARENT] * size for _ in range(size)]
+    for left, top, right, bottom, colour in ICON_SHAPES:
+        x0, y0 = int(round(left * scale)), int(round(top * scale))
+        x1 = max(x0 + 1, int(round(right * scale)))
+        y1 = max(y0 + 1, int(round(bottom * scale)))
+        for y in range(y0, min(y1, size)):
+            for x in range(x0, min(x1, size)):
+                pixels[y][x] = KEY[colour]
+    return pixels
+
+
+def write_svg(path):
+    """The icon as a scalable picture: the same shapes in a 32 x 32 view."""
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+           'viewBox="0 0 32 32" shape-rendering="crispEdges">']
+    for left, top, right, bottom, colour in ICON_SHAPES:
+        r, g, b = PALETTE[KEY[colour]]
+        out.append('  <rect x="%d" y="%d" width="%d" height="%d" fill="#%02x%02x%02x"/>'
+                   % (left, top, right - left, bottom - top, r, g, b))
+    out.append('</svg>')
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def rows(picture, key=KEY):
     lines = [line.strip() for line in picture.strip().splitlines()]
     assert all(len(line) == 16 for line in lines) and len(lines) == 16, picture
-    return [[KEY[c] for c in line] for line in lines]
-
-
-def scale2(pixels):
-    out = []
-    for row in pixels:
-        doubled = [p for p in row for _ in (0, 1)]
-        out.append(doubled)
-        out.append(list(doubled))
-    return out
+    return [[key[c] for c in line] for line in lines]
 
 
 def dib4(pixels, with_mask):
@@ -176,12 +224,18 @@ def dib4(pixels, with_mask):
     for row in reversed(pixels):
         line = bytearray(stride)
         for x, p in enumerate(row):
-            line[x // 2] |= p << (4 if x % 2 == 0 else 0)
+            line[x // 2] |= max(p, 0) << (4 if x % 2 == 0 else 0)
         bits += bytes(line)
     mask = b""
     if with_mask:
+        # A set bit is a transparent pixel (its colour bits are 0, black).
         mask_stride = ((width + 31) // 32) * 4
-        mask = bytes(mask_stride * height)  # every pixel opaque
+        for row in reversed(pixels):
+            line = bytearray(mask_stride)
+            for x, p in enumerate(row):
+                if p == TRANSPARENT:
+                    line[x // 8] |= 0x80 >> (x % 8)
+            mask += bytes(line)
     header = struct.pack("<IiiHHIIiiII", 40, width, height * (2 if with_mask else 1), 1, 4, 0,
                          len(bits) + len(mask), 2835, 2835, 16, 0)
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
@@ -208,12 +262,14 @@ def write_ico(path, images):
 
 
 def write_png(path, pixels):
+    """An RGBA PNG; transparent pixels have alpha 0."""
     raw = b""
     for row in pixels:
-        raw += b"\x00" + b"".join(bytes(PALETTE[p]) for p in row)
+        raw += b"\x00" + b"".join(bytes((0, 0, 0, 0)) if p == TRANSPARENT
+                                   else bytes(PALETTE[p] + (255,)) for p in row)
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    ihdr = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 2, 0, 0, 0)
+    ihdr = struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw))
                 + chunk(b"IEND", b""))
@@ -225,10 +281,10 @@ def main():
         for y, row in enumerate(rows(picture)):
             strip[y].extend(row)
     write_bmp(os.path.join(HERE, "buttons.bmp"), strip)
-    icon16 = rows(ICON16)
-    icon32 = scale2(icon16)
-    write_ico(os.path.join(HERE, "lumavel.ico"), [icon16, icon32])
-    write_png(os.path.join(HERE, "lumavel.png"), icon32)
+    write_ico(os.path.join(HERE, "lumavel.ico"), [icon_pixels(n) for n in ICO_SIZES])
+    for size in PNG_SIZES:
+        write_png(os.path.join(HERE, "lumavel-%d.png" % size), icon_pixels(size))
+    write_svg(os.path.join(HERE, "lumavel.svg"))
 
 
 if __name__ == "__main__":

@@ -222,6 +222,19 @@ TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
     EXPECT_EQ(PositionAfter("", far), end);
 }
 
+// "FontSize" may hold any 32-bit value: the reader starts, pages and ends
+// cleanly with each, and keeps the stored value for the next start.
+TEST(Restart, AnyStoredFontSizeStartsAndIsKept) {
+    for (const char* size :
+         {"80000000", "80000001", "7fffffff", "c0000000", "40000000", "ffffffff", "00000400"}) {
+        ReaderFolder folder;
+        folder.WriteRegistry(Registry(std::string("\"FontSize\"=dword:") + size + "\n"));
+        ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n");
+        EXPECT_EQ(run.exitCode, 0) << size << ": " << run.errors;
+        EXPECT_EQ(Number(folder, u"FontSize"), std::stoul(size, nullptr, 16)) << size;
+    }
+}
+
 // A "SurroundingGutter" below 0 or too large for any screen counts as 0:
 // the screen is the one without a gutter, and no text is drawn outside it.
 TEST(Bars, ANegativeOrOversizedGutterCountsAsZero) {

@@ -5,7 +5,7 @@
 # usage: reader_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd xprop convert compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/dev.sh installs it)"
     exit 77
@@ -75,4 +75,56 @@ saved=$(grep -i '"LastPosition"=dword:' "$work/r.reg" | sed 's/.*dword://')
 headless=$(grep -i '"LastPosition"=dword:' "$work/h.reg" | sed 's/.*dword://')
 [ "$saved" = "$headless" ] || fail "saved position $saved, headless run saved $headless"
 [ "$((16#$saved))" -gt 2 ] || fail "the tap did not page (position $saved)"
+
+# A window that fits the desktop: at zoom 1 the reader opens on row 14 of
+# the first article (the start of a paragraph after one that wraps), then
+# its window is made 400 x 300. The device screen becomes 400 x 300, the
+# article is laid out again at the new width, and the same paragraph starts
+# the top row: the screenshot equals the headless frame of a 400 x 300
+# screen at the row saved on closing, whose top line is the line the
+# reader had at the top before.
+registry_at() { # row file
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"LastPosition"=dword:%08x\n"Lesson"=dword:00000001\n"FontName"="David CLM"\n' "$1" >"$2"
+}
+top_glyphs() { # trace: the first glyphs drawn at the top of the text area
+  awk -F'"s":"' '/"ev":"text"/ && /"y":26,/ { split($2, a, "\",\""); print a[1]; if (++n == 8) exit }' "$1" | tr '\n' '|'
+}
+registry_at 14 "$work/z.reg"
+: >"$work/none.txt"
+"$program" --headless --script "$work/none.txt" --registry "$work/z.reg" --trace "$work/before.jsonl" \
+  2>/dev/null || fail "headless run at 240 x 320 failed"
+registry_at 14 "$work/z.reg"
+"$program" --zoom 1 --registry "$work/z.reg" 2>"$work/err.txt" &
+app=$!
+window=""
+find_window || fail "no window titled Lumavel at zoom 1"
+# The window has the program's icon: the largest image of icon group 101.
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (48 x 48)' || fail "no 48 x 48 _NET_WM_ICON"
+xdotool windowmove "$window" 0 0
+xdotool windowsize "$window" 400 300 || fail "the window could not be resized"
+geometry=""
+for _ in $(seq 100); do
+  geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+  [ "$geometry" = "400x300" ] && break
+  sleep 0.05
+done
+[ "$geometry" = "400x300" ] || fail "the window is $geometry after resizing, not 400x300"
+sleep 0.5
+xwd -silent -id "$window" | convert xwd:- "$work/resized.png"
+xdotool key --window "$window" ctrl+q 2>/dev/null || true
+for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+wait "$app" || fail "the reader ended with an error after the resize"
+app=""
+row=$(grep -i '"LastPosition"=dword:' "$work/z.reg" | sed 's/.*dword://')
+[ -n "$row" ] || fail "no LastPosition saved after the resize"
+registry_at "$((16#$row))" "$work/w.reg"
+printf 'snap %s\n' "$work/wide.png" >"$work/snap.txt"
+"$program" --headless --screen 400x300 --script "$work/snap.txt" --registry "$work/w.reg" \
+  --trace "$work/after.jsonl" 2>/dev/null || fail "headless run at 400 x 300 failed"
+differing=$(compare -metric AE "$work/resized.png" "$work/wide.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "the resized window differs from the 400 x 300 frame in $differing pixels"
+[ "$((16#$row))" -ne 14 ] || fail "row 14 kept as a number, not the place in the article"
+before=$(top_glyphs "$work/before.jsonl")
+after=$(top_glyphs "$work/after.jsonl")
+[ -n "$before" ] && [ "$before" = "$after" ] || fail "top line '$before' became '$after' (row $row)"
 echo "PASS"

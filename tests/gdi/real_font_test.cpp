@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -224,6 +225,50 @@ TEST(RealFonts, LargerHeightGivesTallerInk) {
             int tall = d.ink.bottom - d.ink.top;
             EXPECT_GT(tall, last) << h;
             last = tall;
+        }
+    }
+}
+
+// The darkest pixel of each ink row of a letter drawn black on white, top
+// down (0 black).
+std::vector<int> DarkestOfEachRow(const char16_t* face, int height, char16_t letter) {
+    Canvas c(40, 40);
+    HFONT f = Font(face, height);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    RECT cell{5, 5, 35, 35};
+    DrawTextW(c.dc, &letter, 1, &cell, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    const RECT ink = c.Ink();
+    std::vector<int> rows;
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        int darkest = 255;
+        for (int x = ink.left; x < ink.right; ++x)
+            darkest = std::min<int>(darkest, static_cast<int>(c.At(x, y) & 0xFF));
+        rows.push_back(darkest);
+    }
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    return rows;
+}
+
+// The bar on top of dalet, he and resh fills a whole row in the reader's
+// sizes, as light hinting draws it: near the top there is a solid row, and
+// above it at most the light tip of the letter's ear, not half of the bar.
+// (David CLM's outlines are CFF; its letter height is put on the pixel grid.)
+TEST(RealFonts, TopBarsOfTheLettersFillWholeRows) {
+    constexpr int kSolid = 8;      // darkest pixel of a solid row
+    constexpr int kLight = 96;     // darkest pixel allowed above it
+    constexpr int kNearTheTop = 3; // rows
+    for (int h : {16, 20, 24}) {
+        for (char16_t letter : {u'\x05D3', u'\x05D4', u'\x05E8'}) {
+            const std::vector<int> rows = DarkestOfEachRow(u"David CLM", h, letter);
+            std::size_t bar = 0;
+            while (bar < rows.size() && rows[bar] > kSolid)
+                ++bar;
+            std::string label = std::to_string(h) + " px " + std::to_string(int(letter));
+            EXPECT_LT(bar, kNearTheTop) << label;
+            for (std::size_t y = 0; y < bar && y < rows.size(); ++y)
+                EXPECT_GE(rows[y], kLight) << label << " row " << y;
         }
     }
 }

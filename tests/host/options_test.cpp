@@ -60,8 +60,8 @@ TEST(HostOptions, SendAndCommand) {
     EXPECT_FALSE(once.options.failAllocFromThenOn);
 }
 
-TEST(HostOptions, ArgumentsThatAreNotOptionsBecomeTheCommandLine) {
-    host::OptionsResult r = Parse({"book", "--zoom", "1", "--", "--zoom"});
+TEST(HostOptions, OnlyWordsAfterTheEndOfOptionsBecomeTheCommandLine) {
+    host::OptionsResult r = Parse({"--zoom", "1", "--", "book", "--zoom"});
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.options.zoom, 1);
     ASSERT_EQ(r.options.rest.size(), 2u);
@@ -100,6 +100,10 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
         {{"--headless=1"}, "--headless"},
         {{"--script", ""}, "--script"},
         {{"--headless"}, "--script"},
+        // A stray word is a mistake, not silently ignored.
+        {{"book"}, "unexpected argument 'book'"},
+        {{"--zoom", "1", "-"}, "unexpected argument '-'"},
+        {{"--version=2"}, "--version"},
     };
     for (const WrongCase& c : cases) {
         host::OptionsResult r = Parse(c.args);
@@ -113,10 +117,13 @@ TEST(HostOptions, HelpListsEveryOption) {
     std::string help = host::HostOptionsHelp();
     for (const char* name :
          {"--headless", "--script", "--screen", "--zoom", "--registry", "--platform-version",
-          "--trace", "--send", "--command", "--fail-alloc", "--help"}) {
+          "--trace", "--send", "--command", "--fail-alloc", "--version", "-h,", "--help"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
     EXPECT_TRUE(Parse({"--help"}).options.help);
+    EXPECT_TRUE(Parse({"-h"}).options.help);
+    EXPECT_TRUE(Parse({"--version"}).options.version);
+    EXPECT_TRUE(Parse({"--headless", "--version"}).ok);
 }
 
 } // namespace

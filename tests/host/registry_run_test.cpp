@@ -58,12 +58,14 @@ bool Holds(const std::string& registry, const char* name, unsigned value) {
 }
 
 // Counts the files moved into a folder (each atomic write is one) while
-// it is watched.
+// it is watched. The moves out of it are watched too: the kernel merges
+// equal events in a row, and each move to the same name would otherwise
+// count once.
 class MovesInto {
   public:
     explicit MovesInto(const std::string& folder) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) < 0) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0) {
             close(fd_);
             fd_ = -1;
         }

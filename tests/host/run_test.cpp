@@ -137,6 +137,7 @@ TEST(HeadlessHost, MistakesEndWithOneLine) {
         {{"--headless", "--script", "/dev/zero"}, "line 1 is longer than 4194304 bytes", 2, false},
         {{"--zoom", "9"}, "--zoom", 2, false},
         {{"--nonsense"}, "--nonsense", 2, false},
+        {{"book"}, "unexpected argument 'book'", 2, false},
         {{"--headless"}, "--script", 2, false},
         {{"--headless", "--script", temp / "good.txt", "--trace", temp / "missing/t.jsonl"},
          "cannot write the trace " + temp / "missing/t.jsonl" + " (No such file or directory)",
@@ -156,9 +157,14 @@ TEST(HeadlessHost, MistakesEndWithOneLine) {
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
         EXPECT_EQ(run.output.find("ready") != std::string::npos, c.starts) << c.mentions;
     }
-    testing_host::RunResult help = RunChild(Program(), {"--help"}, temp.Env());
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("--fail-alloc"), std::string::npos);
+    for (const char* asked : {"--help", "-h"}) {
+        testing_host::RunResult help = RunChild(Program(), {asked}, temp.Env());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.output.find("--fail-alloc"), std::string::npos) << asked;
+    }
+    testing_host::RunResult version = RunChild(Program(), {"--version"}, temp.Env());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "host_test_program " LUMAVEL_VERSION "\n");
 }
 
 TEST(HeadlessHost, TimersFireOnlyWhileTheScriptWaitsAndAlwaysAtTheSameTime) {
@@ -216,6 +222,20 @@ TEST(HeadlessHost, WithoutADisplayThePictureOfTheFirstScreenIsWritten) {
     EXPECT_EQ(picture.Pixel(1, 1), TaskBarBlue);
     EXPECT_EQ(picture.Pixel(120, 200), White);
     EXPECT_NE(run.output.find("destroy"), std::string::npos); // closed as a person would
+}
+
+// With no display at all (no X11, no Wayland, no runtime directory to
+// find one in), only our own line is said: no library adds its own.
+TEST(HeadlessHost, WithNoDisplayAtAllOnlyOurLineIsSaid) {
+    Temp temp;
+    testing_host::RunResult run = RunChild(
+        Program(), {"--registry", temp / "r.reg"},
+        {"DISPLAY=", "WAYLAND_DISPLAY=", "WAYLAND_SOCKET=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER="},
+        20000, temp.path.string());
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "lumavel: no display (no X11 or Wayland display); writing the first "
+                          "page to lumavel-first-page.png\n");
+    EXPECT_TRUE(std::filesystem::exists(temp / "lumavel-first-page.png"));
 }
 
 TEST(HeadlessHost, DeviceOptionsReachThePlatform) {

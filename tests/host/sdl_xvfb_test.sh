@@ -6,7 +6,7 @@
 # usage: sdl_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
-for tool in Xvfb xdotool xwd convert compare; do
+for tool in Xvfb xdotool xwd xev xprop convert compare; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/dev.sh installs it)"
     exit 77
@@ -26,6 +26,9 @@ wait_for() { # a line in the program's output
   fail "no line '$1'"
 }
 
+# Every window made on the display, from before the program starts.
+xev -root -event substructure >"$work/xev.txt" 2>&1 &
+xev=$!
 "$program" --zoom 2 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
@@ -43,6 +46,17 @@ done
 [ -n "$window" ] || fail "no window titled Lumavel"
 [ "$geometry" = "480x640" ] || fail "window is $geometry, expected 480x640"
 sleep 0.5 # mapped and shown its first frame
+
+# The window appears once: one window shown, none hidden again or replaced
+# (a helper window that is never shown, the clipboard's, may be made).
+kill "$xev"
+shown=$(grep -c '^MapNotify' "$work/xev.txt" || true)
+hidden=$(grep -c '^UnmapNotify' "$work/xev.txt" || true)
+gone=$(grep -c '^DestroyNotify' "$work/xev.txt" || true)
+[ "$shown" = 1 ] && [ "$hidden" = 0 ] && [ "$gone" = 0 ] \
+  || fail "windows shown $shown, hidden $hidden, destroyed $gone: expected one shown once"
+# It has a minimum size (the smallest screen the frame holds).
+xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size' || fail "no minimum size"
 
 # Device pixel (20, 60) is window pixels 40..41, 120..121 at zoom 2.
 xdotool mousemove --window "$window" 41 121 click 1
@@ -81,6 +95,15 @@ for _ in $(seq 100); do
   [ "$(xdotool getwindowname "$window")" = "Lumavel" ] && break
   sleep 0.05
 done
+# A lone surrogate in the title shows as U+FFFD, the letter after it kept.
+xdotool key --window "$window" F8
+wait_for "key 119"
+replaced=$(printf 'Lumavel \xef\xbf\xbdx')
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowname "$window")" = "$replaced" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowname "$window")" = "$replaced" ] || fail "title with a lone surrogate: $(xdotool getwindowname "$window" | od -c | head -2)"
 
 # A second copy of the same display and registry delivers message 1023.
 "$program" --registry "$work/r.reg" --send 1023 || fail "--send did not reach the running copy"
@@ -88,6 +111,26 @@ wait_for "exit 0"
 wait "$app" || fail "program ended with status $?"
 app=""
 grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
+
+# A zoom too large for the display is brought down to the largest that fits
+# its usable area (800 x 800 here: zoom 2), and said once.
+"$program" --zoom 4 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
+app=$!
+wait_for "ready 26 320"
+geometry=""
+for _ in $(seq 100); do
+  big=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | tail -1 || true)
+  [ -n "$big" ] && geometry=$(xdotool getwindowgeometry "$big" 2>/dev/null | awk '/Geometry/ {print $2}' || true)
+  [ -n "$geometry" ] && break
+  sleep 0.05
+done
+[ "$geometry" = "480x640" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 480x640"
+grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2" "$work/err.txt" \
+  || fail "the smaller zoom was not said: $(cat "$work/err.txt")"
+"$program" --registry "$work/z.reg" --send 1023 || fail "--send did not reach the zoomed copy"
+wait_for "exit 0"
+wait "$app" || fail "the zoomed copy ended with status $?"
+app=""
 
 # Asked to end by the desktop (SDL_QUIT, as on closing the window): a close
 # request to the main window, so that the program saves and quits itself.

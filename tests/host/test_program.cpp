@@ -2,10 +2,10 @@
 // and title "Lumavel" that draws what it was given (taps as red squares,
 // typed characters as black boxes, the last key as the colour of a band at
 // the bottom) and prints every message it handles on standard output; F6
-// starts a timer of 100 ms and F7 ends it. A second copy hands over to the
-// first as the reader does. It keeps its settings as the reader does: one
-// value at start, two values saved by command 600 and two when it closes,
-// each in a key opened for it.
+// starts a timer of 100 ms and F7 ends it, F5 and F8 change the title. A
+// second copy hands over to the first as the reader does. It keeps its
+// settings as the reader does: one value at start, two values saved by
+// command 600 and two when it closes, each in a key opened for it.
 #include "platform/host/host.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -90,6 +90,10 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             WCHAR title[32];
             GetWindowTextW(window, title, 32);
             SetWindowTextW(window, title[7] == 0 ? u"Lumavel Renamed" : u"Lumavel");
+            return 0;
+        }
+        if (wParam == VK_F8) { // a title with a lone surrogate before a letter
+            SetWindowTextW(window, u"Lumavel \xD800x");
             return 0;
         }
         lastKey = static_cast<UINT>(wParam);

@@ -503,11 +503,12 @@ TEST_F(RegistryTest, TemporaryFilesOfAKilledWriteAreRemovedAtTheStart) {
               (std::vector<std::string>{"notes.txt", "registry.reg", "registry.reg.lock"}));
 }
 
-// The moves into the folder of file (each write is one) while the
-// function runs.
+// The moves into the folder (each write is one) while the function runs.
+// The moves out of it are watched too: the kernel merges equal events in a
+// row, and each move to the same name would otherwise count once.
 int WritesDuring(const std::string& folder, const std::function<void()>& work) {
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO) < 0) {
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0) {
         return -1;
     }
     work();

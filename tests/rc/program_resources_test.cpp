@@ -59,13 +59,13 @@ TEST(ProgramResources, BarCaptionsAreStrings302And303) {
     EXPECT_EQ(strings[303 % 16], u"File");
 }
 
-TEST(ProgramResources, IconGroup101NamesImages1And2) {
+TEST(ProgramResources, IconGroup101NamesImages1To3) {
     DWORD size = 0;
     const BYTE* group = Data(14, 101, size);
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(size, 6u + 2u * 14u);
-    EXPECT_EQ(Le(group + 4, 2), 2u);
-    for (unsigned i = 0; i < 2; ++i) {
+    ASSERT_EQ(size, 6u + 3u * 14u);
+    EXPECT_EQ(Le(group + 4, 2), 3u);
+    for (unsigned i = 0; i < 3; ++i) {
         const BYTE* entry = group + 6 + 14 * i;
         EXPECT_EQ(Le(entry + 12, 2), i + 1);
         DWORD imageSize = 0;

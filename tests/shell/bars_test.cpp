@@ -219,6 +219,35 @@ TEST_F(Bars, ATapOnAMenuButtonOpensItsPopupBelowTheBar) {
               trace.Last("Ctrl+E").x + trace.Last("Ctrl+E").w);
 }
 
+// F10, the desktop's menu key, opens the first menu of the window's bar, on
+// a command bar and on the menu bar alike; choosing from it works as a tap.
+TEST_F(Bars, F10OpensTheFirstMenuOfTheBar) {
+    for (bool commandBar : {true, false}) {
+        HWND bar = commandBar ? CommandBar() : MenuBar();
+        ASSERT_NE(bar, nullptr);
+        FillBar(bar);
+        usertest::Log().clear();
+        TextTrace trace;
+        bool opened = false;
+        ScriptInput({
+            [&] { platform::InputKey(VK_F10, true, 0); },
+            [&] {
+                opened = IsWindowVisible(FindWindowW(u"LumavelMenuPopup", nullptr));
+                menutest::TapOn(trace.Last("Reverse"));
+            },
+        });
+        MSG m{};
+        while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        EXPECT_EQ(menutest::StepsRun(), 2u) << commandBar;
+        EXPECT_TRUE(opened) << commandBar;
+        EXPECT_EQ(Commands(), std::vector<UINT>{122}) << commandBar;
+        DestroyWindow(bar);
+    }
+}
+
 TEST_F(Bars, ButtonsSendTheirCommandOnReleaseInsideOnly) {
     HWND bar = CommandBar();
     FillBar(bar);
@@ -566,7 +595,7 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
     HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(101));
     int w = 0, h = 0;
     EXPECT_NE(platform::IconPixels(icon, true, &w, &h), nullptr);
-    EXPECT_EQ(w, 32);
+    EXPECT_EQ(w, 48);
 }
 
 TEST_F(Bars, TheReadersShortcutsGiveTheMenusCommands) {

@@ -323,10 +323,16 @@ struct SearchCase {
 
 TEST(EncodeSearchText, Cases) {
     const SearchCase cases[] = {
-        {UnicodeAsciiBase, u"\u05D0\u05EA\u05EB", {97, 123, 0xEB}},
+        {UnicodeAsciiBase, u"\u05D0\u05EA\u05EB", {97, 123}},
         {UnicodeAsciiBase, u"\u05D1   \u05D2", {98, ' ', 99}},
         {UnicodeAsciiBase, u"?*a", {'?', '*', 'a'}},
-        {CodePageAsciiBase, u"\u00E0\u00FA\u00FB\u05D0", {97, 123, 0xFB, 0xD0}},
+        {CodePageAsciiBase, u"\u00E0\u00FA\u00FB\u05D0", {97, 123, 0xFB, 97}},
+        // Units beyond one byte that are no letter are left out: an emoji
+        // (whose low surrogate would end the string), a point, U+0100 (low
+        // byte 0), Arabic teh (low byte "*"), a fullwidth "?".
+        {UnicodeAsciiBase, u"\u05D0\U0001F600\u05D1", {97, 98}},
+        {UnicodeAsciiBase, u"\u05D0\u05B8\u0100\u062A\uFF1F\u05D1", {97, 98}},
+        {UnicodeAsciiBase, u"\u05D0 \U0001F600 \u05D1", {97, ' ', 98}},
         {NoReverseAsciiBase, u"a{|", {97, 123, '|'}},
         {UnicodeAsciiBase, u"", {}},
     };

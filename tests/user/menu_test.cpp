@@ -186,15 +186,16 @@ TEST_F(Menus, IconGroupsGiveTheirImages) {
     int w = 0, h = 0;
     const std::uint32_t* large = platform::IconPixels(icon, true, &w, &h);
     ASSERT_NE(large, nullptr);
-    EXPECT_EQ(w, 32);
-    EXPECT_EQ(h, 32);
-    // The program's icon is drawn square to the edges: no transparent pixel.
-    bool allOpaque = true, allSame = true;
+    EXPECT_EQ(w, 48);
+    EXPECT_EQ(h, 48);
+    // The program's icon is a book on a transparent ground: its corner is
+    // see-through, its middle drawn, and not in one colour.
+    bool allSame = true;
     for (int i = 0; i < w * h; ++i) {
-        allOpaque = allOpaque && (large[i] >> 24) == 0xFF;
         allSame = allSame && large[i] == large[0];
     }
-    EXPECT_TRUE(allOpaque);
+    EXPECT_EQ(large[0] >> 24, 0u);
+    EXPECT_EQ(large[(h / 2) * w + w / 2] >> 24, 0xFFu);
     EXPECT_FALSE(allSame);
     const std::uint32_t* device = platform::IconPixels(icon, false, &w, &h);
     ASSERT_NE(device, nullptr);
