@@ -51,8 +51,9 @@ std::u16string MissingLetters(const Book& book) {
 
 // Under the Search dialog the bar's buttons and menus do nothing: Next
 // Article does not turn the page behind it, Search opens no second dialog,
-// and the File menu does not open (so its Exit, chosen by its letter, does
-// not destroy the window under the dialog: the key goes to the dialog).
+// and the File menu does not open, by a tap or by F10 (so its Exit, chosen
+// by its letter, does not destroy the window under the dialog: the key goes
+// to the dialog).
 TEST(ModalE2E, TheBarTakesNoTapsUnderTheSearchDialog) {
     struct Case {
         const char* name;
@@ -62,6 +63,7 @@ TEST(ModalE2E, TheBarTakesNoTapsUnderTheSearchDialog) {
         {"Next Article", NextArticleButton},
         {"Search", SearchButton},
         {"File, then Exit", std::string(FileButton) + "key X\n"},
+        {"F10, then Exit", "key F10\nkey X\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
