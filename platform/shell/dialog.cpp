@@ -1,5 +1,8 @@
 // SHInitDialog: a dialog made for the handheld's screen, with its OK
-// button, its size and the input panel as the flags ask.
+// button, its size and the input panel as the flags ask. A dialog sized to
+// fill the screen while the task bar is shown leaves its title and OK button
+// to the task bar; with the task bar hidden nothing else would show the
+// title, so it keeps its own caption.
 #include "platform/gdi/gdi.h"
 #include "platform/shell/internal.h"
 #include "platform/user/user.h"
@@ -51,6 +54,9 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
         SetWindowLongW(info->hDlg, GWL_EXSTYLE, static_cast<LONG>(exStyle | WS_EX_CAPTIONOKBTN));
     }
     if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
+        if (platform::GetShellState().taskBarVisible) {
+            platform::GiveCaptionToTaskBar(info->hDlg, true);
+        }
         SizeDialog(info->hDlg, flags);
     }
     return TRUE;

@@ -106,15 +106,15 @@ void DrawNonClient(const Window* w, platform::Surface* target, const RECT& clip,
                                           origin.y + c.bottom}
                                    : RECT{0, 0, 0, 0};
     if (c.left > 0 || c.top > 0 || c.right < width || c.bottom < height) {
-        if ((w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME))
+        if (HasOwnBorder(w))
             FillAround(target, clip, whole, hidden, FrameColour);
         FillAround(target, clip,
                    RECT{origin.x + c.left, origin.y + (c.top > 1 ? 1 : c.top), origin.x + c.right,
                         origin.y + c.bottom},
                    hidden, 0xFFFFFFu);
     }
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
-        const int top = (w->style & (WS_BORDER | WS_DLGFRAME)) ? 1 : 0;
+    if (HasOwnCaption(w)) {
+        const int top = HasOwnBorder(w) ? 1 : 0;
         DrawCaption(w, target, clip,
                     RECT{origin.x + c.left, origin.y + top, origin.x + c.right, origin.y + c.top});
         DrawCaptionOk(w, target, clip, origin);
@@ -142,7 +142,8 @@ FrameKey KeyOf(const Window* w) {
         w->exStyle,
         w->title,
         {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)},
-        w->okPressed};
+        w->okPressed,
+        w->captionInTaskBar};
 }
 
 // The frame, caption and scroll bar of w, in a surface of the window's size.

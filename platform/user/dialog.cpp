@@ -82,8 +82,9 @@ std::string RectJson(const RECT& r) {
 }
 
 // {"ev":"dialog","caption":...,"x","y","w","h","client":{...},"ok":{...}}
-// when shown, all on the screen; {"ev":"dialog","caption":...,"result":N}
-// when it ends.
+// when shown, all on the screen ("ok" the caption's OK button, or
+// "taskbarOk" the task bar's when the task bar shows the dialog's caption);
+// {"ev":"dialog","caption":...,"result":N} when it ends.
 void TraceShown(Window* w) {
     if (!platform::TraceEnabled())
         return;
@@ -100,6 +101,9 @@ void TraceShown(Window* w) {
     if (!EmptyRect(ok))
         line += ",\"ok\":" + RectJson(RECT{r.left + ok.left, r.top + ok.top, r.left + ok.right,
                                            r.top + ok.bottom});
+    const RECT taskBarOk = TaskBarOkRect(w);
+    if (!EmptyRect(taskBarOk))
+        line += ",\"taskbarOk\":" + RectJson(taskBarOk);
     line += "}";
     platform::TraceLine(line.c_str());
 }

@@ -123,7 +123,7 @@ void DeliverPress(MSG& m) {
     } else if (!CaptureWindow() && !Inside(ClientRectInWindow(target), inWindow)) {
         i.part = PointerPart::Frame;
         m.message = WM_NCLBUTTONDOWN;
-        m.wParam = ((target->style & WS_CAPTION) == WS_CAPTION) ? HTCAPTION : HTNOWHERE;
+        m.wParam = HasOwnCaption(target) ? HTCAPTION : HTNOWHERE;
         m.lParam = ScreenPoint(p);
         i.frameHit = m.wParam;
     } else {

@@ -44,6 +44,7 @@ struct FrameKey {
     std::u16string title;
     std::array<int, 6> scroll{};
     bool okPressed = false;
+    bool captionInTaskBar = false;
     bool operator==(const FrameKey&) const = default;
 };
 
@@ -82,6 +83,9 @@ struct Window {
     bool created = false;    // WM_CREATE has returned
     bool destroying = false; // WM_DESTROY sent or being sent
 
+    // The shell's task bar shows this window's title and OK button: the
+    // window draws neither caption nor border (platform::GiveCaptionToTaskBar).
+    bool captionInTaskBar = false;
     bool okHeld = false;         // the stylus went down on the caption's OK button
     bool okPressed = false;      // ... and is on it: drawn pressed
     bool hitTransparent = false; // taps fall through to the window beneath (static controls)
@@ -95,6 +99,11 @@ Window* Desktop();
 
 // Geometry.
 bool HasScrollBar(const Window* w);
+// The window draws a caption of its own: WS_CAPTION, unless the task bar
+// shows it instead.
+bool HasOwnCaption(const Window* w);
+// The window draws a border of its own (one pixel).
+bool HasOwnBorder(const Window* w);
 RECT ClientRectInWindow(const Window* w); // the client area, window coordinates
 RECT ScreenRect(const Window* w);         // the whole window on the screen
 POINT ClientOrigin(const Window* w);      // the client area's (0, 0) on the screen
@@ -102,6 +111,9 @@ RECT ScrollBarRect(const Window* w);      // window coordinates; empty when none
 // The caption's OK button (WS_EX_CAPTIONOKBTN), window coordinates; empty
 // when the window has none.
 RECT CaptionOkRect(const Window* w);
+// Where the task bar shows the window's OK button, on the screen; empty
+// when it shows none.
+RECT TaskBarOkRect(const Window* w);
 Window* TopLevelOf(Window* w);
 // The work area: the screen below the task bar.
 RECT WorkArea();

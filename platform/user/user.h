@@ -538,6 +538,18 @@ enum class WindowEvent { Activated, Shown, Hidden, Destroyed, TitleChanged };
 using WindowEventHook = void (*)(HWND window, WindowEvent event);
 void SetWindowEventHook(WindowEventHook hook);
 
+// A top-level window that fills the screen below the task bar leaves its
+// title and its OK button (WS_EX_CAPTIONOKBTN) to the task bar: given, it
+// draws neither caption nor border, its client area takes their room
+// (WM_SIZE follows) and a tap there reaches the client area. False for
+// anything but a live top-level window.
+bool GiveCaptionToTaskBar(HWND window, bool given);
+bool CaptionInTaskBar(HWND window);
+// The shell says where its task bar shows a window's OK button (screen
+// coordinates, empty when it shows none), for the dialog's trace.
+using TaskBarOkLocator = RECT (*)(HWND window);
+void SetTaskBarOkLocator(TaskBarOkLocator locator);
+
 // Other running copies of the program. The host registers these; without
 // them this program sees only its own windows. A window elsewhere is named
 // by a non-zero id of the host's choosing; this module turns it into a

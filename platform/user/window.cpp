@@ -15,6 +15,7 @@ struct Registry {
     std::vector<Window*> topLevels;
     std::uintptr_t nextId = 0x10000;
     platform::WindowEventHook hook = nullptr;
+    platform::TaskBarOkLocator taskBarOk = nullptr;
 };
 
 Registry& R() {
@@ -164,9 +165,7 @@ void Free(Window* w) {
 }
 
 int Frame(const Window* w) {
-    int frame = 0;
-    if (w->style & (WS_BORDER | WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME))
-        frame = 1;
+    int frame = HasOwnBorder(w) ? 1 : 0;
     if (w->exStyle & WS_EX_CLIENTEDGE)
         frame += platform::Device().edge;
     return frame;
@@ -237,12 +236,22 @@ bool HasScrollBar(const Window* w) {
     return (w->style & WS_VSCROLL) != 0;
 }
 
+bool HasOwnCaption(const Window* w) {
+    return (w->style & WS_CAPTION) == WS_CAPTION && !w->captionInTaskBar;
+}
+
+bool HasOwnBorder(const Window* w) {
+    if (w->captionInTaskBar)
+        return false; // the screen's edges and the task bar frame it
+    return (w->style & (WS_BORDER | WS_DLGFRAME)) || (w->exStyle & WS_EX_DLGMODALFRAME);
+}
+
 RECT ClientRectInWindow(const Window* w) {
     const int width = w->rect.right - w->rect.left;
     const int height = w->rect.bottom - w->rect.top;
     const int frame = Frame(w);
     RECT c{frame, frame, width - frame, height - frame};
-    if ((w->style & WS_CAPTION) == WS_CAPTION)
+    if (HasOwnCaption(w))
         c.top += GetSystemMetrics(SM_CYCAPTION);
     if (HasScrollBar(w))
         c.right -= GetSystemMetrics(SM_CXVSCROLL);
@@ -252,7 +261,7 @@ RECT ClientRectInWindow(const Window* w) {
 }
 
 RECT CaptionOkRect(const Window* w) {
-    if (!(w->exStyle & WS_EX_CAPTIONOKBTN) || (w->style & WS_CAPTION) != WS_CAPTION)
+    if (!(w->exStyle & WS_EX_CAPTIONOKBTN) || !HasOwnCaption(w))
         return RECT{0, 0, 0, 0};
     const int frame = Frame(w);
     const int width = w->rect.right - w->rect.left;
@@ -263,6 +272,12 @@ RECT CaptionOkRect(const Window* w) {
     const RECT ok{width - frame - margin - buttonWidth, frame + margin, width - frame - margin,
                   frame + margin + height};
     return ok.left > frame ? ok : RECT{0, 0, 0, 0};
+}
+
+RECT TaskBarOkRect(const Window* w) {
+    if (!w->captionInTaskBar || !R().taskBarOk)
+        return RECT{0, 0, 0, 0};
+    return R().taskBarOk(Handle(w));
 }
 
 RECT ScrollBarRect(const Window* w) {
@@ -869,6 +884,35 @@ HWND LocalWindowFromId(std::uint64_t id) {
 
 void SetWindowEventHook(WindowEventHook hook) {
     R().hook = hook;
+}
+
+void SetTaskBarOkLocator(TaskBarOkLocator locator) {
+    R().taskBarOk = locator;
+}
+
+bool GiveCaptionToTaskBar(HWND window, bool given) {
+    Window* w = Live(window);
+    if (!w || w->parent || w == Desktop())
+        return false;
+    if (w->captionInTaskBar == given)
+        return true;
+    const RECT before = ClientRectInWindow(w);
+    w->captionInTaskBar = given;
+    w->okHeld = false;
+    w->okPressed = false;
+    const RECT after = ClientRectInWindow(w);
+    if (before.right - before.left != after.right - after.left ||
+        before.bottom - before.top != after.bottom - after.top)
+        ClientAreaChanged(w);
+    else
+        PlaceOnScreen(w);
+    ScreenMayHaveChanged();
+    return true;
+}
+
+bool CaptionInTaskBar(HWND window) {
+    const Window* w = Live(window);
+    return w && w->captionInTaskBar;
 }
 
 void ResetWindowSystem() {
