@@ -363,22 +363,27 @@ TEST(Taps, LeftOfATitleOrBelowTheLastRowNothingHappens) {
     EXPECT_EQ(Number(stays, u"LastPosition"), 2u) << "the article was not opened again";
 }
 
+// An OK button of the dialog's trace line: "ok" in its caption, "taskbarOk"
+// in the task bar; empty when there is none.
+Box OkButton(const std::string& trace, const std::string& field) {
+    for (const std::string& line : Lines(trace)) {
+        const std::size_t at = line.find("\"" + field + "\":");
+        if (line.find("\"ev\":\"dialog\"") != std::string::npos && at != std::string::npos) {
+            return Box{Field(line, "x", at), Field(line, "y", at), Field(line, "w", at),
+                       Field(line, "h", at)};
+        }
+    }
+    return Box{};
+}
+
 TEST(Buttons, OkDoneAndCancelLeaveTheArticleWhereItWas) {
     const std::string registry =
         Registry("\"Lesson\"=dword:00000002\n\"LastPosition\"=dword:00000003\n"
                  "\"Bookmarks\"=hex:04,00,00,00\n");
     const ReaderRun look = LookAtTree(registry);
-    const Box ok = [&] {
-        for (const std::string& line : Lines(look.trace)) {
-            const std::size_t at = line.find("\"ok\":");
-            if (line.find("\"ev\":\"dialog\"") != std::string::npos && at != std::string::npos) {
-                return Box{Field(line, "x", at), Field(line, "y", at), Field(line, "w", at),
-                           Field(line, "h", at)};
-            }
-        }
-        return Box{};
-    }();
-    ASSERT_GT(ok.w, 0) << "the caption has its OK (Done) button";
+    const Box ok = OkButton(look.trace, "taskbarOk");
+    ASSERT_GT(ok.w, 0) << "the task bar has the dialog's OK (Done) button";
+    EXPECT_EQ(OkButton(look.trace, "ok").w, 0) << "the dialog has no caption of its own";
     const Box header = Where(look.trace, BookmarksWord());
     const Box current = Where(look.trace, Title(2));
     struct Case {
@@ -388,7 +393,7 @@ TEST(Buttons, OkDoneAndCancelLeaveTheArticleWhereItWas) {
     };
     const Case cases[] = {
         {"Enter is OK", "key RETURN\n", 1},
-        {"the caption's Done button", Tap(ok.x + ok.w / 2, ok.y + ok.h / 2), 1},
+        {"the task bar's Done button", Tap(ok.x + ok.w / 2, ok.y + ok.h / 2), 1},
         {"the current article's own title", Tap(current.x + 2, current.y + current.h / 2), 1},
         {"Cancel after closing a section",
          Tap(header.x + 2, header.y + header.h / 2) + "key ESCAPE\n", 2},
@@ -403,24 +408,37 @@ TEST(Buttons, OkDoneAndCancelLeaveTheArticleWhereItWas) {
     }
 }
 
+// With the task bar hidden nothing else shows the title: the dialog keeps its
+// caption, whose OK button (from the template) is OK too.
 TEST(Buttons, FullScreenHasNoDoneButtonAndReachesTheTop) {
+    const std::string registry =
+        Registry("\"Lesson\"=dword:00000002\n", "\"FullScreen\"=dword:00000001\n");
     ReaderFolder folder;
-    const ReaderRun run =
-        RunWith(folder, Registry("", "\"FullScreen\"=dword:00000001\n"), "command 119\n");
+    const ReaderRun run = RunWith(folder, registry, "command 119\n");
     EXPECT_NE(run.trace.find("\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\",\"flags\":30"),
               std::string::npos)
         << run.trace;
     EXPECT_NE(run.trace.find("\"caption\":\"Choose Section\",\"x\":0,\"y\":0,\"w\":240,\"h\":320"),
               std::string::npos);
+    const Box ok = OkButton(run.trace, "ok");
+    ASSERT_GT(ok.w, 0) << "the caption's OK button";
+    EXPECT_EQ(OkButton(run.trace, "taskbarOk").w, 0);
+    EXPECT_GT(DialogClient(run.trace).y, ok.y + ok.h) << "the client area is under the caption";
+    ReaderFolder tapped;
+    const ReaderRun closed =
+        RunWith(tapped, registry, "command 119\n" + Tap(ok.x + ok.w / 2, ok.y + ok.h / 2));
+    EXPECT_EQ(DialogResults(closed.trace), std::vector<int>{1});
+    EXPECT_EQ(Number(tapped, u"Lesson"), 2u);
 
     ReaderFolder windowed;
     const ReaderRun normal = RunWith(windowed, Registry(), "command 119\n");
     EXPECT_NE(normal.trace.find("\"caption\":\"Choose Section\",\"flags\":31"), std::string::npos);
+    EXPECT_EQ(DialogClient(normal.trace).y, 26) << "the client area starts under the task bar";
 }
 
 // Forty-pixel rows, twelve bookmarks (1, 2, 3, 4 three times): seventeen
-// rows, of which six fit. Row 0 is the Bookmarks header, row k its k-th
-// child.
+// rows, of which seven fit the 294 pixels under the task bar. Row 0 is the
+// Bookmarks header, row k its k-th child.
 class Scrolling : public ::testing::Test {
   protected:
     static std::string ScrollRegistry() {
@@ -443,7 +461,7 @@ class Scrolling : public ::testing::Test {
         const ReaderRun look = LookAtTree(ScrollRegistry());
         client = DialogClient(look.trace);
         const std::vector<Drawn> rows = LastPaint(look.trace);
-        ASSERT_EQ(rows.size(), 6u) << look.trace;
+        ASSERT_EQ(rows.size(), 7u) << look.trace;
         firstRow = {client.Right() - 2 * IndentStep - 10, client.y + rows[0].box.h / 2, 0, 0};
     }
     Box client;
@@ -456,10 +474,10 @@ TEST_F(Scrolling, DownAndPageDownMoveOneRowAndTheScrollBarAPage) {
     EXPECT_EQ(ChosenAfter("key NEXT\n"), 1u) << "Page Down is one row too";
     EXPECT_EQ(ChosenAfter("key NEXT\nkey DOWN\nkey UP\nkey DOWN\n"), 2u);
     EXPECT_EQ(ChosenAfter("key NEXT\nkey PRIOR\nkey PRIOR\n"), 4u) << "not above the top";
-    // The bar's track below its thumb: a page of the six rows drawn.
+    // The bar's track below its thumb: a page of the seven rows drawn.
     const std::string page = Tap(client.Right() + 6, client.y + client.h - 30);
-    EXPECT_EQ(ChosenAfter(page), 2u) << "row 6: the sixth bookmark";
-    EXPECT_EQ(ChosenAfter("key DOWN\n" + page), 3u);
+    EXPECT_EQ(ChosenAfter(page), 3u) << "row 7: the seventh bookmark";
+    EXPECT_EQ(ChosenAfter("key DOWN\nkey DOWN\n" + page), 1u) << "row 9: the ninth bookmark";
 }
 
 TEST(Bookmarks, AddedInTheOrderFourTwoHeadTheTreeAndSurviveARestart) {
