@@ -59,5 +59,8 @@ BOOL SHInitDialog(SHINITDLGINFO* info) {
         }
         SizeDialog(info->hDlg, flags);
     }
+    if (HWND taskBar = platform::TaskBar()) {
+        InvalidateRect(taskBar, nullptr, FALSE); // its OK button may come or go
+    }
     return TRUE;
 }

@@ -305,4 +305,54 @@ TEST(Layout, TheDialogIsLaidOutForTheScreensSize) {
     }
 }
 
+// An OK button of the dialog's trace line: "ok" in its caption, "taskbarOk"
+// in the task bar.
+Box OkButton(const std::string& trace, const char* field) {
+    const std::string line = DialogLine(trace);
+    const std::size_t at = line.find(std::string("\"") + field + "\":");
+    if (at == std::string::npos)
+        return {};
+    const std::string box = line.substr(at);
+    return Box{Field(box, "x"), Field(box, "y"), Field(box, "w"), Field(box, "h")};
+}
+
+// Under the task bar the dialog has no caption and its OK is the task bar's;
+// in full-screen mode, with the task bar hidden, it keeps its caption and
+// the caption's OK. Either OK stores the family tapped.
+TEST(Buttons, TheTaskBarsOkOrInFullScreenTheCaptionsOkStoresTheChoice) {
+    struct Case {
+        const char* what;
+        std::string makerValues;
+        const char* shown;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"under the task bar", "", "taskbarOk", "ok"},
+        {"full screen", "[HKEY_CURRENT_USER\\software\\Orvanet]\n\"FullScreen\"=dword:00000001\n\n",
+         "ok", "taskbarOk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string registry = "Windows Registry Editor Version 5.00\n\n" + c.makerValues +
+                                     "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n" +
+                                     Face("Caladings CLM") + "\n";
+        const std::string look = LookAtTheDialog(registry);
+        const Box ok = OkButton(look, c.shown);
+        ASSERT_GT(ok.w, 0) << look;
+        EXPECT_EQ(OkButton(look, c.absent).w, 0);
+        EXPECT_GE(DialogClient(look).y, ok.y + ok.h) << "the client area starts below the OK";
+        const Box david = TextAt(look, "David CLM", Opened(look));
+        ASSERT_GE(david.x, 0);
+
+        ReaderFolder folder;
+        folder.WriteRegistry(registry);
+        const Box okMiddle{ok.x + ok.w / 2 - 4, ok.y, 0, ok.h};
+        ReaderRun run = folder.Run(std::string(ChooseFont) + Tap(david) + Tap(okMiddle));
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_NE(run.trace.find("{\"ev\":\"dialog\",\"caption\":\"Choose Font\",\"result\":1}"),
+                  std::string::npos);
+        EXPECT_TRUE(StoredFace(folder, "David CLM"));
+    }
+}
+
 } // namespace

@@ -1,12 +1,15 @@
 // Dialogs set up for the handheld: SHInitDialog's sizes, its OK button and
 // the input panel going down; the input panel's calls and their trace; the
-// caption's OK button pressed and let go.
+// caption's OK button pressed and let go; a dialog filling the screen under
+// the task bar leaving its caption and OK to the task bar, and the trace of
+// where its OK is.
 #include "platform/shell/shell.h"
 #include "tests/user/user_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -65,6 +68,21 @@ class Trace {
   private:
     std::string path_;
 };
+
+constexpr DWORD FillTheScreen =
+    SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_FULLSCREENNOMENUBAR;
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr std::uint32_t TaskBarBlue = 0x000080;
+
+std::uint32_t Colour(int x, int y) {
+    return usertest::PixelAt(x, y) & 0xFFFFFF;
+}
+
+// The task bar's OK button (its right end, 30 x 20, 3 pixels in from the
+// top and 4 from the right) and the input panel button's keyboard left of
+// it, on the 240-pixel screen.
+constexpr RECT TaskBarOk{206, 3, 236, 23};
+constexpr POINT TaskBarOkMiddle{221, 13};
 
 TEST_F(HandheldDialog, TheFlagsSizeTheDialogAndPutThePanelDown) {
     struct Case {
@@ -171,6 +189,190 @@ TEST_F(HandheldDialog, TheCaptionsOkButtonIsIdOkWhenLetGoOnIt) {
     platform::InputTap(r.left + 10, ok.y);
     Pump();
     EXPECT_EQ(Of(WM_COMMAND, w).size(), 1u);
+}
+
+// Where the caption goes: to the task bar for a dialog sized to fill the
+// screen while the task bar is shown, its client area then starting at the
+// top of the work area; kept with the task bar hidden and for a dialog not
+// sized. The OK, wherever it is shown, is IDOK.
+TEST_F(HandheldDialog, AFullScreenDialogUnderTheTaskBarLeavesItsCaptionToIt) {
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    struct Case {
+        const char* what;
+        DWORD flags;
+        bool taskBarShown;
+        bool given;
+        RECT client; // on the screen
+        bool ok;
+    };
+    const Case cases[] = {
+        {"full screen, Done",
+         FillTheScreen | SHIDIF_DONEBUTTON,
+         true,
+         true,
+         {0, 26, 240, 320},
+         true},
+        {"full screen, no Done", FillTheScreen, true, true, {0, 26, 240, 320}, false},
+        {"sized above the panel",
+         SHIDIF_SIZEDLG | SHIDIF_DONEBUTTON,
+         true,
+         true,
+         {0, 26, 240, 294},
+         true},
+        {"task bar hidden", FillTheScreen, false, false, {1, 27 + caption, 239, 319}, false},
+        {"task bar hidden, Done",
+         FillTheScreen | SHIDIF_DONEBUTTON,
+         false,
+         false,
+         {1, 27 + caption, 239, 319},
+         true},
+        {"a pop-up", SHIDIF_DONEBUTTON, true, false, {21, 61 + caption, 169, 209}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::CreateTaskBar();
+        if (!c.taskBarShown)
+            ShowWindow(platform::TaskBar(), SW_HIDE);
+        HWND w = MakeDialogWindow();
+        SHINITDLGINFO info{SHIDIM_FLAGS, w, c.flags};
+        EXPECT_TRUE(SHInitDialog(&info));
+        Pump();
+        EXPECT_EQ(platform::CaptionInTaskBar(w), c.given);
+        RECT client{};
+        GetClientRect(w, &client);
+        POINT origin{0, 0};
+        ClientToScreen(w, &origin);
+        EXPECT_EQ(origin.x, c.client.left);
+        EXPECT_EQ(origin.y, c.client.top);
+        EXPECT_EQ(origin.x + client.right, c.client.right);
+        EXPECT_EQ(origin.y + client.bottom, c.client.bottom);
+        const auto sizes = Of(WM_SIZE, w);
+        if (!sizes.empty()) {
+            EXPECT_EQ(LOWORD(sizes.back().lParam), client.right) << "the last WM_SIZE says it";
+            EXPECT_EQ(HIWORD(sizes.back().lParam), client.bottom);
+        }
+        const bool okInTaskBar = c.given && c.ok;
+        if (c.taskBarShown) {
+            EXPECT_EQ(Colour(TaskBarOk.left, TaskBarOkMiddle.y) == White, okInTaskBar)
+                << "the task bar's OK outline";
+        }
+        if (c.ok) {
+            const RECT r = Place(w);
+            const POINT ok =
+                okInTaskBar ? TaskBarOkMiddle : POINT{r.right - 1 - 3 - 15, r.top + 1 + 3 + 10};
+            platform::InputTap(ok.x, ok.y);
+            Pump();
+            const auto commands = Of(WM_COMMAND, w);
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(commands[0].wParam, MAKEWPARAM(IDOK, 0));
+        }
+        DestroyWindow(w);
+        platform::ResetShell();
+    }
+}
+
+// The task bar's OK: drawn pressed while held, IDOK only when let go on it,
+// shown only while the dialog is the active window; the input panel button
+// moves left of it.
+TEST_F(HandheldDialog, TheTaskBarsOkIsTheActiveDialogsAndIdOkWhenLetGoOnIt) {
+    platform::CreateTaskBar();
+    HWND reader = Create(WS_POPUP | WS_VISIBLE, 0, 26, 240, 294, nullptr, 0, u"Lumavel");
+    Pump();
+    EXPECT_EQ(Colour(TaskBarOk.left, TaskBarOkMiddle.y), TaskBarBlue) << "no OK for the reader";
+    EXPECT_EQ(Colour(215, 8), White) << "the input panel button at the right end";
+    HWND w = MakeDialogWindow();
+    SHINITDLGINFO info{SHIDIM_FLAGS, w, FillTheScreen | SHIDIF_DONEBUTTON};
+    SHInitDialog(&info);
+    Pump();
+    ASSERT_EQ(GetForegroundWindow(), w);
+    EXPECT_EQ(Colour(TaskBarOk.left, TaskBarOkMiddle.y), White);
+    EXPECT_EQ(Colour(TaskBarOk.left + 2, TaskBarOk.top + 2), TaskBarBlue) << "not pressed";
+    EXPECT_EQ(Colour(181, 8), White) << "the input panel button left of the OK";
+
+    platform::InputPointer(TaskBarOkMiddle.x, TaskBarOkMiddle.y, true);
+    Pump();
+    EXPECT_EQ(Colour(TaskBarOk.left + 2, TaskBarOk.top + 2), White) << "drawn pressed";
+    platform::InputPointer(TaskBarOkMiddle.x, TaskBarOkMiddle.y + 60, true);
+    Pump();
+    EXPECT_EQ(Colour(TaskBarOk.left + 2, TaskBarOk.top + 2), TaskBarBlue) << "off it";
+    platform::InputPointer(TaskBarOkMiddle.x, TaskBarOkMiddle.y + 60, false);
+    Pump();
+    EXPECT_TRUE(Of(WM_COMMAND, w).empty()) << "let go off it: nothing";
+    platform::InputTap(100, TaskBarOkMiddle.y); // the title
+    Pump();
+    EXPECT_TRUE(Of(WM_COMMAND, w).empty());
+    EXPECT_TRUE(Of(WM_COMMAND, reader).empty());
+
+    // A window over the dialog (a message box, say) has the task bar: no OK.
+    HWND box = Create(WS_POPUP | WS_VISIBLE | WS_CAPTION, 20, 100, 200, 80, nullptr, 0, u"Box");
+    Pump();
+    ASSERT_EQ(GetForegroundWindow(), box);
+    EXPECT_EQ(Colour(TaskBarOk.left, TaskBarOkMiddle.y), TaskBarBlue);
+    platform::InputTap(TaskBarOkMiddle.x, TaskBarOkMiddle.y);
+    Pump();
+    EXPECT_TRUE(Of(WM_COMMAND, w).empty());
+    EXPECT_TRUE(Of(WM_COMMAND, box).empty());
+    DestroyWindow(box);
+    SetForegroundWindow(w);
+    Pump();
+    EXPECT_EQ(Colour(TaskBarOk.left, TaskBarOkMiddle.y), White) << "back with the dialog";
+
+    platform::InputTap(TaskBarOkMiddle.x, TaskBarOkMiddle.y);
+    Pump();
+    const auto commands = Of(WM_COMMAND, w);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(IDOK, 0));
+    EXPECT_EQ(commands[0].lParam, 0);
+    EXPECT_TRUE(Of(WM_COMMAND, reader).empty());
+}
+
+// A dialog template in memory: no controls, no font.
+std::vector<WORD> DialogTemplate(DWORD style, DWORD exStyle, const std::u16string& title) {
+    std::vector<WORD> words(sizeof(DLGTEMPLATE) / sizeof(WORD));
+    DLGTEMPLATE header{style, exStyle, 0, 0, 0, 160, 160};
+    std::memcpy(words.data(), &header, sizeof header);
+    words.push_back(0); // no menu
+    words.push_back(0); // the dialog class
+    words.insert(words.end(), title.begin(), title.end());
+    words.push_back(0);
+    return words;
+}
+
+INT_PTR FillTheScreenProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        SHINITDLGINFO info{SHIDIM_FLAGS, dialog, FillTheScreen | SHIDIF_DONEBUTTON};
+        SHInitDialog(&info);
+    }
+    return FALSE;
+}
+
+// The dialog's trace says where its OK is: "taskbarOk" in the task bar under
+// a shown task bar, "ok" in its caption with the task bar hidden.
+TEST_F(HandheldDialog, TheTraceSaysWhereTheDialogsOkIs) {
+    Trace trace;
+    const std::vector<WORD> shape =
+        DialogTemplate(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER,
+                       WS_EX_CAPTIONOKBTN, u"Choose Section");
+    const auto* dialog = reinterpret_cast<const DLGTEMPLATE*>(shape.data());
+    platform::CreateTaskBar();
+    HWND under = CreateDialogIndirectParamW(nullptr, dialog, nullptr, FillTheScreenProc, 0);
+    ASSERT_NE(under, nullptr);
+    DestroyWindow(under);
+    ShowWindow(platform::TaskBar(), SW_HIDE);
+    HWND full = CreateDialogIndirectParamW(nullptr, dialog, nullptr, FillTheScreenProc, 0);
+    ASSERT_NE(full, nullptr);
+    DestroyWindow(full);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const std::vector<std::string> expected = {
+        "{\"ev\":\"dialog\",\"caption\":\"Choose Section\",\"x\":0,\"y\":26,\"w\":240,\"h\":294,"
+        "\"client\":{\"x\":0,\"y\":26,\"w\":240,\"h\":294},"
+        "\"taskbarOk\":{\"x\":206,\"y\":3,\"w\":30,\"h\":20}}",
+        "{\"ev\":\"dialog\",\"caption\":\"Choose Section\",\"x\":0,\"y\":26,\"w\":240,\"h\":294,"
+        "\"client\":{\"x\":1,\"y\":" +
+            std::to_string(27 + caption) + ",\"w\":238,\"h\":" + std::to_string(292 - caption) +
+            "},\"ok\":{\"x\":206,\"y\":30,\"w\":30,\"h\":20}}",
+    };
+    EXPECT_EQ(trace.Events("dialog"), expected);
 }
 
 } // namespace
