@@ -1,6 +1,6 @@
 // Windows: the messages of creation and destruction, default placement,
 // moving and sizing, visibility, activation, focus, the window tree,
-// finding windows, titles and window longs.
+// finding windows, titles and window longs, a caption left to the task bar.
 #include "tests/user/user_fixture.h"
 
 #include <algorithm>
@@ -381,6 +381,61 @@ TEST_F(WindowTest, WindowLongsAndSystemMetrics) {
     SetWindowLongW(x, 4, 77);
     EXPECT_EQ(GetWindowLongW(x, 4), 77);
     EXPECT_EQ(GetWindowLongW(x, 8), 0) << "past the end";
+}
+
+// A window filling the screen below the task bar leaves its caption to it:
+// no caption and no border of its own, the client area taking their room
+// (with a WM_SIZE), a tap where the caption was reaching the client area
+// and no caption OK there; given back, all of it returns.
+TEST_F(WindowTest, ACaptionGivenToTheTaskBarIsClientArea) {
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    HWND w = Create(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 26, 240, 294, nullptr,
+                    WS_EX_CAPTIONOKBTN, u"Choose Section");
+    HWND child = Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, w);
+    Pump();
+    const POINT captionOk{240 - 1 - 3 - 15, 26 + 1 + 3 + 10};
+    EXPECT_EQ(PixelAt(120, 26 + caption / 2) & 0xFFFFFF, 0x000080u) << "its own caption";
+    EXPECT_FALSE(platform::GiveCaptionToTaskBar(child, true)) << "top-level windows only";
+    EXPECT_FALSE(platform::GiveCaptionToTaskBar(reinterpret_cast<HWND>(0x4321), true));
+    Log().clear();
+
+    EXPECT_TRUE(platform::GiveCaptionToTaskBar(w, true));
+    EXPECT_TRUE(platform::CaptionInTaskBar(w));
+    Pump();
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 240);
+    EXPECT_EQ(client.bottom, 294);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_EQ(origin.y, 26);
+    const auto sizes = Of(WM_SIZE, w);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].lParam, MAKELPARAM(240, 294));
+    EXPECT_EQ(PixelAt(120, 26 + caption / 2) & 0xFFFFFF, 0xFFFFFFu) << "the client's background";
+    EXPECT_EQ(PixelAt(0, 200) & 0xFFFFFF, 0xFFFFFFu) << "no border";
+    platform::InputTap(captionOk.x, captionOk.y);
+    Pump();
+    EXPECT_TRUE(Of(WM_NCLBUTTONDOWN, w).empty());
+    const auto taps = Of(WM_LBUTTONDOWN, w);
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].lParam, MAKELPARAM(captionOk.x, captionOk.y - 26));
+    EXPECT_TRUE(Of(WM_COMMAND, w).empty()) << "no caption OK";
+
+    Log().clear();
+    EXPECT_TRUE(platform::GiveCaptionToTaskBar(w, false));
+    EXPECT_FALSE(platform::CaptionInTaskBar(w));
+    Pump();
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 238);
+    EXPECT_EQ(client.bottom, 294 - 2 - caption);
+    EXPECT_EQ(PixelAt(120, 26 + caption / 2) & 0xFFFFFF, 0x000080u) << "the caption is back";
+    platform::InputTap(captionOk.x, captionOk.y);
+    Pump();
+    const auto commands = Of(WM_COMMAND, w);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0].wParam), IDOK);
 }
 
 } // namespace
