@@ -137,26 +137,28 @@ Codes WildcardPattern() {
 // One record of near misses: every position holds the pattern's letter, and
 // the byte that would complete a match is never there.
 Codes NearMissArticle(std::size_t bytes) {
-    Codes a = {RtlStyle, 0};
-    a.resize(bytes - 2, FirstLetter);
-    a.push_back(0);
-    a.push_back(0);
+    Codes a(bytes, FirstLetter);
+    a[0] = RtlStyle;
+    a[1] = 0;
+    a[bytes - 2] = 0; // the end of the text
+    a[bytes - 1] = 0; // the end of the records
     return a;
 }
 
 Codes NearMissPattern(bool stars) {
+    if (!stars) {
+        Codes p(SearchStringCodes, FirstLetter);
+        p[0] = FirstLetter + 1;
+        return p;
+    }
+    // Four-letter runs between stars: each run matches at once, the first
+    // byte (bet) is found nowhere.
     Codes p = {FirstLetter + 1};
-    if (stars) {
-        // Four-letter runs between stars: each run matches at once, the
-        // first byte (bet) is found nowhere.
-        while (p.size() < SearchStringCodes) {
-            p.push_back('*');
-            for (int i = 0; i < 4 && p.size() < SearchStringCodes; ++i) {
-                p.push_back(FirstLetter);
-            }
+    while (p.size() < SearchStringCodes) {
+        p.push_back('*');
+        for (int i = 0; i < 4 && p.size() < SearchStringCodes; ++i) {
+            p.push_back(FirstLetter);
         }
-    } else {
-        p.resize(SearchStringCodes, FirstLetter);
     }
     return p;
 }
