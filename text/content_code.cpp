@@ -28,6 +28,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const WCHAR DisplayPairTable[TableCodeCount][2] = {
     // 16..20: a point with final kaf, then tav with dagesh.
@@ -389,11 +392,28 @@ WCHAR MirrorBracket(WCHAR unit) {
 // bits 1 and 2, and "[" "]" become "{" "}" when bit 5 is set.
 constexpr int BlockUnits = 8;
 using UnitBlock = std::uint16_t __attribute__((vector_size(sizeof(std::uint16_t) * BlockUnits)));
-constexpr UnitBlock Backwards = {7, 6, 5, 4, 3, 2, 1, 0};
 constexpr std::uint16_t RoundBit = u'(' ^ u')';
 constexpr std::uint16_t SquareBit = u'[' ^ u'{';
 constexpr std::uint16_t CurlyBits = u'{' ^ u'}';
 static_assert((u'[' ^ u']') == CurlyBits && (u'(' | RoundBit) == u')');
+
+// The block's units in the opposite order. The generic shuffle becomes
+// sixteen moves of single units on the baseline processor; three word and
+// double-word shuffles do it there.
+UnitBlock TurnAround(UnitBlock block) {
+#if defined(__SSE2__)
+    __m128i units;
+    std::memcpy(&units, &block, sizeof units);
+    units = _mm_shufflelo_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    units = _mm_shufflehi_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    units = _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2));
+    std::memcpy(&block, &units, sizeof block);
+    return block;
+#else
+    constexpr UnitBlock backwards = {7, 6, 5, 4, 3, 2, 1, 0};
+    return __builtin_shuffle(block, backwards);
+#endif
+}
 
 UnitBlock MirrorBlock(UnitBlock block) {
     const auto round = (block | RoundBit) == u')';
@@ -401,7 +421,7 @@ UnitBlock MirrorBlock(UnitBlock block) {
     const auto other = (curlyCase == u'{') | (curlyCase == u'}');
     const UnitBlock flip = (reinterpret_cast<const UnitBlock&>(round) & RoundBit) |
                            (reinterpret_cast<const UnitBlock&>(other) & CurlyBits);
-    return __builtin_shuffle(block ^ flip, Backwards);
+    return TurnAround(block ^ flip);
 }
 
 // Unit i of the run goes to place count - 1 - i of the scratch, mirrored.
