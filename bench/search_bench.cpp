@@ -139,9 +139,9 @@ Codes WildcardPattern() {
 Codes NearMissArticle(std::size_t bytes) {
     Codes a(bytes, FirstLetter);
     a[0] = RtlStyle;
-    a[1] = 0;
-    a[bytes - 2] = 0; // the end of the text
-    a[bytes - 1] = 0; // the end of the records
+    a[1] = 0;         // no indent
+    a[bytes - 2] = 0; // the record's closing zero
+    a[bytes - 1] = 0; // the empty record that ends the article
     return a;
 }
 

@@ -233,6 +233,7 @@ bool PeerRequestAllowed(const PeerRequest& request) {
     case PeerRequestKind::MainWindow:
         return true;
     case PeerRequestKind::Send:
+    case PeerRequestKind::Deliver:
         if (request.message == WmCommand) {
             return request.wParam >= 1 && request.wParam <= 0xFFFF && request.lParam == 0;
         }
@@ -266,6 +267,11 @@ PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& loca
         break;
     case PeerRequestKind::MainWindow:
         reply.window = local.mainWindow();
+        break;
+    case PeerRequestKind::Deliver:
+        reply.result = local.accepts != nullptr && local.accepts(request.window, request.message)
+                           ? PeerTaken
+                           : PeerRefused;
         break;
     }
     return reply;
@@ -330,6 +336,11 @@ void ServePeerRequests(const LocalWindows& local) {
         PeerReply reply = AnswerPeerRequest(request, local);
         send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
         close(fd);
+        // A message taken is delivered once its sender has its answer.
+        if (static_cast<PeerRequestKind>(request.kind) == PeerRequestKind::Deliver &&
+            reply.result == PeerTaken) {
+            local.send(request.window, request.message, request.wParam);
+        }
         if (listenFd < 0) {
             return; // the socket was closed while answering
         }

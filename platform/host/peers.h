@@ -33,10 +33,18 @@ enum class PeerRequestKind : std::uint32_t {
     Find = 1,          // className, title (either may be absent) -> window
     Foreground = 2,    // -> window
     Parent = 3,        // window -> window
-    Send = 4,          // window, message, wParam -> result
+    Send = 4,          // window, message, wParam -> result, once the message is handled
     SetForeground = 5, // window -> result
     MainWindow = 6,    // -> the program's main window (for --send and --command)
+    // window, message, wParam -> PeerTaken or PeerRefused; answered as soon
+    // as the message is taken, before it is handled (for --command, whose
+    // command may open a dialog that stays open)
+    Deliver = 7,
 };
+
+// The result of a Deliver request.
+constexpr std::int64_t PeerTaken = 1;
+constexpr std::int64_t PeerRefused = 0; // not now: the window is disabled (a dialog is up)
 
 constexpr std::uint32_t PeerMagic = 0x4C4D5631; // "LMV1"
 constexpr int PeerNameUnits = 64;
@@ -65,8 +73,8 @@ struct PeerReply {
 static_assert(sizeof(PeerReply) == 24, "PeerReply is 24 bytes");
 
 // Only these requests are accepted from outside: a known kind, NUL-ended
-// names, and for Send only WM_COMMAND with a command id (lParam 0) or
-// message 1023 (both parameters 0).
+// names, and for Send and Deliver only WM_COMMAND with a command id
+// (lParam 0) or message 1023 (both parameters 0).
 bool PeerRequestAllowed(const PeerRequest& request);
 
 // The answers of this process's window system, for serving requests.
@@ -74,12 +82,18 @@ struct LocalWindows {
     std::uint64_t (*find)(const char16_t* className, const char16_t* title);
     std::uint64_t (*foreground)();
     std::uint64_t (*parent)(std::uint64_t window);
+    // Delivers the message and returns its result; 0, and nothing
+    // delivered, when the window does not take it now.
     std::int64_t (*send)(std::uint64_t window, std::uint32_t message, std::uint64_t wParam);
     std::int64_t (*setForeground)(std::uint64_t window);
     std::uint64_t (*mainWindow)();
+    // Whether the window takes the message now (what send would deliver).
+    bool (*accepts)(std::uint64_t window, std::uint32_t message);
 };
 
-// The reply to an allowed request (ok 0 for one that is not allowed).
+// The reply to an allowed request (ok 0 for one that is not allowed). For
+// Deliver it only says whether the message is taken: the server delivers
+// it after the reply has gone (ServePeerRequests).
 PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& local);
 
 // This copy's socket: directory/GROUP-PID.sock, listening, non-blocking.

@@ -19,6 +19,9 @@ constexpr int AskTimeoutMs = 2000;
 constexpr int SendTimeoutMs = 20000; // a command may open a modal dialog there
 constexpr int StartWaitMs = 10000;   // a copy that starts longer than this is stuck
 constexpr int StartPollMs = 5;
+// --command's exit status when the running copy did not take the command
+// (a dialog is open there); 1 is for no copy answering at all.
+constexpr int RefusedStatus = 3;
 
 struct RemoteWindow {
     std::string socket;
@@ -130,8 +133,14 @@ std::uint64_t ParentHere(std::uint64_t window) {
 }
 
 std::int64_t SendHere(std::uint64_t window, std::uint32_t message, std::uint64_t wParam) {
-    HWND local = platform::LocalWindowFromId(window);
-    return local == nullptr ? 0 : SendMessageW(local, message, static_cast<WPARAM>(wParam), 0);
+    LRESULT result = 0;
+    platform::SendFromOtherCopy(platform::LocalWindowFromId(window), message,
+                                static_cast<WPARAM>(wParam), &result);
+    return result;
+}
+
+bool AcceptsHere(std::uint64_t window, std::uint32_t message) {
+    return platform::AcceptsFromOtherCopy(platform::LocalWindowFromId(window), message);
 }
 
 std::int64_t SetForegroundHere(std::uint64_t window) {
@@ -149,8 +158,8 @@ std::uint64_t MainWindowHere() {
     return platform::LocalWindowId(MainWindowForHost());
 }
 
-constexpr LocalWindows Answers{FindHere, ForegroundHere,    ParentHere,
-                               SendHere, SetForegroundHere, MainWindowHere};
+constexpr LocalWindows Answers{FindHere,          ForegroundHere, ParentHere, SendHere,
+                               SetForegroundHere, MainWindowHere, AcceptsHere};
 
 std::string RegistryKey(const std::string& registryPath) {
     std::error_code error;
@@ -235,6 +244,10 @@ void SetHostFront(bool (*hasFocus)(), void (*raise)()) {
     hostRaise = raise;
 }
 
+// A command is answered as soon as the running copy has taken it, so that
+// one that opens a dialog there does not keep us waiting until the dialog
+// closes; the close message is answered once it has been handled (the
+// settings are saved then).
 int SendToRunningCopy(const HostOptions& options, const std::string& registryPath) {
     group = PeerGroup(RegistryKey(registryPath));
     if (!PrepareDirectory()) {
@@ -243,12 +256,22 @@ int SendToRunningCopy(const HostOptions& options, const std::string& registryPat
     TakeStartLock(); // a copy that is starting now is up once we have it
     ReleaseStartLock();
     std::uint64_t window = AskEach(MakePeerRequest(PeerRequestKind::MainWindow));
-    LRESULT result = 0;
     bool command = options.send == SendKind::Command;
-    if (window == 0 || !SendRemote(window, command ? WM_COMMAND : options.sendValue,
-                                   command ? options.sendValue : 0, 0, &result)) {
+    PeerRequest request =
+        MakePeerRequest(command ? PeerRequestKind::Deliver : PeerRequestKind::Send);
+    request.message = command ? WM_COMMAND : options.sendValue;
+    request.wParam = command ? options.sendValue : 0;
+    PeerReply reply{};
+    if (window == 0 || !PeerRequestAllowed(request) ||
+        !AskOne(window, request, command ? AskTimeoutMs : SendTimeoutMs, &reply)) {
         std::fprintf(stderr, "lumavel: no running copy answered\n");
         return 1;
+    }
+    if (command && reply.result != PeerTaken) {
+        std::fprintf(stderr,
+                     "lumavel: the running copy did not take command %u: a dialog is open there\n",
+                     options.sendValue);
+        return RefusedStatus;
     }
     return 0;
 }

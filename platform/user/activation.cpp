@@ -90,6 +90,7 @@ void ActivateWindow(Window* w, WORD how) {
         return;
     }
     A().active = w;
+    CancelMenuTracking(); // a menu closes when its window stops being active
     Raise(w);
     if (Window* old = Live(oldHandle)) {
         Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(h));

@@ -32,17 +32,13 @@ HFONT MakeDialogFont(const DialogTemplate& t) {
     return CreateFontIndirectW(&font);
 }
 
-// Where the dialog goes: centred in the work area (below the task bar)
-// with DS_CENTER, on the screen with DS_ABSALIGN, else in the owner's
-// client area (the work area's corner without an owner).
+// Where the dialog goes: centred in the work area with DS_CENTER, on the
+// screen with DS_ABSALIGN, else in the owner's client area (the work area's
+// corner without an owner).
 POINT DialogPosition(const DialogTemplate& t, Window* owner, int width, int height) {
-    const auto& d = platform::Device();
-    const RECT work{0, d.taskBarHeight, d.screenWidth, d.screenHeight};
-    if (t.style & DS_CENTER) {
-        const LONG x = work.left + (work.right - work.left - width) / 2;
-        const LONG y = work.top + (work.bottom - work.top - height) / 2;
-        return POINT{x, std::max<LONG>(0, y)};
-    }
+    const RECT work = WorkArea();
+    if (t.style & DS_CENTER)
+        return CentreInWorkArea(width, height);
     const POINT units{DialogUnitsToPixelsX(t.x), DialogUnitsToPixelsY(t.y)};
     if (t.style & DS_ABSALIGN)
         return units;

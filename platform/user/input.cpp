@@ -27,14 +27,6 @@ constexpr LPARAM TextSeparateBit = 1L << 26;
 constexpr LPARAM AltBit = 1L << 29;
 constexpr LPARAM UpBits = (1L << 30) | (1L << 31);
 
-bool Enabled(const Window* w) {
-    for (; w; w = w->parent) {
-        if (w->style & WS_DISABLED)
-            return false;
-    }
-    return true;
-}
-
 bool Inside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -81,6 +73,13 @@ WPARAM ButtonState(bool down) {
     return state;
 }
 
+// Keys and characters go to the focus, else to the active window; to
+// nobody while that window takes no input.
+Window* KeyTarget() {
+    Window* target = FocusWindow() ? FocusWindow() : ActiveWindow();
+    return TakesInput(target) ? target : nullptr;
+}
+
 void DeliverKey(MSG& m) {
     const unsigned modifiers = static_cast<unsigned>(m.pt.x);
     m.pt = POINT{0, 0};
@@ -90,8 +89,7 @@ void DeliverKey(MSG& m) {
     i.keys[VK_MENU] = (modifiers & platform::KeyAlt) != 0;
     const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
     i.keys[m.wParam & 0xFF] = down;
-    Window* target = FocusWindow() ? FocusWindow() : ActiveWindow();
-    m.hwnd = Handle(target);
+    m.hwnd = Handle(KeyTarget());
 }
 
 void DeliverPress(MSG& m) {
@@ -100,7 +98,7 @@ void DeliverPress(MSG& m) {
     Window* target = CaptureWindow();
     if (!target)
         target = WindowAt(p);
-    if (!target || !Enabled(target)) {
+    if (!target || !TakesInput(target)) {
         m.hwnd = nullptr;
         return;
     }
@@ -137,7 +135,8 @@ void DeliverPress(MSG& m) {
     i.pointerOwner = target;
 }
 
-// Moves and the release go to the window pressed (or the capture).
+// Moves and the release go to the window pressed (or the capture), unless
+// it has been disabled since.
 void DeliverDrag(MSG& m, bool release) {
     InputState& i = I();
     Window* target = CaptureWindow() ? CaptureWindow() : i.pointerOwner;
@@ -146,7 +145,7 @@ void DeliverDrag(MSG& m, bool release) {
         i.pointerOwner = nullptr;
         i.part = PointerPart::None;
     }
-    if (!target || part == PointerPart::None) {
+    if (!target || part == PointerPart::None || !TakesInput(target)) {
         m.hwnd = nullptr;
         return;
     }
@@ -162,7 +161,25 @@ void DeliverDrag(MSG& m, bool release) {
     }
 }
 
+// The window w belongs to: its parent, or the owner a window that never
+// activates acts for; none for a window of its own.
+const Window* BelongsTo(const Window* w) {
+    if (w->parent)
+        return w->parent;
+    return (w->exStyle & WS_EX_NOACTIVATE) ? w->owner : nullptr;
+}
+
 } // namespace
+
+bool TakesInput(const Window* w) {
+    if (!w)
+        return false;
+    for (; w; w = BelongsTo(w)) {
+        if (w->style & WS_DISABLED)
+            return false;
+    }
+    return true;
+}
 
 // Input messages are queued with a placeholder message number: the pointer
 // ones as WM_LBUTTONDOWN, WM_MOUSEMOVE and WM_LBUTTONUP in screen
@@ -176,7 +193,7 @@ void DeliverInput(MSG& m) {
         DeliverKey(m);
         break;
     case WM_CHAR:
-        m.hwnd = Handle(FocusWindow() ? FocusWindow() : ActiveWindow());
+        m.hwnd = Handle(KeyTarget());
         break;
     case WM_LBUTTONDOWN:
         DeliverPress(m);

@@ -103,6 +103,12 @@ RECT ScrollBarRect(const Window* w);      // window coordinates; empty when none
 // when the window has none.
 RECT CaptionOkRect(const Window* w);
 Window* TopLevelOf(Window* w);
+// The work area: the screen below the task bar.
+RECT WorkArea();
+// The top left of a window of this size centred in the work area; one too
+// wide or too tall for it starts at the work area's left or top edge, so
+// that its caption can always be reached.
+POINT CentreInWorkArea(int width, int height);
 // The frame took more or less of the window (a scroll bar came): the
 // client surface follows and WM_SIZE says the new size.
 void ClientAreaChanged(Window* w);
@@ -144,7 +150,14 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
 RECT IntersectRects(const RECT& a, const RECT& b);
 bool EmptyRect(const RECT& r);
 
-// Input (input.cpp): the window holding the stylus.
+// Input (input.cpp). A window takes the stylus and the keys unless it, or a
+// window it belongs to, is disabled: a child belongs to its parent, and a
+// window that is never activated (a bar, a pop-up menu, a tooltip) acts for
+// its owner and belongs to it. An owned window that is activated (a dialog,
+// a message box) is a window of its own: so a modal window, which disables
+// its owner, blocks the owner with its children, bars and menus, not itself.
+bool TakesInput(const Window* w);
+// The window holding the stylus.
 Window* PointerOwner();
 void ForgetPointer(Window* w);
 void DeliverInput(MSG& message); // resolves a queued input message's target
@@ -171,6 +184,12 @@ void ComposeIfChanged();
 
 // Notifications.
 void NotifyShell(Window* w, platform::WindowEvent event);
+
+// Menus (menu_popup.cpp): the pop-up menu open, if any, is dismissed at
+// once, its window hidden and the capture let go, even when its loop lies
+// under a nested one (another window became active: a dialog opened by a
+// command from outside while the menu was open, say).
+void CancelMenuTracking();
 
 // Message boxes (message_box.cpp).
 void ResetMessageBoxes();

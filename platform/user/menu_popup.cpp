@@ -355,6 +355,17 @@ HWND CreatePopupWindow(Window* ownerTop, POINT at, SIZE size) {
 }
 
 } // namespace
+
+void CancelMenuTracking() {
+    if (!current)
+        return;
+    Dismiss(*current);
+    const HWND popup = current->window;
+    if (GetCapture() == popup)
+        ReleaseCapture();
+    ShowWindow(popup, SW_HIDE);
+}
+
 } // namespace user
 
 using namespace user;

@@ -1,4 +1,4 @@
-// Message boxes: a modal pop-up centred on the screen with an optional
+// Message boxes: a modal pop-up centred in the work area with an optional
 // caption, an icon, the wrapped text and a row of buttons, run on a nested
 // loop of the one queue. Each box shown and each answer go to the trace.
 #include "platform/user/internal.h"
@@ -319,10 +319,14 @@ bool RegisterBoxClass() {
     return B().registered;
 }
 
-// Sizes the box to its text and buttons and centres it on the screen.
+// Sizes the box to its text and buttons and centres it in the work area.
+// It spans the screen less a margin each side, and is never narrower than
+// its row of buttons.
 RECT LayOutBox(Box* box, bool hasCaption) {
     const auto& d = platform::Device();
-    const int width = std::max(ButtonWidth * 3 + ButtonGap * 4, d.screenWidth - 2 * Margin);
+    const int count = static_cast<int>(box->buttons.size());
+    const int rowWidth = count * ButtonWidth + (count - 1) * ButtonGap;
+    const int width = std::max(rowWidth + 2 * ButtonGap + 2, d.screenWidth - 2 * Margin);
     const int iconRoom = (box->type & 0xF0) ? IconSize + Margin : 0;
     RECT text{Margin + iconRoom, Margin, width - 2 - Margin, Margin};
     HDC measure = CreateCompatibleDC(nullptr);
@@ -337,8 +341,6 @@ RECT LayOutBox(Box* box, bool hasCaption) {
     text.bottom = text.top + std::max(bodyHeight, textHeight);
     box->textPlace = text;
     const int buttonsTop = Margin + bodyHeight + Margin;
-    const int count = static_cast<int>(box->buttons.size());
-    const int rowWidth = count * ButtonWidth + (count - 1) * ButtonGap;
     int x = (width - 2 - rowWidth) / 2;
     for (Button& b : box->buttons) {
         b.place = RECT{x, buttonsTop, x + ButtonWidth, buttonsTop + ButtonHeight};
@@ -346,9 +348,8 @@ RECT LayOutBox(Box* box, bool hasCaption) {
     }
     const int clientHeight = buttonsTop + ButtonHeight + Margin;
     const int height = clientHeight + 2 + (hasCaption ? GetSystemMetrics(SM_CYCAPTION) : 0);
-    const int left = (d.screenWidth - width) / 2;
-    const int top = std::max(0, (d.screenHeight - height) / 2);
-    return RECT{left, top, left + width, top + height};
+    const POINT at = CentreInWorkArea(width, height);
+    return RECT{at.x, at.y, at.x + width, at.y + height};
 }
 
 int RunBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

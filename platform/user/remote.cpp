@@ -38,10 +38,13 @@ std::uint64_t IdOf(HWND window) {
     return it == S().ids.end() ? 0 : it->second;
 }
 
+// The private close message, one below the first private message number.
+constexpr UINT CloseMessage = WM_USER - 1;
+
 // What another copy is allowed to be sent: commands without a pointer and
 // the private close message.
 bool Deliverable(UINT message, LPARAM lParam) {
-    return (message == WM_COMMAND && lParam == 0) || message == WM_USER - 1;
+    return (message == WM_COMMAND && lParam == 0) || message == CloseMessage;
 }
 
 } // namespace
@@ -101,6 +104,23 @@ void SetRemoteWindowHooks(const RemoteWindowHooks& hooks) {
 void ClearRemoteWindowHooks() {
     user::S().hooks = RemoteWindowHooks{};
     user::S().set = false;
+}
+
+bool AcceptsFromOtherCopy(HWND window, UINT message) {
+    user::Window* w = user::Live(window);
+    if (!w || w == user::Desktop() || w->destroying)
+        return false;
+    if (message == user::CloseMessage)
+        return true;
+    return message == WM_COMMAND && user::TakesInput(w);
+}
+
+bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result) {
+    *result = 0;
+    if (!AcceptsFromOtherCopy(window, message))
+        return false;
+    *result = SendMessageW(window, message, wParam, 0);
+    return true;
 }
 
 } // namespace platform

@@ -572,6 +572,14 @@ HWND LocalForegroundWindow();
 // window of this program).
 std::uint64_t LocalWindowId(HWND window);
 HWND LocalWindowFromId(std::uint64_t id);
+// What another copy may deliver to a window of ours, and when: the close
+// message (1023) always; a command (WM_COMMAND) only while the window takes
+// input, not while it is disabled (a modal dialog or message box is up over
+// it), when a person could not give it one either.
+bool AcceptsFromOtherCopy(HWND window, UINT message);
+// Sends it (as SendMessageW) when AcceptsFromOtherCopy; false, and nothing
+// sent, when not.
+bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result);
 
 // The timers' clock. Normally the steady clock; the virtual clock (headless
 // runs and tests) starts at 0 and moves only with AdvanceClock, so that

@@ -296,6 +296,18 @@ Window* TopLevelOf(Window* w) {
     return w;
 }
 
+RECT WorkArea() {
+    const auto& d = platform::Device();
+    return RECT{0, std::min(d.taskBarHeight, d.screenHeight), d.screenWidth, d.screenHeight};
+}
+
+POINT CentreInWorkArea(int width, int height) {
+    const RECT work = WorkArea();
+    const LONG x = work.left + (work.right - work.left - width) / 2;
+    const LONG y = work.top + (work.bottom - work.top - height) / 2;
+    return POINT{std::max(work.left, x), std::max(work.top, y)};
+}
+
 void NotifyShell(Window* w, platform::WindowEvent event) {
     if (R().hook)
         R().hook(Handle(w), event);
@@ -521,8 +533,12 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (enable) {
         w->style &= ~WS_DISABLED;
     } else {
+        // A control inside keeps the focus, though it takes no keys while
+        // its window is disabled: a dialog deactivated next by the modal
+        // window over it remembers that control, and gives it the focus
+        // back when it is active again.
         w->style |= WS_DISABLED;
-        if (FocusWindow() && (FocusWindow() == w || TopLevelOf(FocusWindow()) == w))
+        if (FocusWindow() == w)
             SetFocus(nullptr);
     }
     if (Live(window) == w) // losing the focus may have destroyed it

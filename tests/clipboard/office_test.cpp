@@ -10,9 +10,12 @@
 namespace cliptest {
 namespace {
 
+// A case is plain data; its record is made from it as the article is built.
 struct OfficeCase {
-    Record record;          // stored in display order
-    std::u16string reading; // what the reader must see
+    BYTE style;
+    BYTE indent;
+    const char* text;        // stored in display order
+    const char16_t* reading; // what the reader must see
 };
 
 std::string Utf8(const std::u16string& text) {
@@ -46,48 +49,50 @@ class OfficeTest : public ExportTest {
 // Each case is a paragraph of one article; Copy, then Append of a second
 // article, so that the separator and the appended document read right too.
 TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
+    const std::u16string longRule(40, u'-');
+    const std::u16string shortRule(20, u'-');
     const OfficeCase first[] = {
-        {{Rtl, 0, "1a"}, u"\u05D01"},            // a digit after a letter
-        {{Rtl, 0, "1E"}, u"\u05D1\u05BC1"},      // ... after a form
-        {{Rtl, 0, "b ,a"}, u"\u05D0, \u05D1"},   // a space after a comma
-        {{Rtl, 0, "b a"}, u"\u05D0 \u05D1"},     // a space after a letter
-        {{Rtl, 0, "b   a"}, u"\u05D0   \u05D1"}, // a run of spaces
-        {{Rtl, 0, "b  ,a"}, u"\u05D0,  \u05D1"}, // a run after a comma
-        {{Rtl, 5, "a"}, u"\u05D0     "},         // the indent
-        {{Rtl, 0, "(b)a"}, u"\u05D0(\u05D1)"},   // brackets
-        {{Rtl, 0, "}\\a"}, u"\u05D0\\{"},        // RTF's own characters
-        {{Rtl, 0,
-          "\x1D"
-          "a\x15"
-          "b"},
+        {Rtl, 0, "1a", u"\u05D01"},            // a digit after a letter
+        {Rtl, 0, "1E", u"\u05D1\u05BC1"},      // ... after a form
+        {Rtl, 0, "b ,a", u"\u05D0, \u05D1"},   // a space after a comma
+        {Rtl, 0, "b a", u"\u05D0 \u05D1"},     // a space after a letter
+        {Rtl, 0, "b   a", u"\u05D0   \u05D1"}, // a run of spaces
+        {Rtl, 0, "b  ,a", u"\u05D0,  \u05D1"}, // a run after a comma
+        {Rtl, 5, "a", u"\u05D0     "},         // the indent
+        {Rtl, 0, "(b)a", u"\u05D0(\u05D1)"},   // brackets
+        {Rtl, 0, "}\\a", u"\u05D0\\{"},        // RTF's own characters
+        {Rtl, 0,
+         "\x1D"
+         "a\x15"
+         "b",
          u"\u05D1\u05B0\u05D0\u05B8"}, // points
-        {{Rtl, 0,
-          "\x19"
-          "E"},
+        {Rtl, 0,
+         "\x19"
+         "E",
          u"\u05D1\u05BC\u05B4"}, // bet with dagesh, hiriq
-        {{Rtl, 0,
-          "\x1D"
-          "C"},
-         u"\u05E9\u05BC\u05C1\u05B8"},           // shin, dagesh, shin dot
-        {{Rtl, 0, "\x10"}, u"\u05DA\u05B8"},     // qamats with final kaf
-        {{Rtl, 0, "Y"}, u"\u05E9\u05C1\u05B9"},  // holam with shin
-        {{Rtl, 0, "10 ba"}, u"\u05D0\u05D1 10"}, // a number
-        {{Rtl, 0, "3.14 ,a"}, u"\u05D0, 3.14"},
-        {{Rule, 40, ""}, std::u16string(40, u'-')},
-        {{TitleStyle, 0, "{a"}, u"\u05D0\u05EA"},
+        {Rtl, 0,
+         "\x1D"
+         "C",
+         u"\u05E9\u05BC\u05C1\u05B8"},         // shin, dagesh, shin dot
+        {Rtl, 0, "\x10", u"\u05DA\u05B8"},     // qamats with final kaf
+        {Rtl, 0, "Y", u"\u05E9\u05C1\u05B9"},  // holam with shin
+        {Rtl, 0, "10 ba", u"\u05D0\u05D1 10"}, // a number
+        {Rtl, 0, "3.14 ,a", u"\u05D0, 3.14"},
+        {Rule, 40, "", longRule.c_str()},
+        {TitleStyle, 0, "{a", u"\u05D0\u05EA"},
     };
     const OfficeCase second[] = {
-        {{Rtl | StyleBlankAfter, 0, "1 2a"}, u"\u05D02 1"},
-        {{Rule | StyleBlankAfter, 170, ""}, std::u16string(20, u'-')},
-        {{Rtl, 0,
-          "\x1D"
-          "a"},
+        {Rtl | StyleBlankAfter, 0, "1 2a", u"\u05D02 1"},
+        {Rule | StyleBlankAfter, 170, "", shortRule.c_str()},
+        {Rtl, 0,
+         "\x1D"
+         "a",
          u"\u05D0\u05B8"},
     };
     std::vector<Record> article;
     std::vector<std::string> expected;
     for (const OfficeCase& c : first) {
-        article.push_back(c.record);
+        article.push_back({c.style, c.indent, c.text});
         expected.push_back(Utf8(c.reading));
     }
     Copy(article, false);
@@ -95,7 +100,7 @@ TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
     expected.push_back("*  *  *  *  *");
     article.clear();
     for (const OfficeCase& c : second) {
-        article.push_back(c.record);
+        article.push_back({c.style, c.indent, c.text});
         expected.push_back(Utf8(c.reading));
     }
     Copy(article, true);

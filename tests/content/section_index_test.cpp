@@ -18,10 +18,14 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
+// Sized once and filled in place: the header, the title, its closing zero.
 Bytes Entry(WORD id, BYTE flags, BYTE level, const std::string& title) {
-    Bytes b = {static_cast<BYTE>(id & 0xFF), static_cast<BYTE>(id >> 8), flags, level};
-    b.insert(b.end(), title.begin(), title.end());
-    b.push_back(0);
+    Bytes b(EntryOverhead + title.size(), 0);
+    b[0] = static_cast<BYTE>(id & 0xFF);
+    b[1] = static_cast<BYTE>(id >> 8);
+    b[EntryFlagsOffset] = flags;
+    b[EntryLevelOffset] = level;
+    std::memcpy(b.data() + EntryTitleOffset, title.data(), title.size());
     return b;
 }
 

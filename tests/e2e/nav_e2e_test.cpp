@@ -614,12 +614,13 @@ TEST(SecondStart, WhileTheDialogIsOpenNothingVisibleHappens) {
     // The dialog is in front: the second copy ends at once, without a
     // second dialog.
     EXPECT_EQ(StartSecondCopy(folder), 0);
-    // Nor does the command itself from outside.
+    // Nor does the command itself from outside: it is refused, and the
+    // sender says so.
     std::string errors;
     EXPECT_EQ(e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--registry",
                                folder.Path("registry.reg"), "--command", "119"},
                               folder.Path("run"), 30, &errors),
-              0)
+              3)
         << errors;
     first.Send(Tap(third.x + 2, third.y + third.h / 2));
     EXPECT_EQ(first.Finish(30), 0);

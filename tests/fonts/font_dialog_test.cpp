@@ -284,10 +284,17 @@ TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
     FontSpec spec = Spec(u"Caladings CLM", 12, UnicodeAsciiBase);
     HFONT first = nullptr;
     LOGFONTW firstDescription{};
+    // Handles are addresses: a font freed by one update comes back as the
+    // handle of the next, and a tap updates twice (the list losing the focus,
+    // then the click). Held in a DC of the test's, the first font stays put
+    // when the dialog deletes it, and goes when the test lets it go.
+    HDC holder = CreateCompatibleDC(nullptr);
+    HGDIOBJ holderFont = nullptr;
     INT_PTR result =
         Run(&spec, {[&] {
                         first = SampleFontNow();
                         firstDescription = Described(first);
+                        holderFont = SelectObject(holder, first);
                         TapControl(Item(CodingCodePageControl), 5);
                     },
                     [&] {
@@ -296,6 +303,7 @@ TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
                         EXPECT_EQ(Sample(), Letters(CodePageAsciiBase)); // 250 .. 224
                         EXPECT_EQ(Sample().front(), char16_t(250));
                         EXPECT_NE(SampleFontNow(), first) << "a new sample font";
+                        SelectObject(holder, holderFont);
                         EXPECT_EQ(GetObjectW(first, 0, nullptr), 0) << "the old one deleted";
                         const LOGFONTW now = Described(SampleFontNow());
                         EXPECT_EQ(std::memcmp(&now, &firstDescription, sizeof now), 0)
@@ -304,6 +312,7 @@ TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
                                   u"Caladings CLM");
                         Press(VK_RETURN);
                     }});
+    DeleteDC(holder);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(spec.asciiBase, CodePageAsciiBase);
     result = Run(&spec, {[&] { TapControl(Item(CodingUnicodeControl), 5); },

@@ -93,11 +93,14 @@ TEST(PeerRequests, OnlyCommandsAndTheCloseMessageMaySend) {
         {0x0010, 0, 0, false},  {0x0002, 0, 0, false},       {1024, 0, 0, false},
     };
     for (const Case& c : cases) {
-        host::PeerRequest r = host::MakePeerRequest(host::PeerRequestKind::Send);
-        r.message = c.message;
-        r.wParam = c.wParam;
-        r.lParam = c.lParam;
-        EXPECT_EQ(host::PeerRequestAllowed(r), c.allowed) << c.message << " " << c.wParam;
+        for (host::PeerRequestKind kind :
+             {host::PeerRequestKind::Send, host::PeerRequestKind::Deliver}) {
+            host::PeerRequest r = host::MakePeerRequest(kind);
+            r.message = c.message;
+            r.wParam = c.wParam;
+            r.lParam = c.lParam;
+            EXPECT_EQ(host::PeerRequestAllowed(r), c.allowed) << c.message << " " << c.wParam;
+        }
     }
     host::PeerRequest unknown = host::MakePeerRequest(host::PeerRequestKind::Find);
     unknown.kind = 9;

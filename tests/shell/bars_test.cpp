@@ -2,7 +2,9 @@
 // from its own resources (menu 102, the menu bar template 102, bitmap 114,
 // strings 302 and 303): where they lie, their buttons, pop-ups opened by a
 // tap, commands sent on release, pressed drawing, tooltips, the close
-// button; the reader's accelerator table; settings changes.
+// button; nothing of it under a modal window, and an open menu closed when
+// another window becomes active; the reader's accelerator table; settings
+// changes.
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "tests/user/menu_fixture.h"
@@ -74,6 +76,15 @@ UINT ItemState(HMENU menu, UINT id) {
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE;
     return GetMenuItemInfoW(menu, id, FALSE, &info) ? info.fState : 0xFFFFFFFFu;
+}
+
+void Key(UINT key) {
+    platform::InputKey(key, true, 0);
+    platform::InputKey(key, false, 0);
+}
+
+bool MenuOpen() {
+    return FindWindowW(u"LumavelMenuPopup", nullptr) != nullptr;
 }
 
 class Bars : public usertest::UserTest {
@@ -408,6 +419,96 @@ TEST_F(Bars, TheMenuBarsPopupsOpenUpwardAndItsButtonsWork) {
     EXPECT_EQ(popup.bottom, 320 - 26);
     EXPECT_EQ(popup.left, ItemRect(bar, 1).left);
     EXPECT_EQ(Commands(), (std::vector<UINT>{117, 109}));
+}
+
+// A message box over the parent disables it: its bars, the command bar it
+// holds and the menu bar it owns, open no menu and send no command.
+TEST_F(Bars, UnderAModalWindowTheBarsOpenNoMenuAndSendNoCommand) {
+    HWND menuBar = MenuBar();
+    FillBar(menuBar);
+    HWND commandBar = CommandBar();
+    FillBar(commandBar);
+    const auto tap = [](HWND bar, int button) {
+        const POINT p = Middle(bar, button);
+        platform::InputTap(p.x, p.y);
+    };
+    bool menuBarMenu = false;
+    bool commandBarMenu = false;
+    // Alt closes a menu that opened after all, and is nothing to the box.
+    ScriptInput({
+        [&] { tap(menuBar, 0); },
+        [&] {
+            menuBarMenu = MenuOpen();
+            Key(VK_MENU);
+        },
+        [&] { tap(commandBar, 0); },
+        [&] {
+            commandBarMenu = MenuOpen();
+            Key(VK_MENU);
+        },
+        [&] {
+            tap(menuBar, 4);    // "Next Article"
+            tap(commandBar, 6); // "Search"
+        },
+        [] { Key(VK_RETURN); },
+    });
+    EXPECT_EQ(MessageBoxW(parent, u"Not Found!", u"Lumavel", MB_OK), IDOK);
+    platform::SetInputSource(nullptr);
+    Pump();
+    EXPECT_EQ(menutest::StepsRun(), 6u);
+    EXPECT_FALSE(menuBarMenu);
+    EXPECT_FALSE(commandBarMenu);
+    EXPECT_TRUE(Commands().empty());
+    // The box gone, they work again.
+    tap(menuBar, 4);
+    Pump();
+    EXPECT_EQ(Commands(), std::vector<UINT>{109});
+}
+
+// A menu open when another window becomes active (a dialog that a command
+// from outside opened, say) closes at once: it neither covers that window
+// nor holds the stylus, and sends no command.
+TEST_F(Bars, AnOpenMenuClosesWhenAnotherWindowBecomesActive) {
+    HWND bar = MenuBar();
+    FillBar(bar);
+    usertest::CurrentHandler() = [](HWND window, UINT message, WPARAM, LPARAM, LRESULT* result) {
+        if (message != WM_USER)
+            return false;
+        MessageBoxW(window, u"Not Found!", u"Lumavel", MB_OK);
+        *result = 0;
+        return true;
+    };
+    bool openBefore = false;
+    bool shownUnderTheBox = true;
+    HWND captured = nullptr;
+    RECT box{};
+    ScriptInput({
+        [&] {
+            const POINT p = Middle(bar, 0);
+            platform::InputTap(p.x, p.y);
+        },
+        [&] {
+            openBefore = MenuOpen();
+            PostMessageW(parent, WM_USER, 0, 0);
+        },
+        [&] {
+            HWND popup = FindWindowW(u"LumavelMenuPopup", nullptr);
+            shownUnderTheBox = popup && IsWindowVisible(popup);
+            captured = GetCapture();
+            GetWindowRect(GetForegroundWindow(), &box);
+            // The box's OK button, in the middle of its bottom row.
+            platform::InputTap((box.left + box.right) / 2, box.bottom - 1 - 8 - 11);
+        },
+        [] { Key(VK_MENU); }, // in case the menu were still there
+    });
+    MSG m{};
+    while (GetMessageW(&m, nullptr, 0, 0) > 0)
+        DispatchMessageW(&m);
+    EXPECT_TRUE(openBefore);
+    EXPECT_FALSE(shownUnderTheBox);
+    EXPECT_EQ(captured, nullptr);
+    EXPECT_EQ(FindWindowW(u"LumavelMenuPopup", nullptr), nullptr);
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(Bars, MissingOrBrokenTemplatesMakeNoMenuBar) {

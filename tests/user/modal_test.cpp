@@ -125,7 +125,7 @@ TEST_F(ModalTest, ATapOnAButtonAnswersAndTheBoxIsCentredWithItsIcon) {
     const int height = seen.rect.bottom - seen.rect.top;
     EXPECT_LE(width, 240);
     EXPECT_NEAR(seen.rect.left, (240 - width) / 2, 1);
-    EXPECT_NEAR(seen.rect.top, (320 - height) / 2, 1);
+    EXPECT_NEAR(seen.rect.top, 26 + (294 - height) / 2, 1) << "centred below the task bar";
     EXPECT_EQ(seen.topPixel, 0x000080u) << "the caption bar";
     EXPECT_EQ(seen.iconPixel, 0xFFFFFFu) << "the white cross at the centre of the red disc";
 

@@ -1,6 +1,7 @@
 // Windows of another copy of the program, through the host's hooks: found,
 // sent to (only commands and the close message), foreground and parent
-// answered, and their handles refused everywhere else.
+// answered, and their handles refused everywhere else; what another copy
+// may deliver to a window of ours, and when.
 #include "tests/user/user_fixture.h"
 
 using namespace usertest;
@@ -97,6 +98,60 @@ TEST_F(RemoteTest, OwnWindowsComeFirstAndHaveIdsForTheHost) {
     EXPECT_EQ(platform::LocalWindowFromId(id), nullptr);
     EXPECT_EQ(platform::LocalWindowFromId(12345), nullptr);
     EXPECT_NE(platform::LocalWindowId(own), 0u);
+}
+
+// A command from outside does not reach a window under a modal window (it
+// is disabled then), as a person could not give it one either; the close
+// message always does.
+TEST_F(RemoteTest, ACommandFromAnotherCopyIsRefusedWhileAModalWindowIsUp) {
+    HWND reader = Create(WS_VISIBLE, 0, 26, 240, 294, nullptr, 0, u"Lumavel");
+    constexpr UINT Close = WM_USER - 1;
+    struct Case {
+        const char* name;
+        bool disabled;
+        UINT message;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a command", false, WM_COMMAND, true},
+        {"the close message", false, Close, true},
+        {"a command under a modal window", true, WM_COMMAND, false},
+        {"the close message under a modal window", true, Close, true},
+        {"anything else", false, WM_CLOSE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        EnableWindow(reader, c.disabled ? FALSE : TRUE);
+        EXPECT_EQ(platform::AcceptsFromOtherCopy(reader, c.message), c.taken);
+        LRESULT result = -1;
+        EXPECT_EQ(platform::SendFromOtherCopy(reader, c.message, 116, &result), c.taken);
+        EXPECT_EQ(Of(c.message, reader).size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(result, 0);
+    }
+    EnableWindow(reader, TRUE);
+
+    // The same while a message box is up over it.
+    static HWND target;
+    static bool commandTaken, closeTaken;
+    target = reader;
+    Log().clear();
+    platform::SetInputSource([] {
+        LRESULT result = 0;
+        commandTaken = platform::SendFromOtherCopy(target, WM_COMMAND, 116, &result);
+        closeTaken = platform::AcceptsFromOtherCopy(target, WM_USER - 1);
+        platform::InputKey(VK_RETURN, true, 0);
+        return true;
+    });
+    EXPECT_EQ(MessageBoxW(reader, u"Not Found!", u"Lumavel", MB_OK), IDOK);
+    platform::SetInputSource(nullptr);
+    EXPECT_FALSE(commandTaken);
+    EXPECT_TRUE(closeTaken);
+    EXPECT_TRUE(Of(WM_COMMAND, reader).empty());
+    EXPECT_TRUE(platform::AcceptsFromOtherCopy(reader, WM_COMMAND)) << "the box is gone";
+
+    DestroyWindow(reader);
+    EXPECT_FALSE(platform::AcceptsFromOtherCopy(reader, Close)) << "a window that is gone";
 }
 
 TEST_F(RemoteTest, WithoutHooksOnlyThisProgramsWindowsExist) {
