@@ -397,8 +397,8 @@ constexpr std::uint16_t SquareBit = u'[' ^ u'{';
 constexpr std::uint16_t CurlyBits = u'{' ^ u'}';
 static_assert((u'[' ^ u']') == CurlyBits && (u'(' | RoundBit) == u')');
 
-// The block's units in the opposite order. The generic shuffle becomes
-// sixteen moves of single units on the baseline processor; three word and
+// The block's units in the opposite order. For the baseline x86-64
+// processor g++ builds the generic shuffle unit by unit; three word and
 // double-word shuffles do it there.
 UnitBlock TurnAround(UnitBlock block) {
 #if defined(__SSE2__)
