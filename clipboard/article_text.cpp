@@ -73,9 +73,8 @@ bool HasDigit(const BYTE* text) {
 // The record's text converted for display, then its indent; false when
 // memory ran out during the conversion. The program is then ending and has
 // released its view, whose text may be the article: it is not read again.
-bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text) {
+bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text, int length) {
     int extra = 0;
-    const int length = TextLength(text);
     const DisplayMode mode = ReaderDisplayMode();
     const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra, mode);
     if (!units || appState.settingsStage == SettingsReleased) {
@@ -112,19 +111,20 @@ int ArticleTextCapacity(const BYTE* article) {
 
 int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
     TextWriter writer = {out, capacity, 0, capacity < 1};
-    for (const BYTE* record = article; record[0] != 0 && !writer.overflow;
-         record = NextRecord(record + 2)) {
+    for (const BYTE* record = article; record[0] != 0 && !writer.overflow;) {
         const BYTE style = record[0];
         const BYTE indent = record[1];
+        const int length = TextLength(record + 2);
         if (IsSeparatorRecord(style)) {
             AppendCopies(&writer, Dash, DashCount(indent));
-        } else if (!AppendTextRecord(&writer, indent, record + 2)) {
+        } else if (!AppendTextRecord(&writer, indent, record + 2, length)) {
             return TextNoMemory;
         }
         AppendLineEnd(&writer);
         if (style & StyleBlankAfter) {
             AppendLineEnd(&writer);
         }
+        record += 2 + length + 1; // the next record follows the text's 0
     }
     if (writer.overflow) {
         MessageBoxW(appState.mainWindow, u"(obuf > (start + size))", nullptr, MB_OK);

@@ -58,14 +58,16 @@ static_assert(FormBlock >= MaxComponents * BoundComponent &&
 enum class Kind : BYTE { Token, Digit, Space, LineBreak, End };
 
 // What a unit of the table becomes: a token's bytes (a character, a
-// backslash and a character, or a \u escape), or a treatment of its own.
-struct Unit {
+// backslash and a character, or a \u escape), or a treatment of its own
+// (length 0). Sixteen bytes, so that finding an entry is one shift.
+struct alignas(16) Unit {
     char text[TokenBlock];
     BYTE length;
     BYTE bound;
     Kind kind;
     bool escape; // the token is a \u escape
 };
+static_assert(sizeof(Unit) == 16);
 
 constexpr BYTE WriteEscape(unsigned value, char* to) {
     char digits[8] = {};
@@ -96,7 +98,6 @@ constexpr Unit UnitOf(WCHAR c) {
         unit.kind = Kind::Digit;
         unit.bound = BoundDigit;
         unit.text[0] = static_cast<char>(c);
-        unit.length = 1;
     } else if (c == u'\\' || c == u'{' || c == u'}') {
         unit.text[0] = '\\';
         unit.text[1] = static_cast<char>(c);
@@ -163,10 +164,12 @@ const FormTable& Forms() {
 // A presentation form's escapes, or none (only units from
 // FirstDecomposedLookup up are looked up: forms are never below).
 const Form* FindForm(const FormTable& forms, WCHAR c) {
-    if (c < FirstDecomposedLookup || c < FirstForm || c > LastForm) {
+    static_assert(FirstForm >= FirstDecomposedLookup);
+    const unsigned place = static_cast<unsigned>(c) - FirstForm;
+    if (place >= FormCount) {
         return nullptr;
     }
-    const Form& form = forms.forms[c - FirstForm];
+    const Form& form = forms.forms[place];
     return form.length != 0 ? &form : nullptr;
 }
 
@@ -180,6 +183,64 @@ DWORD OtherBound(const FormTable& forms, WCHAR c) {
 
 bool IsLineBreak(WCHAR c) {
     return c == u'\r' || c == u'\n';
+}
+
+// Whether a unit is written as a \u escape: every unit beyond the table is.
+bool IsEscape(WCHAR c) {
+    return c >= TableUnits || Table.units[c].escape;
+}
+
+// A unit beyond the table: a form's escapes, or the unit's own.
+char* WriteLarge(const FormTable& forms, WCHAR c, char* out) {
+    if (const Form* form = FindForm(forms, c)) {
+        std::memcpy(out, form->text, FormBlock);
+        return out + form->length;
+    }
+    char escape[TokenBlock] = {};
+    const BYTE n = WriteEscape(c, escape);
+    std::memcpy(out, escape, TokenBlock);
+    return out + n;
+}
+
+// A digit, a run of spaces or a run of line breaks, from at; where the
+// next unit is. A \u escape just before a digit or a space gets a space of
+// its own as delimiter (the unit before at was the last one written).
+const WCHAR* WriteOwnKind(const WCHAR* text, const WCHAR* at, char** to) {
+    char* out = *to;
+    const bool afterEscape = at != text && IsEscape(at[-1]);
+    const Unit& unit = Table.units[*at];
+    switch (unit.kind) {
+    case Kind::Digit:
+        if (afterEscape) {
+            *out++ = ' ';
+        }
+        *out++ = unit.text[0];
+        ++at;
+        break;
+    case Kind::Space:
+        if (afterEscape) {
+            *out++ = ' ';
+        }
+        *out++ = ' ';
+        for (++at; *at == u' '; ++at) {
+            std::memcpy(out, "{} ", 3);
+            out += 3;
+        }
+        break;
+    case Kind::LineBreak:
+        std::memcpy(out, ParagraphBreaks, ParagraphBreaksLength);
+        out += ParagraphBreaksLength;
+        while (IsLineBreak(*at)) {
+            ++at;
+        }
+        break;
+    case Kind::Token:
+    case Kind::End:
+        ++at; // not reached: tokens and the end are written by the caller
+        break;
+    }
+    *to = out;
+    return at;
 }
 
 } // namespace
@@ -216,63 +277,24 @@ char* BuildRtfBody(const WCHAR* text, DWORD* length) {
     }
     const FormTable& forms = Forms();
     char* out = body;
-    bool afterEscape = false; // the last thing written was a \u escape
-    for (const WCHAR* at = text; *at != 0;) {
-        const WCHAR c = *at;
+    for (const WCHAR* at = text;;) {
+        const std::size_t c = *at;
         if (c >= TableUnits) {
-            if (const Form* form = FindForm(forms, c)) {
-                std::memcpy(out, form->text, FormBlock);
-                out += form->length;
-            } else {
-                char escape[TokenBlock] = {};
-                const BYTE n = WriteEscape(c, escape);
-                std::memcpy(out, escape, TokenBlock);
-                out += n;
-            }
-            afterEscape = true;
+            out = WriteLarge(forms, static_cast<WCHAR>(c), out);
             ++at;
             continue;
         }
         const Unit& unit = Table.units[c];
-        if (unit.kind == Kind::Token) { // most units
+        if (const std::size_t n = unit.length; n != 0) { // most units
             std::memcpy(out, unit.text, TokenBlock);
-            out += unit.length;
-            afterEscape = unit.escape;
+            out += n;
             ++at;
             continue;
         }
-        switch (unit.kind) {
-        case Kind::Digit:
-            if (afterEscape) {
-                *out++ = ' '; // the escape's delimiter
-            }
-            *out++ = unit.text[0];
-            afterEscape = false;
-            ++at;
-            break;
-        case Kind::Space:
-            if (afterEscape) {
-                *out++ = ' '; // the escape's delimiter
-            }
-            *out++ = ' ';
-            for (++at; *at == u' '; ++at) {
-                std::memcpy(out, "{} ", 3);
-                out += 3;
-            }
-            afterEscape = false;
-            break;
-        case Kind::LineBreak:
-            std::memcpy(out, ParagraphBreaks, ParagraphBreaksLength);
-            out += ParagraphBreaksLength;
-            while (IsLineBreak(*at)) {
-                ++at;
-            }
-            afterEscape = false;
-            break;
-        case Kind::Token:
-        case Kind::End:
+        if (c == 0) {
             break;
         }
+        at = WriteOwnKind(text, at, &out);
     }
     std::memcpy(out, ParagraphBreaks, ParagraphBreaksLength);
     out += ParagraphBreaksLength;

@@ -33,15 +33,22 @@ function(lumavel_program target)
 endfunction()
 
 # A GoogleTest program registered with CTest, one CTest test per case.
+# SERIAL: its cases run alone (they drive a real X display, whose timing a
+# loaded machine upsets).
 function(lumavel_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   lumavel_warnings(${target})
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "LUMAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120)
+                       PROPERTIES ENVIRONMENT "LUMAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120
+                                  RUN_SERIAL ${serial})
 endfunction()
 
 # The library of one folder: every .cpp file in it. A folder without sources

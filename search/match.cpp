@@ -179,35 +179,50 @@ WORD SearchKey(BYTE code) {
     return Keys()[code];
 }
 
+namespace {
+
+// Where the record after the one at p starts: just behind the 0 that ends
+// its text.
+std::size_t EndOfText(const BYTE* text, std::size_t p) {
+    return p + TextOffset + std::strlen(reinterpret_cast<const char*>(text + p + TextOffset));
+}
+
+std::size_t RecordCount(const BYTE* text) {
+    std::size_t count = 0;
+    for (std::size_t p = 0; text[p] != 0; p = EndOfText(text, p) + 1) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// The nodes stand in one block, in order: the list's first node is the
+// block, which FreeParagraphSpans releases.
 ParagraphSpan* ListParagraphSpans(const BYTE* text) {
-    ParagraphSpan* first = nullptr;
-    ParagraphSpan** tail = &first;
     if (text == nullptr) {
         return nullptr;
     }
+    const std::size_t count = RecordCount(text);
+    if (count == 0) {
+        return nullptr;
+    }
+    auto* spans = static_cast<ParagraphSpan*>(AllocOrQuit(sizeof(ParagraphSpan) * count));
+    if (spans == nullptr) {
+        return nullptr;
+    }
     std::size_t p = 0;
-    while (text[p] != 0) {
-        const std::size_t e =
-            p + TextOffset + std::strlen(reinterpret_cast<const char*>(text + p + TextOffset));
-        auto* span = static_cast<ParagraphSpan*>(AllocOrQuit(sizeof(ParagraphSpan)));
-        if (span == nullptr) {
-            FreeParagraphSpans(first);
-            return nullptr;
-        }
-        *span = {nullptr, static_cast<DWORD>(p), static_cast<DWORD>(e)};
-        *tail = span;
-        tail = &span->next;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t e = EndOfText(text, p);
+        ParagraphSpan* next = i + 1 < count ? &spans[i + 1] : nullptr;
+        spans[i] = {next, static_cast<DWORD>(p), static_cast<DWORD>(e)};
         p = e + 1;
     }
-    return first;
+    return spans;
 }
 
 void FreeParagraphSpans(ParagraphSpan* spans) {
-    while (spans != nullptr) {
-        ParagraphSpan* next = spans->next;
-        LocalFree(spans);
-        spans = next;
-    }
+    LocalFree(spans);
 }
 
 // Positions are signed distances from begin, so that "one below begin" is

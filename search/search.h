@@ -36,9 +36,11 @@ struct ParagraphSpan {
     DWORD end;
 };
 
-// The records of an article in order, one node each (AllocOrQuit); none for
-// an article without records, or when memory ran out (the program is then
-// ending: appState.view is gone).
+// The records of an article in order, one node each, all in one block of
+// the reporting allocation (AllocOrQuit); none for an article without
+// records, or when memory ran out (the program is then ending:
+// appState.view is gone). FreeParagraphSpans takes the whole list, its
+// first node, as ListParagraphSpans gave it.
 ParagraphSpan* ListParagraphSpans(const BYTE* text);
 void FreeParagraphSpans(ParagraphSpan* spans);
 

@@ -26,6 +26,12 @@
 #include "state/state.h"
 #include "text/text.h"
 
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const WCHAR DisplayPairTable[TableCodeCount][2] = {
     // 16..20: a point with final kaf, then tav with dagesh.
     {0x05B8, 0x05DA},
@@ -287,6 +293,36 @@ const ContentCode BookmarksTitle[BookmarksTitleLength + 1] = {112, 111, 106, 114
 namespace {
 
 constexpr int LetterCount = LastLetterCode - FirstLetterCode + 1;
+constexpr int CodeValues = 256;
+
+// What each of the 256 code values becomes in each mode, so that the
+// conversion reads one entry per code: in Unicode mode a pair of units
+// (second 0 for one unit), in 8-bit mode one unit (0 for a dropped point).
+// Codes without a table entry stand for themselves; code 0 stays 0.
+struct UnitPair {
+    WCHAR unit[2];
+};
+struct DisplayUnits {
+    UnitPair unicode[CodeValues];
+    WCHAR codePage[CodeValues];
+};
+
+DisplayUnits MakeDisplayUnits() {
+    DisplayUnits units = {};
+    for (int c = 0; c < CodeValues; ++c) {
+        const auto self = static_cast<WCHAR>(c);
+        const bool tabled = c >= FirstTableCode && c <= LastTableCode;
+        const WCHAR* pair = tabled ? DisplayPairTable[c - FirstTableCode] : nullptr;
+        units.unicode[c] = tabled ? UnitPair{{pair[0], pair[1]}} : UnitPair{{self, 0}};
+        units.codePage[c] = tabled ? CodePageTable[c - FirstTableCode] : self;
+    }
+    return units;
+}
+
+const DisplayUnits& Units() {
+    static const DisplayUnits units = MakeDisplayUnits();
+    return units;
+}
 
 // The output area for a run of length codes: the shared area when it is big
 // enough, otherwise a new one (which replaces the shared area).
@@ -304,6 +340,32 @@ WCHAR* OutputArea(ConversionBuffer* buffer, int length) {
         buffer->capacity = length;
     }
     return units;
+}
+
+// The units of count codes (none of them 0), the number written. Each pair
+// is copied whole and the next pair starts behind its last unit: the area
+// holds two units per code.
+int ConvertUnicode(const BYTE* text, int count, WCHAR* out) {
+    const UnitPair* pairs = Units().unicode;
+    WCHAR* to = out;
+    for (int i = 0; i < count; ++i) {
+        const UnitPair& pair = pairs[text[i]];
+        std::memcpy(to, pair.unit, sizeof pair.unit);
+        to += pair.unit[1] != 0 ? 2 : 1;
+    }
+    return static_cast<int>(to - out);
+}
+
+// The same in 8-bit mode: a point's 0 is written over by the next unit.
+int ConvertCodePage(const BYTE* text, int count, WCHAR* out) {
+    const WCHAR* units = Units().codePage;
+    WCHAR* to = out;
+    for (int i = 0; i < count; ++i) {
+        const WCHAR unit = units[text[i]];
+        *to = unit;
+        to += unit != 0 ? 1 : 0;
+    }
+    return static_cast<int>(to - out);
 }
 
 WCHAR MirrorBracket(WCHAR unit) {
@@ -325,6 +387,57 @@ WCHAR MirrorBracket(WCHAR unit) {
     }
 }
 
+// Eight units at a time: each block's brackets mirrored, the block turned
+// around. "(" and ")" differ in their lowest bit; "[" "]" and "{" "}" in
+// bits 1 and 2, and "[" "]" become "{" "}" when bit 5 is set.
+constexpr int BlockUnits = 8;
+using UnitBlock = std::uint16_t __attribute__((vector_size(sizeof(std::uint16_t) * BlockUnits)));
+constexpr std::uint16_t RoundBit = u'(' ^ u')';
+constexpr std::uint16_t SquareBit = u'[' ^ u'{';
+constexpr std::uint16_t CurlyBits = u'{' ^ u'}';
+static_assert((u'[' ^ u']') == CurlyBits && (u'(' | RoundBit) == u')');
+
+// The block's units in the opposite order. For the baseline x86-64
+// processor g++ builds the generic shuffle unit by unit; three word and
+// double-word shuffles do it there.
+UnitBlock TurnAround(UnitBlock block) {
+#if defined(__SSE2__)
+    __m128i units;
+    std::memcpy(&units, &block, sizeof units);
+    units = _mm_shufflelo_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    units = _mm_shufflehi_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    units = _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2));
+    std::memcpy(&block, &units, sizeof block);
+    return block;
+#else
+    constexpr UnitBlock backwards = {7, 6, 5, 4, 3, 2, 1, 0};
+    return __builtin_shuffle(block, backwards);
+#endif
+}
+
+UnitBlock MirrorBlock(UnitBlock block) {
+    const auto round = (block | RoundBit) == u')';
+    const UnitBlock curlyCase = block | SquareBit;
+    const auto other = (curlyCase == u'{') | (curlyCase == u'}');
+    const UnitBlock flip = (reinterpret_cast<const UnitBlock&>(round) & RoundBit) |
+                           (reinterpret_cast<const UnitBlock&>(other) & CurlyBits);
+    return TurnAround(block ^ flip);
+}
+
+// Unit i of the run goes to place count - 1 - i of the scratch, mirrored.
+void MirrorInto(const WCHAR* units, int count, WCHAR* scratch) {
+    int i = 0;
+    for (; i + BlockUnits <= count; i += BlockUnits) {
+        UnitBlock block;
+        std::memcpy(&block, units + i, sizeof block);
+        block = MirrorBlock(block);
+        std::memcpy(scratch + count - BlockUnits - i, &block, sizeof block);
+    }
+    for (; i < count; ++i) {
+        scratch[count - 1 - i] = MirrorBracket(units[i]);
+    }
+}
+
 } // namespace
 
 // Without a buffer the result is a block of the reporting allocation, which
@@ -341,29 +454,14 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
     if (out == nullptr) {
         return nullptr;
     }
-    const bool unicode = IsUnicodeMode(mode);
-    int added = 0;
-    int written = 0;
-    for (int i = 0; i < length && text[i] != 0; ++i) {
-        const int c = text[i];
-        if (c < FirstTableCode || c > LastTableCode) {
-            out[written++] = static_cast<WCHAR>(c);
-        } else if (unicode) {
-            const WCHAR* pair = DisplayPairTable[c - FirstTableCode];
-            out[written++] = pair[0];
-            if (pair[1] != 0) {
-                out[written++] = pair[1];
-                ++added;
-            }
-        } else if (CodePageTable[c - FirstTableCode] != 0) {
-            out[written++] = CodePageTable[c - FirstTableCode];
-        } else {
-            --added;
-        }
-    }
+    // The run stops at a 0 code even when length allows more.
+    const auto count = static_cast<int>(
+        strnlen(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    const int written =
+        IsUnicodeMode(mode) ? ConvertUnicode(text, count, out) : ConvertCodePage(text, count, out);
     out[written] = 0;
     if (extra != nullptr) {
-        *extra = added;
+        *extra = written - count;
     }
     // Only the units actually written are reversed: a run that stops early at
     // a 0 code has fewer than length + extra of them.
@@ -381,12 +479,8 @@ int ReverseDisplayRun(WCHAR* units, int count) {
     if (scratch == nullptr) {
         return 1;
     }
-    for (int i = 0; i < count; ++i) {
-        scratch[count - 1 - i] = MirrorBracket(units[i]);
-    }
-    for (int i = 0; i < count; ++i) {
-        units[i] = scratch[i];
-    }
+    MirrorInto(units, count, scratch);
+    std::memcpy(units, scratch, sizeof(WCHAR) * static_cast<std::size_t>(count));
     LocalFree(scratch);
     return 0;
 }

@@ -306,6 +306,81 @@ TEST_F(ConvertToDisplayTest, WithoutBufferResultIsCallers) {
     LocalFree(out);
 }
 
+// What the Reverse step makes of one unit.
+WCHAR Mirrored(WCHAR unit) {
+    const std::u16string from = u"()[]{}";
+    const std::u16string to = u")(][}{";
+    const std::size_t place = from.find(unit);
+    return place == std::u16string::npos ? unit : to[place];
+}
+
+// The conversion written out code by code from the tables: the units of the
+// first length codes (up to a 0 code), reversed and mirrored when asked.
+std::u16string ExpectedDisplay(const std::vector<BYTE>& codes, int length, DisplayMode mode,
+                               int* extra) {
+    std::u16string units;
+    int converted = 0;
+    for (; converted < length && converted < static_cast<int>(codes.size()) &&
+           codes[static_cast<std::size_t>(converted)] != 0;
+         ++converted) {
+        const int c = codes[static_cast<std::size_t>(converted)];
+        const bool tabled = c >= FirstTableCode && c <= LastTableCode;
+        if (!tabled) {
+            units += static_cast<WCHAR>(c);
+        } else if (IsUnicodeMode(mode)) {
+            units += Pair(c)[0];
+            if (Pair(c)[1] != 0) {
+                units += Pair(c)[1];
+            }
+        } else if (CodePageTable[c - FirstTableCode] != 0) {
+            units += static_cast<WCHAR>(CodePageTable[c - FirstTableCode]);
+        }
+    }
+    *extra = static_cast<int>(units.size()) - converted;
+    if (ReverseApplies(mode) && length > 0) {
+        std::u16string reversed(units.rbegin(), units.rend());
+        for (WCHAR& unit : reversed) {
+            unit = Mirrored(unit);
+        }
+        return reversed;
+    }
+    return units;
+}
+
+// Every code value, in both modes, with and without Reverse, at run lengths
+// around every size of block the conversion might work in, and runs cut
+// short by a 0 code.
+TEST_F(ConvertToDisplayTest, EveryCodeAtEveryRunLengthAgreesWithTheTables) {
+    std::vector<BYTE> codes;
+    for (int i = 0; i < 255; ++i) {
+        codes.push_back(static_cast<BYTE>(1 + (i * 97) % 255)); // 1..255, mixed
+    }
+    for (const char* bracket = "([{)]}"; *bracket != 0; ++bracket) {
+        codes.push_back(static_cast<BYTE>(*bracket));
+    }
+    std::vector<BYTE> stopped = codes;
+    stopped[30] = 0;
+    const DisplayMode modes[] = {{UnicodeAsciiBase, false},
+                                 {UnicodeAsciiBase, true},
+                                 {CodePageAsciiBase, false},
+                                 {CodePageAsciiBase, true},
+                                 {NoReverseAsciiBase, true}};
+    for (const DisplayMode& m : modes) {
+        mode = m;
+        for (const std::vector<BYTE>* text : {&codes, &stopped}) {
+            for (int length = 0; length <= static_cast<int>(text->size()) + 1; ++length) {
+                SCOPED_TRACE(testing::Message() << "base " << m.asciiBase << " reverse "
+                                                << m.reverse << " length " << length);
+                int expectedExtra = 0;
+                const std::u16string expected = ExpectedDisplay(*text, length, m, &expectedExtra);
+                int extra = -99;
+                ASSERT_EQ(Convert(*text, length, &extra), expected);
+                ASSERT_EQ(extra, expectedExtra);
+            }
+        }
+    }
+}
+
 TEST(ReverseDisplayRun, ReversesAndMirrors) {
     std::u16string run = u"a(b)[c]{d}";
     EXPECT_EQ(ReverseDisplayRun(run.data(), static_cast<int>(run.size())), 0);
@@ -313,6 +388,35 @@ TEST(ReverseDisplayRun, ReversesAndMirrors) {
     std::u16string one = u"(";
     EXPECT_EQ(ReverseDisplayRun(one.data(), 1), 0);
     EXPECT_EQ(one, u")");
+}
+
+// Every unit value once, and runs of every length up to three blocks of
+// eight units with brackets at every place.
+TEST(ReverseDisplayRun, EveryUnitAndEveryRunLength) {
+    std::u16string all;
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        all += static_cast<WCHAR>(unit);
+    }
+    ASSERT_EQ(ReverseDisplayRun(all.data(), static_cast<int>(all.size())), 0);
+    for (int unit = 0; unit <= 0xFFFF; ++unit) {
+        ASSERT_EQ(all[all.size() - 1 - static_cast<std::size_t>(unit)],
+                  Mirrored(static_cast<WCHAR>(unit)))
+            << unit;
+    }
+
+    // Near misses too: units that differ from a bracket only in a high bit.
+    const std::u16string some = u"a(b)[c]{d}\u05D0\u0128\u015B\u017D|;{\u0129)";
+    const std::u16string mixed = some + some;
+    for (std::size_t count = 0; count <= 3 * 8 + 1; ++count) {
+        std::u16string run = mixed.substr(0, count) + u"xyz";
+        std::u16string expected(run.rbegin() + 3, run.rend());
+        for (WCHAR& unit : expected) {
+            unit = Mirrored(unit);
+        }
+        expected += u"xyz";
+        EXPECT_EQ(ReverseDisplayRun(run.data(), static_cast<int>(count)), 0);
+        EXPECT_EQ(run, expected) << count;
+    }
 }
 
 struct SearchCase {
