@@ -11,6 +11,7 @@
 // and exits: bench/nav_instructions.sh counts its instructions under
 // callgrind. "open" is the first opening of a run, "reopen" a later one.
 #include "bench/hebrew_text.h"
+#include "bench/run_once.h"
 #include "content/content.h"
 #include "nav/nav.h"
 #include "platform/gdi/gdi.h"
@@ -135,13 +136,5 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

@@ -8,6 +8,7 @@
 // that one operation once and exits: bench/text_instructions.sh counts its
 // instructions under callgrind.
 #include "bench/hebrew_text.h"
+#include "bench/run_once.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
@@ -205,13 +206,5 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }
