@@ -25,12 +25,6 @@
 #include <unistd.h>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
-
 namespace {
 
 constexpr std::size_t ArticleBytes = 65000;

@@ -2,10 +2,17 @@
 // for callgrind to count: with --once=NAME the program calls its own
 // RunOnce(NAME) (or RunOnce(NAME, NEXT), NEXT being the argument after it,
 // null when there is none) and exits with what that returns; otherwise it
-// runs its Google Benchmark cases.
+// runs its Google Benchmark cases. A case brackets what it measures with
+// CALLGRIND_TOGGLE_COLLECT, which does nothing where valgrind's header is
+// missing.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <cstring>
 #include <type_traits>

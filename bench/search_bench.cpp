@@ -23,11 +23,6 @@
 #include "tools/bookc/pack.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <array>
 #include <cstdio>

@@ -15,11 +15,6 @@
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <cstdio>
 #include <cstring>
