@@ -6,6 +6,7 @@
 // With --once=copy|copytext|append the program sets up, runs that command
 // once and exits: bench/clipboard_instructions.sh counts its instructions
 // under callgrind.
+#include "bench/run_once.h"
 #include "clipboard/clipboard.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
@@ -23,12 +24,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 namespace {
 
@@ -172,13 +167,5 @@ int RunOnce(const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

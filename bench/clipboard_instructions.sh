@@ -9,43 +9,17 @@
 set -eu
 
 build=${1:?usage: clipboard_instructions.sh BUILD_DIR}
-program="$build/bench/bench_clipboard"
-if [ ! -x "$program" ]; then
-    echo "clipboard_instructions.sh: no $program" >&2
-    exit 1
-fi
-command -v valgrind >/dev/null || { echo "clipboard_instructions.sh: valgrind is not installed" >&2; exit 1; }
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-status=0
+. "$(dirname "$0")/callgrind.sh"
+me=clipboard_instructions.sh
+find_program "$build/bench/bench_clipboard"
+need_tools valgrind
+counts_begin
 
 # count COMMAND: instructions of the one command the program brackets with
 # callgrind's collection toggles, in $n.
 count() {
-    n=""
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" >"$out/$1.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
-    if [ -z "$n" ]; then
-        echo "$1: no count (see valgrind output below)" >&2
-        cat "$out/$1.log" >&2
-        exit 1
-    fi
-}
-
-# report NAME COUNT TARGET (0: no target)
-report() {
-    if [ "$3" -eq 0 ]; then
-        printf '%-34s %10d instructions  (no target)\n' "$1" "$2"
-        return
-    fi
-    verdict=ok
-    if [ "$2" -gt "$3" ]; then
-        verdict=OVER
-        status=1
-    fi
-    printf '%-34s %10d instructions  target %9d  %s\n' "$1" "$2" "$3" "$verdict"
+    callgrind_count "$1"
+    [ -n "$n" ] || exit 1
 }
 
 count copy

@@ -8,16 +8,12 @@
 #
 #   bench/content_instructions.sh [BUILD_DIR]   (default build-bench, RelWithDebInfo)
 set -euo pipefail
-# At most 6 build jobs: the machine is shared with other work.
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -le 6 ] || jobs=6
 cd "$(dirname "$0")/.."
+. bench/callgrind.sh
 build=${1:-build-bench}
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAVEL_TESTS=OFF -DLUMAVEL_SDL=OFF \
-      -DLUMAVEL_SANITIZE=OFF >/dev/null
-cmake --build "$build" --target bookc bench_content -j"$jobs" >/dev/null
+build_bench "$build" bookc bench_content
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

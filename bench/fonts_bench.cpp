@@ -9,6 +9,7 @@
 // With --once=open|reopen|relayout the program sets up, runs that one
 // operation once and exits: bench/fonts_instructions.sh counts its
 // instructions under callgrind (and fontconfig's own listing inside it).
+#include "bench/run_once.h"
 #include "content/content.h"
 #include "fonts/fonts.h"
 #include "platform/gdi/gdi.h"
@@ -18,11 +19,6 @@
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -172,13 +168,5 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

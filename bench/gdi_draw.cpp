@@ -11,18 +11,13 @@
 // own listing (target: the Choose Font dialog opens with every face listed
 // within 5 M instructions beyond it):
 //   valgrind --tool=callgrind --collect-atstart=no bench_gdi_draw --once=enumerate
+#include "bench/run_once.h"
 #include "platform/gdi/gdi.h"
 
 #include "tests/support/count_new.h"
 
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -250,11 +245,5 @@ int RunOnce(const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--once=", 7) == 0)
-            return RunOnce(argv[i] + 7);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

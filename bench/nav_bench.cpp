@@ -11,6 +11,7 @@
 // and exits: bench/nav_instructions.sh counts its instructions under
 // callgrind. "open" is the first opening of a run, "reopen" a later one.
 #include "bench/hebrew_text.h"
+#include "bench/run_once.h"
 #include "content/content.h"
 #include "nav/nav.h"
 #include "platform/gdi/gdi.h"
@@ -19,11 +20,6 @@
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -135,13 +131,5 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

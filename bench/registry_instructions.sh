@@ -14,36 +14,23 @@
 set -eu
 
 build=${1:?usage: registry_instructions.sh BUILD_DIR}
-program=$build/bench/bench_registry
-[ -x "$program" ] || { echo "registry_instructions.sh: no $program" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "registry_instructions.sh: valgrind is not installed" >&2; exit 1; }
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-status=0
+. "$(dirname "$0")/callgrind.sh"
+me=registry_instructions.sh
+find_program "$build/bench/bench_registry"
+need_tools valgrind
+counts_begin
 
 # count OPERATION TARGET: instructions of the one operation the program
 # brackets with callgrind's collection toggles.
 count() {
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" >"$out/$1.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
-    if [ -z "$n" ]; then
-        echo "$1: no count (see valgrind output below)" >&2
-        cat "$out/$1.log" >&2
-        status=1
-        return
-    fi
+    callgrind_count "$1"
+    [ -n "$n" ] || return 0
     size=$(sed -n 's/.*a file of \([0-9]*\) bytes.*/\1/p' "$out/$1.log")
     if [ "$2" = none ]; then
         printf '%-20s %8s bytes %10d instructions  (reported)\n' "$1" "$size" "$n"
         return
     fi
-    verdict=ok
-    if [ "$n" -gt "$2" ]; then
-        verdict=OVER
-        status=1
-    fi
+    judge "$n" "$2"
     printf '%-20s %8s bytes %10d instructions  target %9d  %s\n' "$1" "$size" "$n" "$2" "$verdict"
 }
 
@@ -61,11 +48,7 @@ if command -v strace >/dev/null && [ -x "$build/lumavel" ]; then
         XDG_RUNTIME_DIR=$out strace -f -qq -e trace=fsync,fdatasync,sync_file_range -o "$out/strace.txt" \
             "$build/lumavel" --headless --script "$out/empty.txt" --registry "$out/r.reg" >/dev/null 2>&1
         n=$(grep -c -E 'fsync|fdatasync|sync_file_range' "$out/strace.txt" || true)
-        verdict=ok
-        if [ "$n" -gt 2 ]; then
-            verdict=OVER
-            status=1
-        fi
+        judge "$n" 2
         printf 'fsyncs of one run (%s registry): %d  target <= 2  %s\n' "$registry" "$n" "$verdict"
     done
 else

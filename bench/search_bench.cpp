@@ -14,6 +14,7 @@
 //   nearmiss      33 letters, one paragraph where every position nearly matches
 //   nearmissstars the same with stars, and at a quarter of the length
 #include "bench/hebrew_text.h"
+#include "bench/run_once.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
@@ -22,11 +23,6 @@
 #include "tools/bookc/pack.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <array>
 #include <cstdio>
@@ -317,16 +313,5 @@ int RunOnce(const std::string& what, const char* folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7, i + 1 < argc ? argv[i + 1] : nullptr);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce, bench::UnknownArguments::Refuse);
 }

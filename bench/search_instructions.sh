@@ -13,14 +13,11 @@
 #   bench/search_instructions.sh [BUILD_DIR]   (default build-bench, RelWithDebInfo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/callgrind.sh
 build=${1:-build-bench}
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMAVEL_TESTS=OFF -DLUMAVEL_SDL=OFF \
-      -DLUMAVEL_SANITIZE=OFF >/dev/null
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 6 ] && jobs=6
-cmake --build "$build" --target bench_search lumavel_book -j"$jobs" >/dev/null
+build_bench "$build" bench_search lumavel_book
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -13,49 +13,18 @@
 set -eu
 
 build=${1:?usage: text_instructions.sh BUILD_DIR}
-program=""
-for candidate in "$build/bench/bench_text_layout" "$build/bench/text_layout" "$build/text_layout"; do
-    if [ -x "$candidate" ]; then
-        program=$candidate
-        break
-    fi
-done
-if [ -z "$program" ]; then
-    echo "text_instructions.sh: no text_layout program under $build" >&2
-    exit 1
-fi
-command -v valgrind >/dev/null || { echo "text_instructions.sh: valgrind is not installed" >&2; exit 1; }
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-status=0
+. "$(dirname "$0")/callgrind.sh"
+me=text_instructions.sh
+find_program "text_layout program under $build" \
+    "$build/bench/bench_text_layout" "$build/bench/text_layout" "$build/text_layout"
+need_tools valgrind
+counts_begin
 
 # count OPERATION: instructions of the one operation the program brackets
 # with callgrind's collection toggles, in $n.
 count() {
-    n=""
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" >"$out/$1.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
-    if [ -z "$n" ]; then
-        echo "$1: no count (see valgrind output below)" >&2
-        cat "$out/$1.log" >&2
-        exit 1
-    fi
-}
-
-# report NAME COUNT TARGET (0: no target)
-report() {
-    if [ "$3" -eq 0 ]; then
-        printf '%-34s %10d instructions  (no target)\n' "$1" "$2"
-        return
-    fi
-    verdict=ok
-    if [ "$2" -gt "$3" ]; then
-        verdict=OVER
-        status=1
-    fi
-    printf '%-34s %10d instructions  target %9d  %s\n' "$1" "$2" "$3" "$verdict"
+    callgrind_count "$1"
+    [ -n "$n" ] || exit 1
 }
 
 count layout

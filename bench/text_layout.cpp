@@ -8,17 +8,13 @@
 // that one operation once and exits: bench/text_instructions.sh counts its
 // instructions under callgrind.
 #include "bench/hebrew_text.h"
+#include "bench/run_once.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
 #include "text/text.h"
 
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_TOGGLE_COLLECT
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -205,13 +201,5 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--once=", 7) == 0) {
-            return RunOnce(argv[i] + 7);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
 }

@@ -17,7 +17,12 @@ descenders of final kaf, nun, pe, tsadi and of qof. Run it again after
 changing a picture; the .bmp file is committed.
 """
 import os
-import struct
+import sys
+
+# The one-bit BMP writer is shared with the other pictures' scripts.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from one_bit_bmp import bmp  # noqa: E402
 
 WIDTH, HEIGHT = 154, 95
 CELL_W, CELL_H = 17, 25
@@ -479,23 +484,6 @@ def draw_space_bar(ink):
                              (right - CORNER, bottom - CORNER, 1, 1)):
         for dx, dy in ((3, 0), (3, 1), (2, 2), (1, 3), (0, 3)):
             ink[cy + sy * dy][cx + sx * dx] = True
-
-
-def bmp(ink):
-    width, height = len(ink[0]), len(ink)
-    stride = ((width + 31) // 32) * 4
-    pixels = b""
-    for row in reversed(ink):
-        bits = 0
-        for x, black in enumerate(row):
-            if not black:
-                bits |= 1 << (stride * 8 - 1 - x)
-        pixels += bits.to_bytes(stride, "big")
-    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])  # index 0 black, 1 white
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(pixels), 2835, 2835, 2, 2)
-    offset = 14 + len(info) + len(palette)
-    header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-    return header + info + palette + pixels
 
 
 def main():

@@ -7,7 +7,12 @@ are palette index 0, white ones index 1; rows are stored bottom-up, each
 padded to four bytes, as BMP files are.
 """
 import os
-import struct
+import sys
+
+# The one-bit BMP writer is shared with the other pictures' scripts.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from one_bit_bmp import bmp, ink_of  # noqa: E402
 
 WIDTH, HEIGHT = 29, 33
 
@@ -49,28 +54,11 @@ BLANK = "." * WIDTH
 ROWS = [BLANK, BLANK] + WORD + [BLANK] * 5 + BOOK + [BLANK] * (HEIGHT - 2 - len(WORD) - 5 - len(BOOK))
 
 
-def bmp(rows):
-    width, height = len(rows[0]), len(rows)
-    stride = ((width + 31) // 32) * 4
-    pixels = b""
-    for row in reversed(rows):
-        bits = 0
-        for x, c in enumerate(row):
-            if c != "#":
-                bits |= 1 << (stride * 8 - 1 - x)
-        pixels += bits.to_bytes(stride, "big")
-    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 1, 0, len(pixels), 2835, 2835, 2, 2)
-    offset = 14 + len(info) + len(palette)
-    header = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
-    return header + info + palette + pixels
-
-
 def main():
     assert len(ROWS) == HEIGHT and all(len(r) == WIDTH for r in ROWS), "29 x 33"
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "logo.bmp"), "wb") as out:
-        out.write(bmp(ROWS))
+        out.write(bmp(ink_of(ROWS)))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
+#include "tests/content/index_entry.h"
 #include "tests/content/message_log.h"
 #include "text/text.h"
 #include "tools/bookc/pack.h"
@@ -17,26 +18,6 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-
-// Sized once and filled in place: the header, the title, its closing zero.
-Bytes Entry(WORD id, BYTE flags, BYTE level, const std::string& title) {
-    Bytes b(EntryOverhead + title.size(), 0);
-    b[0] = static_cast<BYTE>(id & 0xFF);
-    b[1] = static_cast<BYTE>(id >> 8);
-    b[EntryFlagsOffset] = flags;
-    b[EntryLevelOffset] = level;
-    std::memcpy(b.data() + EntryTitleOffset, title.data(), title.size());
-    return b;
-}
-
-Bytes List(const std::vector<Bytes>& entries) {
-    Bytes b;
-    for (const Bytes& e : entries) {
-        b.insert(b.end(), e.begin(), e.end());
-    }
-    b.insert(b.end(), EndRecordSize, 0);
-    return b;
-}
 
 // A plain-heap copy, as the loader hands lists out.
 BYTE* HeapList(const Bytes& bytes) {

@@ -3,6 +3,7 @@
 #include "tests/e2e/clipboard_e2e.h"
 
 #include "tests/support/desktop.h"
+#include "tests/support/unicode_data.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,15 +65,7 @@ struct UnicodeData {
 const UnicodeData& Data() {
     static const UnicodeData data = [] {
         UnicodeData d;
-        std::ifstream file("/usr/share/unicode/UnicodeData.txt");
-        std::string line;
-        while (std::getline(file, line)) {
-            std::vector<std::string> fields;
-            std::stringstream in(line);
-            std::string field;
-            while (std::getline(in, field, ';')) {
-                fields.push_back(field);
-            }
+        for (const std::vector<std::string>& fields : testing_unicode::UnicodeDataLines()) {
             if (fields.size() < 6) {
                 continue;
             }

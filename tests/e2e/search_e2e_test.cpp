@@ -35,14 +35,22 @@ class SearchE2E : public testing::Test {
 
 Book* SearchE2E::book = nullptr;
 
+// The reader run in folder on script, the pattern stored as its search
+// string with the other values given.
+ReaderRun RunSearching(ReaderFolder& folder, const std::vector<BYTE>& pattern,
+                       const std::string& values, const std::string& script) {
+    folder.WriteRegistry(RegistryWith(SearchStringValue(pattern) + values));
+    return folder.Run(script);
+}
+
 // The last hit shown in a trace: its letters in reading order, whether it
 // carried points, and the banner's text.
 TEST_F(SearchE2E, SearchAgainShowsTheHitWithItsPointsOnTheTopLineUnderTheBanner) {
     const BookWord* word = book->FirstPointedWord(1, 4);
     ASSERT_NE(word, nullptr);
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(word->typed) + Lesson(1)));
-    ReaderRun run = folder.Run("command 117\nsnap " + folder.Path("hit.png") + "\n");
+    ReaderRun run = RunSearching(folder, word->typed, Lesson(1),
+                                 "command 117\nsnap " + folder.Path("hit.png") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const Shown shown = LastShown(run.trace);
     ASSERT_TRUE(shown.hit) << "no hit was highlighted";
@@ -61,9 +69,9 @@ TEST_F(SearchE2E, AHitInAHangingWordIsShownAndSearchAgainGoesOn) {
     const HangingWord word = book->FindHangingWord();
     ASSERT_TRUE(word.found) << "the book has no paragraph with a hanging word of its own";
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(word.typed) + Lesson(word.article)));
-    ReaderRun run = folder.Run("command 117\nsnap " + folder.Path("one.png") +
-                               "\ncommand 117\nsnap " + folder.Path("two.png") + "\n");
+    ReaderRun run = RunSearching(folder, word.typed, Lesson(word.article),
+                                 "command 117\nsnap " + folder.Path("one.png") +
+                                     "\ncommand 117\nsnap " + folder.Path("two.png") + "\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<Shown> steps = ShownPerSnap(run.trace);
     ASSERT_EQ(steps.size(), 2u);
@@ -113,8 +121,7 @@ TEST_F(SearchE2E, FromTheLastArticleTheSearchGoesOnWithArticleOne) {
     const BookWord* word = book->WordOnlyIn(1, {1});
     ASSERT_NE(word, nullptr);
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(word->typed) + Lesson(4)));
-    ReaderRun run = folder.Run("command 117\n");
+    ReaderRun run = RunSearching(folder, word->typed, Lesson(4), "command 117\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const Shown shown = LastShown(run.trace);
     ASSERT_TRUE(shown.hit);
@@ -129,8 +136,7 @@ TEST_F(SearchE2E, AWordOnlyAboveThePlaceOnScreenIsFoundByTheFinalPass) {
     const BookWord* word = book->WordOnlyIn(2, {2}, /*firstHalfOnly=*/true);
     ASSERT_NE(word, nullptr);
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(word->typed) + Lesson(2)));
-    ReaderRun run = folder.Run("key END\ncommand 117\n");
+    ReaderRun run = RunSearching(folder, word->typed, Lesson(2), "key END\ncommand 117\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const Shown shown = LastShown(run.trace);
     ASSERT_TRUE(shown.hit);
@@ -150,8 +156,7 @@ TEST_F(SearchE2E, F3AndEnterSearchAgainAndEnterWithoutAStringDoesNothing) {
     for (const char* key : {"key F3\n", "key RETURN\n"}) {
         SCOPED_TRACE(key);
         ReaderFolder folder;
-        folder.WriteRegistry(RegistryWith(SearchStringValue(word->typed) + Lesson(1)));
-        ReaderRun run = folder.Run(key);
+        ReaderRun run = RunSearching(folder, word->typed, Lesson(1), key);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const Shown shown = LastShown(run.trace);
         ASSERT_TRUE(shown.hit);
@@ -170,8 +175,8 @@ TEST_F(SearchE2E, AWordThatIsNotInTheBookShowsNotFoundAndChangesNothing) {
     const std::vector<BYTE> missing = book->MissingWord();
     ASSERT_FALSE(missing.empty());
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(missing) + Lesson(3) + Position(4)));
-    ReaderRun run = folder.Run("command 117\nkey RETURN\n");
+    ReaderRun run =
+        RunSearching(folder, missing, Lesson(3) + Position(4), "command 117\nkey RETURN\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<MessageBoxShown> boxes = MessageBoxes(run.trace);
     ASSERT_FALSE(boxes.empty());
@@ -194,8 +199,7 @@ TEST_F(SearchE2E, AQuestionMarkStandsForOneCharacterExceptInFront) {
     const ModelHit expected = book->FirstHit(pattern, 1);
     ASSERT_TRUE(expected.found);
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(pattern) + Lesson(1)));
-    ReaderRun run = folder.Run("command 117\n");
+    ReaderRun run = RunSearching(folder, pattern, Lesson(1), "command 117\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const Shown shown = LastShown(run.trace);
     ASSERT_TRUE(shown.hit);
@@ -204,8 +208,7 @@ TEST_F(SearchE2E, AQuestionMarkStandsForOneCharacterExceptInFront) {
 
     // "?" alone is a question mark of the text, if the book has one.
     ReaderFolder literal;
-    literal.WriteRegistry(RegistryWith(SearchStringValue({'?'}) + Lesson(1)));
-    ReaderRun asked = literal.Run("command 117\nkey RETURN\n");
+    ReaderRun asked = RunSearching(literal, {'?'}, Lesson(1), "command 117\nkey RETURN\n");
     ASSERT_EQ(asked.exitCode, 0) << asked.errors;
     const ModelHit question = book->FirstHit({'?'}, 1);
     EXPECT_EQ(LastShown(asked.trace).hit, question.found);
@@ -224,8 +227,7 @@ TEST_F(SearchE2E, AStarMatchesARunBetweenTwoLetters) {
     // Reading order: the word's first letter, any run, its last letter.
     const std::vector<BYTE> pattern = {word->typed.front(), '*', word->typed.back()};
     ReaderFolder folder;
-    folder.WriteRegistry(RegistryWith(SearchStringValue(pattern) + Lesson(1)));
-    ReaderRun run = folder.Run("command 117\n");
+    ReaderRun run = RunSearching(folder, pattern, Lesson(1), "command 117\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const Shown shown = LastShown(run.trace);
     ASSERT_TRUE(shown.hit);
@@ -234,8 +236,7 @@ TEST_F(SearchE2E, AStarMatchesARunBetweenTwoLetters) {
     EXPECT_EQ(shown.letters.back(), letters.back());
 
     ReaderFolder star;
-    star.WriteRegistry(RegistryWith(SearchStringValue({'*'}) + Lesson(1)));
-    ReaderRun asked = star.Run("command 117\nkey RETURN\n");
+    ReaderRun asked = RunSearching(star, {'*'}, Lesson(1), "command 117\nkey RETURN\n");
     ASSERT_EQ(asked.exitCode, 0) << asked.errors;
     const ModelHit asterisk = book->FirstHit({'*'}, 1);
     EXPECT_EQ(LastShown(asked.trace).hit, asterisk.found);

@@ -101,31 +101,31 @@ void TapControl(HWND control, int x = -1) {
     platform::InputTap(x < 0 ? (r.left + r.right) / 2 : r.left + x, (r.top + r.bottom) / 2);
 }
 
-// Taps the row of the font list (scrolled into view first) that shows face.
-void TapFamily(const char16_t* face) {
-    HWND list = Item(FontListControl);
+// Taps the row of a list (scrolled into view first) that shows text, at x
+// pixels from the row's left edge.
+void TapRow(int listControl, const char16_t* text, int x) {
+    HWND list = Item(listControl);
     const LRESULT row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                     reinterpret_cast<LPARAM>(face));
+                                     reinterpret_cast<LPARAM>(text));
     ASSERT_NE(row, LB_ERR);
     SendMessageW(list, LB_SETTOPINDEX, row, 0);
     RECT r{};
     SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
-    POINT p{r.left + 5, (r.top + r.bottom) / 2};
+    POINT p{r.left + x, (r.top + r.bottom) / 2};
     ClientToScreen(list, &p);
     platform::InputTap(p.x, p.y);
 }
 
+constexpr int FamilyTapX = 5;
+constexpr int SizeTapX = 3;
+
+// Taps the row of the font list that shows face.
+void TapFamily(const char16_t* face) {
+    TapRow(FontListControl, face, FamilyTapX);
+}
+
 void TapSize(const char16_t* size) {
-    HWND list = Item(SizeListControl);
-    const LRESULT row = SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                     reinterpret_cast<LPARAM>(size));
-    ASSERT_NE(row, LB_ERR);
-    SendMessageW(list, LB_SETTOPINDEX, row, 0);
-    RECT r{};
-    SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
-    POINT p{r.left + 3, (r.top + r.bottom) / 2};
-    ClientToScreen(list, &p);
-    platform::InputTap(p.x, p.y);
+    TapRow(SizeListControl, size, SizeTapX);
 }
 
 void Press(UINT key) {

@@ -5,6 +5,7 @@
 // file, which differ between the faces of each family here.
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/canvas.h"
+#include "tests/gdi/font_match.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -17,32 +18,10 @@
 
 namespace {
 
+using gdi_test::MatchedFile;
+
 constexpr int kEm = 20; // pixels: lfHeight -20 is a 20-pixel em
 const std::u16string kText = u"\x05D0\x05D1\x05D2\x05D3\x05D4\x05E9\x05EA Hamburgefonstiv 0123";
-
-// fontconfig's match for the family and weight, with the whole configuration.
-std::string MatchedFile(const std::string& family, int weight, int& index) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    std::string file;
-    FcChar8* path = nullptr;
-    index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-        file = reinterpret_cast<const char*>(path);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    }
-    if (match)
-        FcPatternDestroy(match);
-    return file;
-}
 
 // The text's width in that file at the em, each advance rounded as drawing
 // rounds it.

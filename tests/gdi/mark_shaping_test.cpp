@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/utf8.h"
 #include "tests/gdi/canvas.h"
+#include "tests/gdi/font_match.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -235,7 +236,7 @@ class Reference {
   public:
     Reference(const char* family, int emHeight, const TEXTMETRICW& metrics)
         : baseline_(kCellTop + metrics.tmAscent) {
-        std::string file = FileOf(family, index_);
+        std::string file = gdi_test::MatchedFile(family, FC_WEIGHT_REGULAR, index_);
         FT_Init_FreeType(&library_);
         if (file.empty() || FT_New_Face(library_, file.c_str(), index_, &face_) != 0) {
             face_ = nullptr;
@@ -298,28 +299,6 @@ class Reference {
 
   private:
     static long WholePixels(long v) { return ((v + 32) >> 6) * 64; }
-
-    static std::string FileOf(const char* family, int& index) {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        std::string file;
-        FcChar8* path = nullptr;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-            file = reinterpret_cast<const char*>(path);
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        }
-        if (match)
-            FcPatternDestroy(match);
-        return file;
-    }
 
     // One glyph with its origin at (x, y), whole pixels in 1/64, y down.
     void Render(hb_codepoint_t glyph, long x, long y, std::vector<double>& clear) const {

@@ -3,6 +3,7 @@
 // file once; a file that cannot be parsed is kept aside and the program
 // runs; what is not a regular file stops the start, untouched.
 #include "tests/host/child.h"
+#include "tests/host/run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,10 @@
 
 namespace {
 
+using testing_host::Program;
 using testing_host::RunChild;
 using testing_host::RunResult;
-
-struct Temp {
-    std::filesystem::path path;
-    Temp() {
-        char name[] = "/tmp/lumavel-hostreg-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~Temp() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-    std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + path.string()}; }
-};
-
-std::string Program() {
-    return HOST_TEST_PROGRAM;
-}
+using testing_host::Temp;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

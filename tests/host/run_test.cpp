@@ -3,6 +3,7 @@
 // second copy finds the first and hands over; --send closes it.
 #include "platform/host/peers.h"
 #include "tests/host/child.h"
+#include "tests/host/run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,9 @@
 
 namespace {
 
+using testing_host::Program;
 using testing_host::RunChild;
-
-struct Temp {
-    std::filesystem::path path;
-    Temp() {
-        char name[] = "/tmp/lumavel-host-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~Temp() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-    // The environment that keeps the children's sockets in this directory.
-    std::vector<std::string> Env() const { return {"XDG_RUNTIME_DIR=" + path.string()}; }
-};
-
-std::string Program() {
-    return HOST_TEST_PROGRAM;
-}
+using testing_host::Temp;
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;

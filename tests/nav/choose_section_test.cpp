@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "state/state.h"
+#include "tests/content/index_entry.h"
 #include "tests/user/menu_fixture.h"
 #include "tests/user/user_fixture.h"
 #include "text/text.h"
@@ -25,31 +26,15 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// Sized once and filled in place: the header, the title, its closing zero.
-Bytes Entry(WORD id, BYTE flags, BYTE level, const std::string& title) {
-    Bytes b(EntryOverhead + title.size(), 0);
-    b[0] = static_cast<BYTE>(id & 0xFF);
-    b[1] = static_cast<BYTE>(id >> 8);
-    b[EntryFlagsOffset] = flags;
-    b[EntryLevelOffset] = level;
-    std::memcpy(b.data() + EntryTitleOffset, title.data(), title.size());
-    return b;
-}
-
 // A closed section (number 9) holding articles 1 and 2, then articles 3 to
 // 62 at level 1.
 Bytes TestIndex() {
-    Bytes b;
-    for (const Bytes& e : {Entry(0x8009, 0x81, 1, "abcd"), Entry(0x4001, 0x01, 2, "aa"),
-                           Entry(0x4002, 0x01, 2, "bb")}) {
-        b.insert(b.end(), e.begin(), e.end());
-    }
+    std::vector<Bytes> entries = {Entry(0x8009, 0x81, 1, "abcd"), Entry(0x4001, 0x01, 2, "aa"),
+                                  Entry(0x4002, 0x01, 2, "bb")};
     for (WORD n = 3; n <= 62; ++n) {
-        const Bytes e = Entry(EntryArticle | n, 0x81, 1, "cc");
-        b.insert(b.end(), e.begin(), e.end());
+        entries.push_back(Entry(EntryArticle | n, 0x81, 1, "cc"));
     }
-    b.insert(b.end(), EndRecordSize, 0);
-    return b;
+    return List(entries);
 }
 
 // A module of the test's own: dialog 118 as the program carries it, and the

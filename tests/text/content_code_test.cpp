@@ -2,13 +2,13 @@
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
 #include "tests/settings/settings_fixture.h"
+#include "tests/support/unicode_data.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,15 +43,7 @@ const WCHAR* FindDecomposition(WCHAR form) {
 // file, fully decomposed; empty when the file is not installed.
 std::map<int, std::vector<int>> ReadUnicodeDecompositions() {
     std::map<int, std::vector<int>> all;
-    std::ifstream file("/usr/share/unicode/UnicodeData.txt");
-    std::string line;
-    while (std::getline(file, line)) {
-        std::vector<std::string> fields;
-        std::stringstream in(line);
-        std::string field;
-        while (std::getline(in, field, ';')) {
-            fields.push_back(field);
-        }
+    for (const std::vector<std::string>& fields : testing_unicode::UnicodeDataLines()) {
         if (fields.size() < 6 || fields[5].empty() || fields[5][0] == '<') {
             continue;
         }
