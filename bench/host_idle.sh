@@ -20,7 +20,10 @@ chosen_face "$work/registry.reg"
 
 "$program" --registry "$work/registry.reg" "$@" >"$work/out.txt" 2>&1 &
 app=$!
-sleep 2 # started, first frame shown
+# Started, first frame shown, and the start's own registry write done: the
+# registry writes a burst of changes once it is 2 s old ("Program Path" is
+# set at start), so the idle window begins after that.
+sleep 4
 
 ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; } # utime + stime
 hz=$(getconf CLK_TCK)
