@@ -387,52 +387,47 @@ WCHAR MirrorBracket(WCHAR unit) {
     }
 }
 
+#if defined(__SSE2__)
 // Eight units at a time: each block's brackets mirrored, the block turned
 // around. "(" and ")" differ in their lowest bit; "[" "]" and "{" "}" in
-// bits 1 and 2, and "[" "]" become "{" "}" when bit 5 is set.
+// bits 1 and 2, and "[" "]" become "{" "}" when bit 5 is set. Written with
+// SSE2 operations only, which every compiler of the project takes alike.
 constexpr int BlockUnits = 8;
-using UnitBlock = std::uint16_t __attribute__((vector_size(sizeof(std::uint16_t) * BlockUnits)));
-constexpr std::uint16_t RoundBit = u'(' ^ u')';
-constexpr std::uint16_t SquareBit = u'[' ^ u'{';
-constexpr std::uint16_t CurlyBits = u'{' ^ u'}';
+constexpr short RoundBit = u'(' ^ u')';
+constexpr short SquareBit = u'[' ^ u'{';
+constexpr short CurlyBits = u'{' ^ u'}';
 static_assert((u'[' ^ u']') == CurlyBits && (u'(' | RoundBit) == u')');
 
-// The block's units in the opposite order. For the baseline x86-64
-// processor g++ builds the generic shuffle unit by unit; three word and
-// double-word shuffles do it there.
-UnitBlock TurnAround(UnitBlock block) {
-#if defined(__SSE2__)
-    __m128i units;
-    std::memcpy(&units, &block, sizeof units);
-    units = _mm_shufflelo_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
-    units = _mm_shufflehi_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
-    units = _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2));
-    std::memcpy(&block, &units, sizeof block);
-    return block;
-#else
-    constexpr UnitBlock backwards = {7, 6, 5, 4, 3, 2, 1, 0};
-    return __builtin_shuffle(block, backwards);
-#endif
+__m128i Equal(__m128i units, short value) {
+    return _mm_cmpeq_epi16(units, _mm_set1_epi16(value));
 }
 
-UnitBlock MirrorBlock(UnitBlock block) {
-    const auto round = (block | RoundBit) == u')';
-    const UnitBlock curlyCase = block | SquareBit;
-    const auto other = (curlyCase == u'{') | (curlyCase == u'}');
-    const UnitBlock flip = (reinterpret_cast<const UnitBlock&>(round) & RoundBit) |
-                           (reinterpret_cast<const UnitBlock&>(other) & CurlyBits);
-    return TurnAround(block ^ flip);
+__m128i MirrorBlock(__m128i units) {
+    const __m128i round = Equal(_mm_or_si128(units, _mm_set1_epi16(RoundBit)), u')');
+    const __m128i curlyCase = _mm_or_si128(units, _mm_set1_epi16(SquareBit));
+    const __m128i other = _mm_or_si128(Equal(curlyCase, u'{'), Equal(curlyCase, u'}'));
+    const __m128i flip = _mm_or_si128(_mm_and_si128(round, _mm_set1_epi16(RoundBit)),
+                                      _mm_and_si128(other, _mm_set1_epi16(CurlyBits)));
+    units = _mm_xor_si128(units, flip);
+    // The block's units in the opposite order: words within each half, then
+    // the two halves.
+    units = _mm_shufflelo_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    units = _mm_shufflehi_epi16(units, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_shuffle_epi32(units, _MM_SHUFFLE(1, 0, 3, 2));
 }
+#endif
 
 // Unit i of the run goes to place count - 1 - i of the scratch, mirrored.
 void MirrorInto(const WCHAR* units, int count, WCHAR* scratch) {
     int i = 0;
+#if defined(__SSE2__)
     for (; i + BlockUnits <= count; i += BlockUnits) {
-        UnitBlock block;
+        __m128i block;
         std::memcpy(&block, units + i, sizeof block);
         block = MirrorBlock(block);
         std::memcpy(scratch + count - BlockUnits - i, &block, sizeof block);
     }
+#endif
     for (; i < count; ++i) {
         scratch[count - 1 - i] = MirrorBracket(units[i]);
     }
