@@ -2,6 +2,7 @@
 // narrower than most indents (10 px) and the handheld's 240 px, in both
 // display modes, with a highlight, the banner, scrolling and a jump to an
 // offset. The layout must end and nothing may read outside the text.
+#include "fuzz/text_view_target.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "text/text.h"
@@ -11,42 +12,13 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
-
-struct Target {
-    platform::Surface* surface;
-    HDC dc;
-    TextView* view;
-};
-
-Target& Shared() {
-    static Target target = [] {
-        Target t = {};
-        t.surface = platform::CreateSurface(260, 340);
-        RECT clip = {0, 0, 260, 340};
-        t.dc = platform::CreateSurfaceDC(t.surface, 0, 0, &clip);
-        FontSpec spec = {};
-        const WCHAR* face = LUMAVEL_TEST_FACE;
-        for (int i = 0; face[i] != 0 && i < 31; ++i) {
-            spec.faceName[i] = face[i];
-        }
-        spec.asciiBase = UnicodeAsciiBase;
-        RECT r = {0, 0, 240, 320};
-        t.view = CreateTextView(t.dc, &r, &spec, 100);
-        return t;
-    }();
-    return target;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An article is below 65,536 bytes; the loader's buffer ends in zeros,
     // so that the last record is always terminated.
     if (size > 65532) {
         size = 65532;
     }
-    Target& t = Shared();
+    TextViewTarget& t = SharedTextView(260, 340);
     auto* text = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size + 3));
     if (text == nullptr) {
         return 0;

@@ -5,6 +5,7 @@
 //
 // Input: one byte of pattern length, two bytes of start offset, the pattern,
 // then the article's bytes.
+#include "fuzz/text_view_target.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "search/search.h"
@@ -23,31 +24,6 @@ constexpr std::size_t HeaderBytes = 3;
 // inside the block: its text's 0, the style 0 after it, one more.
 constexpr std::size_t MaxArticle = 65532;
 constexpr std::size_t EndZeros = 3;
-
-struct Target {
-    platform::Surface* surface;
-    HDC dc;
-    TextView* view;
-};
-
-Target& Shared() {
-    static Target target = [] {
-        Target t = {};
-        t.surface = platform::CreateSurface(240, 320);
-        RECT clip = {0, 0, 240, 320};
-        t.dc = platform::CreateSurfaceDC(t.surface, 0, 0, &clip);
-        FontSpec spec = {};
-        const WCHAR* face = LUMAVEL_TEST_FACE;
-        for (int i = 0; face[i] != 0 && i < 31; ++i) {
-            spec.faceName[i] = face[i];
-        }
-        spec.asciiBase = UnicodeAsciiBase;
-        RECT r = {0, 0, 240, 320};
-        t.view = CreateTextView(t.dc, &r, &spec, 100);
-        return t;
-    }();
-    return target;
-}
 
 std::size_t PatternLength() {
     std::size_t n = 0;
@@ -107,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckHit(text, size, SearchArticle(text, start, &length), length);
     CheckHit(text, size, SearchArticle(text, 0, &length), length);
 
-    Target& t = Shared();
+    TextViewTarget& t = SharedTextView(240, 320);
     if (LayoutArticle(t.view, text, 1) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         return 0;
