@@ -161,7 +161,8 @@ struct TEXTMETRICW {
 // columns pen - 1 and pen. At h = 12: ascent 9, letters 6, 'M' 12, space 4.
 #define LUMAVEL_TEST_FACE u"Lumavel Test Face"
 
-// Real faces come from fontconfig by family name (font_freetype.cpp).
+// Real faces come from fontconfig by family name (font_freetype.cpp), or
+// from the file kept for that name (platform::KeepFacesInRegistry).
 // lfHeight > 0: cell height in pixels; < 0: em height; 0: a 16-pixel cell.
 // lfWeight >= 600 is bold, synthesised where the family has no bold face.
 // An empty name gives the best Hebrew face (Culmus first); an unknown name
@@ -271,6 +272,14 @@ bool WritePng(const Surface* surface, const char* path);
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.
 void UseTestFaceByDefault(bool on);
+
+// The host: keep each face file fontconfig chooses in the registry
+// (HKEY_CURRENT_USER\Software\LumavelHost\Faces) and open a kept one
+// directly at the next start, without starting fontconfig. Off unless
+// asked, so that a program that uses no registry never touches one.
+void KeepFacesInRegistry(bool on);
+// Whether fontconfig has started in this process (tests and benchmarks).
+bool FontLibraryStarted();
 
 // The --trace stream: one JSON object a line. Text drawn on the screen is
 // traced by the drawing calls themselves: {"ev":"text","s":...,"x":...,

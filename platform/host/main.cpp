@@ -41,6 +41,7 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
     if (!platform::UseRegistryFile(registry.c_str())) {
         return false;
     }
+    platform::KeepFacesInRegistry(true); // a start with kept faces never starts fontconfig
     if (options.versionGiven) {
         platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
     }
