@@ -31,6 +31,8 @@ void CopyFaceName(WCHAR* to, const WCHAR* from) {
     to[n] = 0;
 }
 
+} // namespace
+
 bool SameFaceName(const WCHAR* a, const WCHAR* b) {
     for (int n = 0; n < FaceNameUnits; ++n) {
         if (a[n] != b[n]) {
@@ -42,8 +44,6 @@ bool SameFaceName(const WCHAR* a, const WCHAR* b) {
     }
     return true;
 }
-
-} // namespace
 
 int CollectFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD, LPARAM) {
     if (font == nullptr || metrics == nullptr) {

@@ -44,6 +44,7 @@ struct FontDialogData {
     HFONT sampleFont;
     LOGFONTW sampleDescription; // height and face name only
     FontSpec* font;
+    bool sampleSaysUndrawable; // the sample shows that the face cannot be drawn
 };
 extern FontDialogData fontDialog;
 
@@ -71,3 +72,5 @@ void ResetFontList();
 void FreeFontList();
 // The node whose face name equals name exactly, or none.
 const FontListNode* FindFontFamily(const WCHAR* name);
+// Face names equal unit for unit, up to FaceNameUnits.
+bool SameFaceName(const WCHAR* a, const WCHAR* b);

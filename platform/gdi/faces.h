@@ -22,11 +22,14 @@ struct FaceRequest {
 
 // A face in a font file, as FreeType opens it. standIn: the face is of
 // another family than the one asked (fontconfig's substitute for a family
-// it does not have, or the best Hebrew face).
+// it does not have, or the best Hebrew face). inPlaceOfUnusable: the face
+// fontconfig chose could not be drawn, and this one, its next choice, is
+// drawn instead.
 struct FaceFile {
     std::string path;
     int index = 0;
     bool standIn = false;
+    bool inPlaceOfUnusable = false;
 };
 
 // The family name of a LOGFONTW as UTF-8, at most LF_FACESIZE units.

@@ -2,6 +2,7 @@
 // test face or a FreeType face), the glyph cache and GetTextMetricsW.
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -165,7 +166,35 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
     return TRUE;
 }
 
+// The family the font selected draws with (see FontImpl::family): the name
+// asked for when that family draws, else the name of the one standing in
+// for it. With a buffer, at most count units with the terminating zero;
+// returns the units copied, the zero included (0 without a font). Without
+// one, the units the name needs, the zero included.
+int GetTextFaceW(HDC handle, int count, LPWSTR name) {
+    Font* font = SelectedFont(handle);
+    if (!font || (name && count <= 0))
+        return 0;
+    const std::u16string& family = Realise(font)->family;
+    if (!name)
+        return static_cast<int>(family.size()) + 1;
+    const int copied = std::min(static_cast<int>(family.size()), count - 1);
+    std::copy_n(family.begin(), copied, name);
+    name[copied] = 0;
+    return copied + 1;
+}
+
 namespace platform {
+bool FontFaceFile(HFONT handle, std::string* path, int* index) {
+    Object* object = LiveObject(handle);
+    if (!object || object->kind != Kind::Font)
+        return false;
+    const FontImpl* face = Realise(static_cast<Font*>(object));
+    *path = face->facePath;
+    *index = face->faceIndex;
+    return !path->empty();
+}
+
 void UseTestFaceByDefault(bool on) {
     if (testFaceByDefault == on)
         return;

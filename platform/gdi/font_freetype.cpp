@@ -60,19 +60,50 @@ std::map<std::pair<std::string, int>, FT_Face>& OpenFaces() {
     return open;
 }
 
-// Every table of an SFNT face lies wholly in its file: a file cut short
-// opens, and then draws blanks where its glyphs were. FreeType reads the
-// last byte of each table, which fails beyond the file's end. Other faces
-// are read whole as they open.
+// Bytes of the font file itself, from offset on; false past its end.
+bool ReadFontFile(FT_Face face, FT_ULong offset, FT_Byte* bytes, FT_ULong count) {
+    FT_ULong length = count;
+    return FT_Load_Sfnt_Table(face, 0, static_cast<FT_Long>(offset), bytes, &length) == 0 &&
+           length == count;
+}
+
+FT_ULong BigEndian(const FT_Byte* bytes, int count) {
+    FT_ULong value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Every table of an SFNT face lies wholly in its file. A file cut short
+// still opens when the tables FreeType needs first are whole (it shortens
+// the others to the file's end), and then draws blanks where the glyphs
+// past the cut were; so the table directory is read as the file has it.
+// Other faces are read whole as they open.
 bool TablesInFile(FT_Face face) {
     if (!FT_IS_SFNT(face))
         return true;
-    FT_ULong tag = 0, length = 0;
-    for (FT_UInt i = 0; FT_Sfnt_Table_Info(face, i, &tag, &length) == 0; ++i) {
-        FT_Byte last = 0;
-        FT_ULong one = 1;
-        if (length > 0 &&
-            FT_Load_Sfnt_Table(face, tag, static_cast<FT_Long>(length - 1), &last, &one) != 0)
+    constexpr FT_ULong HeaderBytes = 12, EntryBytes = 16;
+    FT_Byte header[HeaderBytes];
+    FT_ULong directory = 0;
+    if (!ReadFontFile(face, 0, header, HeaderBytes))
+        return false;
+    if (BigEndian(header, 4) == 0x74746366) { // 'ttcf': a collection, its faces' directories
+        FT_Byte place[4];
+        const FT_ULong index = static_cast<FT_ULong>(face->face_index & 0xFFFF);
+        if (!ReadFontFile(face, HeaderBytes + 4 * index, place, 4))
+            return false;
+        directory = BigEndian(place, 4);
+        if (!ReadFontFile(face, directory, header, HeaderBytes))
+            return false;
+    }
+    const FT_ULong tables = BigEndian(header + 4, 2);
+    const FT_ULong size = face->stream->size;
+    for (FT_ULong i = 0; i < tables; ++i) {
+        FT_Byte entry[EntryBytes];
+        if (!ReadFontFile(face, directory + HeaderBytes + EntryBytes * i, entry, EntryBytes))
+            return false;
+        const FT_ULong offset = BigEndian(entry + 8, 4), length = BigEndian(entry + 12, 4);
+        if (offset > size || length > size - offset)
             return false;
     }
     return true;
@@ -193,6 +224,7 @@ FT_Face Resolve(const FaceRequest& request, FaceFile& file) {
         FaceFile failed = file;
         if (!NextUsableMatch(request, failed, CanOpen, file))
             return nullptr;
+        file.inPlaceOfUnusable = true;
         face = OpenFace(file);
     }
     known[key] = file;
@@ -380,6 +412,26 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     font.underlineTop = top < 0 ? 0 : top;
 }
 
+// The typeface name GetTextFaceW gives: the family asked for when its face
+// draws; FreeType's name of the family that stands in for it; with its
+// style too ("David CLM Bold") when the face chosen could not be drawn, so
+// that the name never reads as the face asked for.
+std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& file) {
+    std::u16string family;
+    if (!file.standIn && !file.inPlaceOfUnusable) {
+        for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i] != 0; ++i)
+            family += lf.lfFaceName[i];
+    } else if (face->family_name) {
+        std::string name = face->family_name;
+        if (file.inPlaceOfUnusable && face->style_name)
+            name += std::string(" ") + face->style_name;
+        platform::AppendUtf16Replacing(name, family);
+    }
+    if (family.size() >= LF_FACESIZE)
+        family.resize(LF_FACESIZE - 1);
+    return family;
+}
+
 } // namespace
 
 FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
@@ -391,6 +443,9 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     auto* font = new FreeTypeFont;
     font->face = face;
+    font->facePath = file.path;
+    font->faceIndex = file.index;
+    font->family = FamilyDrawn(lf, face, file);
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));

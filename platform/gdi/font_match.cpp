@@ -13,11 +13,14 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace gdi {
 
@@ -62,8 +65,41 @@ struct FamilyLists {
     }
 };
 
+// The file and index of a face fontconfig gave; false without a file.
+bool FileOf(FcPattern* font, FaceFile& face) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+        return false;
+    face.path = reinterpret_cast<const char*>(file);
+    face.index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+    return true;
+}
+
+// Puts listed faces in the order of fontconfig's own set of fonts: between
+// faces that match equally well (one face in two formats) a match takes
+// the first of that set.
+void PutInSetOrder(FcFontSet* faces) {
+    FcFontSet* all = FcConfigGetFonts(Fonts(), FcSetSystem);
+    std::map<std::pair<std::string, int>, int> place;
+    for (int i = 0; all && i < all->nfont; ++i) {
+        FaceFile face;
+        if (FileOf(all->fonts[i], face))
+            place.try_emplace(std::make_pair(face.path, face.index), i);
+    }
+    auto placeOf = [&place](FcPattern* font) {
+        FaceFile face;
+        if (!FileOf(font, face))
+            return INT_MAX;
+        auto it = place.find(std::make_pair(face.path, face.index));
+        return it != place.end() ? it->second : INT_MAX;
+    };
+    std::stable_sort(faces->fonts, faces->fonts + faces->nfont,
+                     [&](FcPattern* a, FcPattern* b) { return placeOf(a) < placeOf(b); });
+}
+
 // The scalable faces of a family (by any of its names, as fontconfig
-// compares them), listed once and kept.
+// compares them), listed once and kept, in the order of fontconfig's set.
 FcFontSet* FacesOf(const std::string& family) {
     Fonts(); // started before the lists are made, so that it stops after they go
     static FamilyLists listed;
@@ -79,6 +115,8 @@ FcFontSet* FacesOf(const std::string& family) {
         FcFontSetDestroy(it->second);
         it->second = nullptr;
     }
+    if (it->second && it->second->nfont > 1)
+        PutInSetOrder(it->second);
     return it->second;
 }
 
@@ -142,17 +180,6 @@ FcPattern* Request(const std::string& family, bool bold) {
     return pattern;
 }
 
-// The file and index of a face fontconfig gave; false without a file.
-bool FileOf(FcPattern* font, FaceFile& face) {
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
-        return false;
-    face.path = reinterpret_cast<const char*>(file);
-    face.index = 0;
-    FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
-    return true;
-}
-
 // Takes a matched face (and destroys the pattern); false for none. With
 // `hebrewOnly`, only a face with the Hebrew letters is taken.
 bool Take(FcPattern* font, FaceFile& face, bool hebrewOnly) {
@@ -164,13 +191,15 @@ bool Take(FcPattern* font, FaceFile& face, bool hebrewOnly) {
 
 // The family's face for the weight, ranked by fontconfig among the family's
 // own faces: a tenth of the cost of matching against every face of the
-// machine, which the configuration's rules would not change for a family
-// that is there. False when there is no such family.
+// machine. The request is edited by the configuration's rules as a whole
+// match edits it, which decide between faces the family has twice (one
+// face in two formats). False when there is no such family.
 bool MatchFamily(const std::string& family, bool bold, FaceFile& face) {
     FcFontSet* faces = FacesOf(family);
     if (!faces)
         return false;
     FcPattern* pattern = Request(family, bold);
+    FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* font = FcFontSetMatch(Fonts(), &faces, 1, pattern, &result);

@@ -171,6 +171,12 @@ struct TEXTMETRICW {
 // the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The family name of the font selected: the name asked for when that
+// family draws, else the family of the face that stands in for it (a name
+// fontconfig does not have, or a family whose file cannot be drawn). With
+// name none, the units needed; else the units copied (at most count, the
+// terminating zero included). 0 without a font.
+int GetTextFaceW(HDC dc, int count, LPWSTR name);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
@@ -280,6 +286,8 @@ void UseTestFaceByDefault(bool on);
 void KeepFacesInRegistry(bool on);
 // Whether fontconfig has started in this process (tests and benchmarks).
 bool FontLibraryStarted();
+// Tests: the file and face index a font draws with; false for the test face.
+bool FontFaceFile(HFONT font, std::string* path, int* index);
 
 // The --trace stream: one JSON object a line. Text drawn on the screen is
 // traced by the drawing calls themselves: {"ev":"text","s":...,"x":...,
