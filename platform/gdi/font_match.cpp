@@ -14,13 +14,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace gdi {
 
@@ -81,21 +81,25 @@ bool FileOf(FcPattern* font, FaceFile& face) {
 // the first of that set.
 void PutInSetOrder(FcFontSet* faces) {
     FcFontSet* all = FcConfigGetFonts(Fonts(), FcSetSystem);
+    const int listed = all ? all->nfont : 0;
     std::map<std::pair<std::string, int>, int> place;
-    for (int i = 0; all && i < all->nfont; ++i) {
+    for (int i = 0; i < listed; ++i) {
         FaceFile face;
         if (FileOf(all->fonts[i], face))
             place.try_emplace(std::make_pair(face.path, face.index), i);
     }
-    auto placeOf = [&place](FcPattern* font) {
+    // Each face's place in the set (faces not in it last, as listed).
+    std::vector<std::pair<int, FcPattern*>> order;
+    for (int i = 0; i < faces->nfont; ++i) {
         FaceFile face;
-        if (!FileOf(font, face))
-            return INT_MAX;
-        auto it = place.find(std::make_pair(face.path, face.index));
-        return it != place.end() ? it->second : INT_MAX;
-    };
-    std::stable_sort(faces->fonts, faces->fonts + faces->nfont,
-                     [&](FcPattern* a, FcPattern* b) { return placeOf(a) < placeOf(b); });
+        auto it = FileOf(faces->fonts[i], face) ? place.find(std::make_pair(face.path, face.index))
+                                                : place.end();
+        order.emplace_back(it != place.end() ? it->second : listed + i, faces->fonts[i]);
+    }
+    std::sort(order.begin(), order.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < faces->nfont; ++i)
+        faces->fonts[i] = order[static_cast<std::size_t>(i)].second;
 }
 
 // The scalable faces of a family (by any of its names, as fontconfig

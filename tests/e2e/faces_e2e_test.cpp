@@ -47,6 +47,7 @@ std::string SystemFile(const char* family) {
     if (match)
         FcPatternDestroy(match);
     FcPatternDestroy(pattern);
+    FcFini(); // nothing of fontconfig's is kept
     return path;
 }
 

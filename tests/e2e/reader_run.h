@@ -51,10 +51,10 @@ std::string ReadFile(const std::string& path);
 
 // The reader program in the build folder.
 std::string ReaderProgram();
-// Runs a program with arguments and a runtime folder of its own; returns its
-// exit code (-1 on time-out).
+// Runs a program with arguments and a runtime folder of its own, in the
+// folder given (none: here); returns its exit code (-1 on time-out).
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
-               std::string* errors);
+               std::string* errors, const std::string& directory = "");
 
 // Background copy of the reader reading its script from a pipe.
 class RunningReader {
