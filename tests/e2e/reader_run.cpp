@@ -84,6 +84,16 @@ std::vector<char*> Environment(const std::string& runtime) {
 
 } // namespace
 
+std::string LastEditText(const std::string& trace, int id) {
+    const std::string mark = "{\"ev\":\"edit\",\"id\":" + std::to_string(id) + ",\"text\":\"";
+    const std::size_t at = trace.rfind(mark);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = at + mark.size();
+    return trace.substr(start, trace.find('"', start) - start);
+}
+
 // The test programs live in BUILD/tests, the reader in BUILD.
 std::string ReaderProgram() {
     char self[4096];

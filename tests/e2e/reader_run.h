@@ -49,6 +49,10 @@ constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The last text the trace gave the edit control of that id (as UTF-8, JSON
+// escapes left as they are); empty when none.
+std::string LastEditText(const std::string& trace, int id);
+
 // The reader program in the build folder.
 std::string ReaderProgram();
 // Runs a program with arguments and a runtime folder of its own, in the
