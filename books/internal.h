@@ -1,0 +1,25 @@
+// What the files of this folder share: UTF-8 reading and the error text.
+#pragma once
+
+#include "books/books.h"
+
+// The index, from 0, of the first character of [p, end) that is not
+// well-formed UTF-8 (overlong forms, surrogates, values above U+10FFFF, a
+// sequence cut short), or -1 when every one is.
+int FirstBadCharacter(const BYTE* p, const BYTE* end);
+// The character at *p, which must begin well-formed UTF-8; *p moves past it.
+char32_t NextCharacter(const BYTE** p);
+// The number of characters in well-formed UTF-8.
+int CountCharacters(const BYTE* p, const BYTE* end);
+
+// Copies message into error, each "%" replaced by c as U+XXXX.
+void SetBookErrorMessage(BookError* error, const char* message, char32_t c);
+// Appends text, or a number, to error's message (cut at its capacity).
+void AppendBookErrorText(BookError* error, const char* text);
+void AppendBookErrorNumber(BookError* error, unsigned long number);
+// Sets the place and message at once; returns false for the caller to pass on.
+bool FailAt(BookError* error, int line, int column, const char* message);
+
+// A plain heap block, and its release.
+BYTE* NewBlock(SIZE_T bytes);
+void FreeBlock(void* block);
