@@ -7,6 +7,7 @@
 #include "books/internal.h"
 #include "text/text.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -49,12 +50,27 @@ struct FormMarks {
     bool leaveOutOnly; // a form read only when marks may be left out
 };
 
+// What a character of U+0580..U+05FF is to the encoder.
+enum class Kind : BYTE { Other, Letter, Point, Dagesh, Dot };
+struct HebrewKind {
+    Kind kind;
+    BYTE value; // the letter, the point's bit, or the dot
+};
+constexpr char32_t FirstHebrew = 0x0580;
+constexpr int HebrewCount = 0x80;
+
 struct EncodeTables {
     BYTE ascii[128];
+    HebrewKind hebrew[HebrewCount];
     BYTE pointCode[PointCount];
     BYTE unitCode[UnitKeys];
+    WORD pairMask[UnitKeys]; // the points that join each unit
     PointPair pairs[UnitKeys][2];
     FormMarks forms[FormCount];
+    // Display order: each code mirrored (brackets), and whether it is a
+    // digit, which ReverseNumbers then has to turn round.
+    BYTE mirror[256];
+    bool digit[256];
 };
 
 BYTE CodeFor(char32_t first, char32_t second) {
@@ -112,13 +128,32 @@ void BuildUnits(EncodeTables* t) {
                 t->unitCode[key] = unit == 0 ? NoCode : CodeFor(unit, 0);
                 t->pairs[key][0] = {NoPairPoint, NoCode};
                 t->pairs[key][1] = {NoPairPoint, NoCode};
+                t->pairMask[key] = 0;
                 int found = 0;
                 for (int p = 0; p < PointCount && unit != 0 && found < 2; ++p) {
                     if (BYTE code = CodeFor(FirstPoint + static_cast<char32_t>(p), unit)) {
                         t->pairs[key][found++] = {static_cast<BYTE>(p), code};
+                        t->pairMask[key] = static_cast<WORD>(t->pairMask[key] | 1u << p);
                     }
                 }
             }
+        }
+    }
+}
+
+void BuildHebrewKinds(EncodeTables* t) {
+    for (int i = 0; i < HebrewCount; ++i) {
+        const char32_t c = FirstHebrew + static_cast<char32_t>(i);
+        HebrewKind& k = t->hebrew[i];
+        k = {Kind::Other, 0};
+        if (c >= FirstLetter && c < FirstLetter + LetterCount) {
+            k = {Kind::Letter, static_cast<BYTE>(c - FirstLetter)};
+        } else if (c >= FirstPoint && c < FirstPoint + PointCount && t->pointCode[c - FirstPoint]) {
+            k = {Kind::Point, static_cast<BYTE>(c - FirstPoint)};
+        } else if (c == Dagesh) {
+            k = {Kind::Dagesh, 0};
+        } else if (DotOf(c) != 0) {
+            k = {Kind::Dot, static_cast<BYTE>(DotOf(c))};
         }
     }
 }
@@ -133,6 +168,7 @@ EncodeTables BuildTables() {
     for (int p = 0; p < PointCount; ++p) {
         t.pointCode[p] = CodeFor(FirstPoint + static_cast<char32_t>(p), 0);
     }
+    BuildHebrewKinds(&t);
     BuildUnits(&t);
     for (FormMarks& form : t.forms) {
         form = {NoLetter, false, 0, NoPairPoint, false};
@@ -148,13 +184,15 @@ EncodeTables BuildTables() {
         AddForm(&t, entry);
         t.forms[entry[0] - FirstForm].leaveOutOnly = true;
     }
+    for (int c = 0; c < 256; ++c) {
+        t.mirror[c] = c == '(' ? ')' : c == ')' ? '(' : c == '[' ? ']' : c == ']' ? '[' : c;
+        t.digit[c] = IsNumberDigit(static_cast<unsigned>(c));
+    }
     return t;
 }
 
-const EncodeTables& Tables() {
-    static const EncodeTables tables = BuildTables();
-    return tables;
-}
+// The reader's tables are constant data, ready before any of this runs.
+const EncodeTables tables = BuildTables();
 
 // ---------------------------------------------------------------------------
 // Characters.
@@ -199,7 +237,7 @@ bool IsHebrewMark(char32_t c) {
 
 bool IsCodeMark(char32_t c) {
     return c == Dagesh || c == ShinDot || c == SinDot ||
-           (c >= FirstPoint && c < FirstPoint + PointCount && Tables().pointCode[c - FirstPoint]);
+           (c >= FirstPoint && c < FirstPoint + PointCount && tables.pointCode[c - FirstPoint]);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,15 +306,16 @@ bool AddMark(Encoder* e, char32_t c, int column) {
     return true;
 }
 
-// The open cluster's codes, in reading order; the cluster is closed.
+// The open cluster's codes, in reading order; the cluster is closed. A
+// point that has a code of its own together with the letter joins it (the
+// lowest such point), the others follow in ascending order.
 bool EmitCluster(Encoder* e) {
     Cluster& cluster = e->cluster;
     if (cluster.letter == NoLetter) {
         return true;
     }
-    const EncodeTables& t = Tables();
     int key = UnitKey(cluster.letter, cluster.dagesh, cluster.dot);
-    if (t.unitCode[key] == NoCode) {
+    if (tables.unitCode[key] == NoCode) {
         const char32_t letter = FirstLetter + cluster.letter;
         const char* message = cluster.dagesh ? "the letter % with dagesh has no code"
                                              : "the letter % with its dot has no code";
@@ -286,26 +325,17 @@ bool EmitCluster(Encoder* e) {
         // Only dagesh can lack a form: every shin dot and sin dot has one.
         key = UnitKey(cluster.letter, false, cluster.dot);
     }
-    BYTE base = t.unitCode[key];
-    WORD points = cluster.points;
-    for (int p = 0; p < PointCount && points != 0; ++p) {
-        const WORD bit = static_cast<WORD>(1u << p);
-        if ((points & bit) == 0) {
-            continue;
-        }
-        if (t.pairs[key][0].point == p || t.pairs[key][1].point == p) {
-            base = t.pairs[key][t.pairs[key][0].point == p ? 0 : 1].code;
-            points = static_cast<WORD>(points & ~bit);
-            break;
-        }
+    BYTE base = tables.unitCode[key];
+    unsigned points = cluster.points;
+    if (const unsigned joins = points & tables.pairMask[key]) {
+        const int p = std::countr_zero(joins);
+        const PointPair* pairs = tables.pairs[key];
+        base = pairs[0].point == p ? pairs[0].code : pairs[1].code;
+        points &= ~(1u << p);
     }
     *e->out++ = base;
-    for (int p = 0; points != 0; ++p) {
-        const WORD bit = static_cast<WORD>(1u << p);
-        if ((points & bit) != 0) {
-            *e->out++ = t.pointCode[p];
-            points = static_cast<WORD>(points & ~bit);
-        }
+    for (; points != 0; points &= points - 1) {
+        *e->out++ = tables.pointCode[std::countr_zero(points)];
     }
     cluster.letter = NoLetter;
     return true;
@@ -320,7 +350,7 @@ bool OpenCluster(Encoder* e, int letter, int column) {
 }
 
 bool EncodeForm(Encoder* e, char32_t c, int column) {
-    const FormMarks& form = Tables().forms[c - FirstForm];
+    const FormMarks& form = tables.forms[c - FirstForm];
     if (form.letter == NoLetter || (form.leaveOutOnly && e->rule.marks == MarkRule::Refuse)) {
         return Fail(e, column, "the character % cannot be encoded", c);
     }
@@ -339,7 +369,7 @@ bool EncodeAscii(Encoder* e, char32_t c, int column) {
     if (!EmitCluster(e)) {
         return false;
     }
-    const BYTE code = c < 128 ? Tables().ascii[c] : NoCode;
+    const BYTE code = c < 128 ? tables.ascii[c] : NoCode;
     if (code == NoCode) {
         return Fail(e, column, "the character % cannot be encoded", c);
     }
@@ -371,7 +401,7 @@ bool EncodeCharacter(Encoder* e, char32_t c, int column) {
     if (c >= FirstLetter && c < FirstLetter + LetterCount) {
         return OpenCluster(e, static_cast<int>(c - FirstLetter), column);
     }
-    if (c < 128 && Tables().ascii[c] != NoCode) {
+    if (c < 128 && tables.ascii[c] != NoCode) {
         return EncodeAscii(e, c, column);
     }
     if (IsCodeMark(c)) {
@@ -381,6 +411,29 @@ bool EncodeCharacter(Encoder* e, char32_t c, int column) {
         return EncodeForm(e, c, column);
     }
     return EncodeOther(e, c, column);
+}
+
+// A character of U+0580..U+05FF: letters and points take the short way.
+bool EncodeHebrew(Encoder* e, char32_t c, int column) {
+    const HebrewKind k = tables.hebrew[c - FirstHebrew];
+    if (k.kind == Kind::Letter) {
+        return OpenCluster(e, k.value, column);
+    }
+    const auto bit = static_cast<WORD>(1u << k.value);
+    if (k.kind == Kind::Point && e->cluster.letter != NoLetter && (e->cluster.points & bit) == 0) {
+        e->cluster.points |= bit;
+        return true;
+    }
+    return EncodeCharacter(e, c, column);
+}
+
+// A line that is not UTF-8 is refused for that, wherever else it fails.
+bool Refused(Encoder* e, const BYTE* text, const BYTE* end, LinePlace place) {
+    const int bad = FirstBadCharacter(text, end);
+    if (bad >= 0) {
+        return FailAt(e->error, place.line, place.column + bad, "not valid UTF-8");
+    }
+    return false;
 }
 
 int HexValue(BYTE c) {
@@ -442,20 +495,9 @@ bool EncodeEscape(Encoder* e, const BYTE** p, const BYTE* end, int column) {
 
 bool EncodeLine(const BYTE* text, DWORD length, LinePlace place, TextRule rule, BookBuffer* codes,
                 DWORD* marksLeftOut, BookError* error) {
-    const BYTE* end = text + length;
-    const int bad = FirstBadCharacter(text, end);
-    if (bad >= 0) {
-        error->line = place.line;
-        error->column = place.column + bad;
-        SetBookErrorMessage(error, "not valid UTF-8", 0);
-        return false;
-    }
     // No character gives more codes than it has bytes.
     if (!ReserveBookBuffer(codes, length)) {
-        error->line = place.line;
-        error->column = place.column;
-        SetBookErrorMessage(error, "not enough memory", 0);
-        return false;
+        return FailAt(error, place.line, place.column, "not enough memory");
     }
     DWORD ignored = 0;
     Encoder e{rule,
@@ -464,38 +506,59 @@ bool EncodeLine(const BYTE* text, DWORD length, LinePlace place, TextRule rule, 
               marksLeftOut != nullptr ? marksLeftOut : &ignored,
               error,
               {NoLetter, false, 0, 0, 0}};
+    const BYTE* end = text + length;
     int column = place.column;
     for (const BYTE* p = text; p < end; ++column) {
+        const BYTE lead = *p;
         bool ok;
-        if (*p == '\\' && rule.escapes) {
+        if (lead == '\\' && rule.escapes) {
             const BYTE* escape = p;
             ok = EncodeEscape(&e, &p, end, column);
             column += static_cast<int>(p - escape) - 1; // an escape is ASCII
+        } else if (lead < 0x80 && tables.ascii[lead] != NoCode) {
+            ok = EncodeAscii(&e, lead, column);
+            ++p;
+        } else if ((lead == 0xD6 || lead == 0xD7) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            const char32_t c = (char32_t{lead & 0x1Fu} << 6) | (p[1] & 0x3Fu);
+            ok = EncodeHebrew(&e, c, column);
+            p += 2;
         } else {
-            const char32_t c = NextCharacter(&p);
-            ok = EncodeCharacter(&e, c, column);
+            char32_t c = 0;
+            const int taken = DecodeCharacter(p, end, &c);
+            ok = taken != 0 && EncodeCharacter(&e, c, column);
+            p += taken != 0 ? taken : 1;
         }
         if (!ok) {
-            return false;
+            return Refused(&e, text, end, place);
         }
     }
     if (!EmitCluster(&e)) {
-        return false;
+        return Refused(&e, text, end, place);
     }
     codes->size = static_cast<DWORD>(e.out - codes->bytes);
     return true;
 }
 
 void ToDisplayOrder(BYTE* codes, DWORD count) {
-    for (DWORD a = 0, b = count; a + 1 < b; ++a, --b) {
-        const BYTE t = codes[a];
-        codes[a] = codes[b - 1];
-        codes[b - 1] = t;
+    if (count == 0) {
+        return;
     }
-    for (DWORD i = 0; i < count; ++i) {
-        const BYTE c = codes[i];
-        codes[i] = c == '(' ? ')' : c == ')' ? '(' : c == '[' ? ']' : c == ']' ? '[' : c;
+    bool digits = false;
+    BYTE* a = codes;
+    BYTE* b = codes + count - 1;
+    for (; a < b; ++a, --b) {
+        const BYTE first = *a;
+        const BYTE last = *b;
+        digits = digits || tables.digit[first] || tables.digit[last];
+        *a = tables.mirror[last];
+        *b = tables.mirror[first];
+    }
+    if (a == b) {
+        digits = digits || tables.digit[*a];
+        *a = tables.mirror[*a];
     }
     // Numbers keep their left-to-right order inside right-to-left text.
-    ReverseNumbers(codes, static_cast<int>(count));
+    if (digits) {
+        ReverseNumbers(codes, static_cast<int>(count));
+    }
 }

@@ -7,6 +7,9 @@
 // well-formed UTF-8 (overlong forms, surrogates, values above U+10FFFF, a
 // sequence cut short), or -1 when every one is.
 int FirstBadCharacter(const BYTE* p, const BYTE* end);
+// The character at p, when well-formed UTF-8 begins there: the bytes it
+// takes, or 0.
+int DecodeCharacter(const BYTE* p, const BYTE* end, char32_t* c);
 // The character at *p, which must begin well-formed UTF-8; *p moves past it.
 char32_t NextCharacter(const BYTE** p);
 // The number of characters in well-formed UTF-8.

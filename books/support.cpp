@@ -156,6 +156,23 @@ int FirstBadCharacter(const BYTE* p, const BYTE* end) {
     return -1;
 }
 
+int DecodeCharacter(const BYTE* p, const BYTE* end, char32_t* c) {
+    BYTE low = 0;
+    BYTE high = 0;
+    const int length = SequenceLength(*p, &low, &high);
+    if (length == 0 || end - p < length || (length > 1 && (p[1] < low || p[1] > high))) {
+        return 0;
+    }
+    for (int k = 2; k < length; ++k) {
+        if (p[k] < 0x80 || p[k] > 0xBF) {
+            return 0;
+        }
+    }
+    const BYTE* at = p;
+    *c = NextCharacter(&at);
+    return length;
+}
+
 char32_t NextCharacter(const BYTE** p) {
     const BYTE* at = *p;
     const BYTE lead = at[0];

@@ -59,7 +59,6 @@ bool Compile(const std::string& source, BookContent* book, std::string* error) {
     BookError failure{};
     std::error_code code;
     bool ok = false;
-    std::string where = source;
     if (std::filesystem::is_directory(source, code)) {
         std::vector<std::vector<std::uint8_t>> articles;
         std::vector<std::uint8_t> index;
@@ -74,7 +73,6 @@ bool Compile(const std::string& source, BookContent* book, std::string* error) {
         const BookSource indexSource{index.data(), static_cast<DWORD>(index.size())};
         ok = CompileMarkupBook(sources.data(), static_cast<int>(sources.size()),
                                hasIndex ? &indexSource : nullptr, book, &failure);
-        where = source + "/";
     } else {
         std::vector<std::uint8_t> text;
         if (!ReadWholeFile(source, &text, error)) {
@@ -90,7 +88,8 @@ bool Compile(const std::string& source, BookContent* book, std::string* error) {
     if (!ok) {
         char line[256];
         FormatBookError(&failure, line, sizeof line);
-        *error = (failure.file[0] != 0 || failure.line > 0 ? where : where + ": ") + line;
+        const char* joint = failure.file[0] != 0 ? "/" : failure.line > 0 ? ":" : ": ";
+        *error = source + joint + line;
     }
     return ok;
 }
