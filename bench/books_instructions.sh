@@ -23,14 +23,8 @@ counts_begin
 
 # count OPERATION FILE: $n instructions, $bytes from the program's line.
 count() {
-    n=""
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" "$2" >"$out/$1.log" 2>"$out/$1.err" || {
-        echo "$1: the run failed" >&2
-        cat "$out/$1.log" "$out/$1.err" >&2
-        exit 1
-    }
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.err" | tail -n 1)
+    callgrind_count "$1" "$2"
+    [ -n "$n" ] || exit 1
     bytes=$(sed -n 's/^bytes \([0-9]*\).*/\1/p' "$out/$1.log")
 }
 

@@ -20,13 +20,9 @@ void AppendEntryHeader(BYTE* at, int article) {
 // The article's number as its title, for an article without any text.
 DWORD NumberTitle(int article, BYTE* codes) {
     char digits[8];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + article % 10);
-        article /= 10;
-    } while (article != 0);
+    const int n = WriteDecimal(static_cast<unsigned long>(article), digits);
     for (int k = 0; k < n; ++k) {
-        codes[k] = static_cast<BYTE>(digits[n - 1 - k]);
+        codes[k] = static_cast<BYTE>(digits[k]);
     }
     return static_cast<DWORD>(n);
 }
@@ -155,6 +151,5 @@ void NamePart(int article, int articleCount, char* name) {
     }
     std::strcpy(name, "article ");
     char* at = name + std::strlen(name);
-    at += NumberTitle(article, reinterpret_cast<BYTE*>(at));
-    *at = 0;
+    at[WriteDecimal(static_cast<unsigned long>(article), at)] = 0;
 }

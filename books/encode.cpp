@@ -436,19 +436,6 @@ bool Refused(Encoder* e, const BYTE* text, const BYTE* end, LinePlace place) {
     return false;
 }
 
-int HexValue(BYTE c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The escape at p (a backslash): its character, or a raw code stored as it
 // is. Returns the bytes it takes, 0 when it is not an escape.
 int ReadEscape(const BYTE* p, const BYTE* end, char32_t* c, bool* raw) {
@@ -462,8 +449,8 @@ int ReadEscape(const BYTE* p, const BYTE* end, char32_t* c, bool* raw) {
         *c = ' ';
         return 2;
     }
-    if (next == 'x' && end - p >= 4 && HexValue(p[2]) >= 0 && HexValue(p[3]) >= 0) {
-        *c = static_cast<char32_t>(HexValue(p[2]) * 16 + HexValue(p[3]));
+    if (next == 'x' && end - p >= 4 && HexDigitValue(p[2]) >= 0 && HexDigitValue(p[3]) >= 0) {
+        *c = static_cast<char32_t>(HexDigitValue(p[2]) * 16 + HexDigitValue(p[3]));
         *raw = true;
         return 4;
     }

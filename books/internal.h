@@ -15,6 +15,17 @@ char32_t NextCharacter(const BYTE** p);
 // The number of characters in well-formed UTF-8.
 int CountCharacters(const BYTE* p, const BYTE* end);
 
+// Where the lines of a text begin: after its byte order mark, if any.
+const BYTE* FirstLine(const BYTE* text, DWORD size);
+// The line that begins at line ends at *lineEnd (before its '\n', and the
+// '\r' of a CRLF); returns where the next one begins (end after the last).
+const BYTE* NextLine(const BYTE* line, const BYTE* end, const BYTE** lineEnd);
+
+// The decimal digits of value at out, not ended; returns how many.
+int WriteDecimal(unsigned long value, char* out);
+// 0..15 for a hex digit, -1 for any other byte.
+int HexDigitValue(BYTE c);
+
 // Copies message into error, each "%" replaced by c as U+XXXX.
 void SetBookErrorMessage(BookError* error, const char* message, char32_t c);
 // Appends text, or a number, to error's message (cut at its capacity).

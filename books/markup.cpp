@@ -89,12 +89,8 @@ bool ParseNumber(const char* text, long low, long high, long* value) {
     }
     long v = 0;
     for (; *text != 0; ++text) {
-        const char c = *text;
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : 99;
-        if (digit >= base) {
+        const int digit = HexDigitValue(static_cast<BYTE>(*text));
+        if (digit < 0 || digit >= base) {
             return false;
         }
         v = v * base + digit;
@@ -491,21 +487,14 @@ bool ReadLine(Reader* r, const MarkupLine& line) {
 // Reads every line; a byte order mark at the start and the carriage return
 // of CRLF line ends are dropped.
 bool ReadMarkup(Reader* r, const BYTE* markup, DWORD size) {
-    const BYTE* p = markup;
     const BYTE* end = markup + size;
-    if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        p += 3;
-    }
+    const BYTE* p = FirstLine(markup, size);
     for (int number = 1; p < end; ++number) {
-        const auto* newline = static_cast<const BYTE*>(std::memchr(p, '\n', end - p));
-        MarkupLine line{p, newline == nullptr ? end : newline, number};
-        if (newline != nullptr && line.end > line.begin && line.end[-1] == '\r') {
-            --line.end;
-        }
+        MarkupLine line{p, nullptr, number};
+        p = NextLine(p, end, &line.end);
         if (!ReadLine(r, line)) {
             return false;
         }
-        p = newline == nullptr ? end : newline + 1;
     }
     return CloseRecord(r);
 }

@@ -193,18 +193,15 @@ bool ReadLine(PlainReader* r, const BYTE* begin, const BYTE* end, int line) {
 }
 
 bool ReadPlain(PlainReader* r, const BYTE* text, DWORD size) {
-    const BYTE* p = text;
     const BYTE* end = text + size;
-    if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        p += 3;
-    }
+    const BYTE* p = FirstLine(text, size);
     for (int number = 1; p < end; ++number) {
-        const auto* newline = static_cast<const BYTE*>(std::memchr(p, '\n', end - p));
-        const BYTE* lineEnd = newline == nullptr ? end : newline;
-        if (!ReadLine(r, p, lineEnd, number)) {
+        const BYTE* line = p;
+        const BYTE* lineEnd = nullptr;
+        p = NextLine(p, end, &lineEnd);
+        if (!ReadLine(r, line, lineEnd, number)) {
             return false;
         }
-        p = newline == nullptr ? end : newline + 1;
     }
     if (r->book.articleCount == 0) {
         return Fail(r, 1, 1, "a book needs at least one article: begin it with a line \"# TITLE\"");

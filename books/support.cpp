@@ -69,18 +69,8 @@ void Put(Line* line, const char* text) {
 }
 
 void PutNumber(Line* line, int number) {
-    char digits[16];
-    int n = 0;
-    auto value = static_cast<unsigned>(number);
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
     char text[16];
-    for (int k = 0; k < n; ++k) {
-        text[k] = digits[n - 1 - k];
-    }
-    text[n] = 0;
+    text[WriteDecimal(static_cast<unsigned long>(number), text)] = 0;
     Put(line, text);
 }
 
@@ -219,15 +209,49 @@ void AppendBookErrorText(BookError* error, const char* text) {
 }
 
 void AppendBookErrorNumber(BookError* error, unsigned long number) {
+    char text[24];
+    text[WriteDecimal(number, text)] = 0;
+    AppendBookErrorText(error, text);
+}
+
+int WriteDecimal(unsigned long value, char* out) {
     char digits[24];
     int n = 0;
     do {
-        digits[n++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (n > 0) {
-        AppendChar(error, digits[--n]);
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int k = 0; k < n; ++k) {
+        out[k] = digits[n - 1 - k];
     }
+    return n;
+}
+
+int HexDigitValue(BYTE c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+const BYTE* FirstLine(const BYTE* text, DWORD size) {
+    return size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF ? text + 3 : text;
+}
+
+const BYTE* NextLine(const BYTE* line, const BYTE* end, const BYTE** lineEnd) {
+    const auto* newline = static_cast<const BYTE*>(std::memchr(line, '\n', end - line));
+    if (newline == nullptr) {
+        *lineEnd = end;
+        return end;
+    }
+    *lineEnd = newline > line && newline[-1] == '\r' ? newline - 1 : newline;
+    return newline + 1;
 }
 
 bool FailAt(BookError* error, int line, int column, const char* message) {
