@@ -19,26 +19,22 @@ void NameFile(BookError* error, int article) {
 }
 
 // The record that names an article: its first title with text, else its
-// first record with text; none for an article of rules only.
-const BYTE* TitleRecord(const BYTE* text, DWORD length) {
-    const BYTE* first = nullptr;
-    const BYTE* end = text + length;
-    for (const BYTE* record = text; record + 2 < end && record[0] != 0;) {
-        const BYTE* codes = record + 2;
-        const bool hasText = codes < end && codes[0] != 0;
-        if (hasText && record[0] == TitleStyle) {
-            return record;
+// first record with text; none for an article of rules only. The article
+// was compiled here, so it is well formed.
+bool TitleRecord(const BYTE* text, ArticleRecord* title) {
+    bool found = false;
+    ArticleRecord record;
+    for (const BYTE* at = text; ReadRecord(at, &record); at = NextRecord(record)) {
+        if (record.length != 0 && record.style == TitleStyle) {
+            *title = record;
+            return true;
         }
-        if (hasText && first == nullptr) {
-            first = record;
+        if (record.length != 0 && !found) {
+            *title = record;
+            found = true;
         }
-        const auto* zero = static_cast<const BYTE*>(std::memchr(codes, 0, end - codes));
-        if (zero == nullptr) {
-            break;
-        }
-        record = zero + 1;
     }
-    return first;
+    return found;
 }
 
 // An index entry for each article, titled as its title record reads.
@@ -47,16 +43,15 @@ bool MakeIndex(BookAssembly* book, BookError* error) {
     BookBuffer reading{};
     bool made = true;
     for (int n = 1; n <= book->articleCount && made; ++n) {
-        const BYTE* text = book->texts.bytes + parts[n - 1].offset;
-        const BYTE* record = TitleRecord(text, parts[n - 1].length);
+        ArticleRecord title{};
         DWORD count = 0;
-        if (record != nullptr) {
-            count = static_cast<DWORD>(std::strlen(reinterpret_cast<const char*>(record + 2)));
+        if (TitleRecord(book->texts.bytes + parts[n - 1].offset, &title)) {
+            count = static_cast<DWORD>(title.length);
             made = ReserveBookBuffer(&reading, count);
         }
         if (made && count != 0) {
-            std::memcpy(reading.bytes, record + 2, count);
-            if ((record[0] & StyleRtl) != 0) {
+            std::memcpy(reading.bytes, title.text, count);
+            if ((title.style & StyleRtl) != 0) {
                 ToDisplayOrder(reading.bytes, count);
             }
         }

@@ -167,10 +167,10 @@ bool ParseRuleWidth(Reader* r, const Tokens& tokens, int line, long* width) {
             return FailAt(r->error, line, tokens.token[1].column,
                           "a relative rule width is 2% to 190% in steps of 2");
         }
-        *width = 160 + percent / 2;
+        *width = RulePixelLimit + percent / 2;
         return true;
     }
-    if (!ParseNumber(w, 0, 160, width)) {
+    if (!ParseNumber(w, 0, RulePixelLimit, width)) {
         return FailAt(r->error, line, tokens.token[1].column,
                       "a rule width is 0..160 pixels or 2%..190% in steps of 2");
     }
@@ -253,9 +253,9 @@ bool ParseRecordAttributes(Reader* r, const Tokens& tokens, int line, const char
             }
         } else if (Is(name, "style") && ParseNumber(value, 0, 255, &number)) {
             styleBase = number;
-        } else if (Is(name, "indent") && !rule && ParseNumber(value, 0, 63, &number)) {
+        } else if (Is(name, "indent") && !rule && ParseNumber(value, 0, MaxIndent, &number)) {
             indent = number;
-        } else if (Is(name, "hang") && !rule && ParseNumber(value, 0, 3, &number)) {
+        } else if (Is(name, "hang") && !rule && ParseNumber(value, 0, MaxHangClass, &number)) {
             hang = number;
         } else {
             return FailToken(r, line, token, "bad attribute '",
@@ -278,7 +278,7 @@ bool ParseRecordAttributes(Reader* r, const Tokens& tokens, int line, const char
             return FailAt(r->error, line, tokens.token[0].column,
                           "style bits 0x07 all set make a rule; use .rule");
         }
-        record.second = static_cast<BYTE>((hang << 6) | indent);
+        record.second = MakeIndentByte(static_cast<int>(indent), static_cast<int>(hang));
     }
     record.style = static_cast<BYTE>(style);
     record.rule = rule;
