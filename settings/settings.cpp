@@ -2,7 +2,6 @@
 // end; the registry operations they use are in registry.cpp.
 #include "settings/settings.h"
 
-#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
@@ -67,22 +66,6 @@ void LoadNumbers() {
     appState.display = ReadDisplay();
 }
 
-void LoadTreeGlyphs() {
-    for (unsigned i = 0; i < 3; ++i) {
-        appState.treeGlyphs[i] =
-            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
-    }
-}
-
-void DeleteTreeGlyphs() {
-    for (HBITMAP& glyph : appState.treeGlyphs) {
-        if (glyph != nullptr) {
-            DeleteObject(glyph);
-            glyph = nullptr;
-        }
-    }
-}
-
 void WriteSettings() {
     const BYTE* search = appState.searchString;
     if (search[0] != 0) {
@@ -130,7 +113,6 @@ void LoadSettings() {
     if (Stage() == SettingsReleased) {
         return;
     }
-    LoadTreeGlyphs();
     LoadBookmarks();
     if (Stage() == SettingsLoading) {
         SetStage(SettingsLoaded);
@@ -147,7 +129,6 @@ void SaveSettingsAndQuit() {
     // over the stored values, bookmarks included.
     const bool loaded = Stage() == SettingsLoaded;
     SetStage(SettingsReleased);
-    DeleteTreeGlyphs();
     if (loaded) {
         WriteSettings();
     }
