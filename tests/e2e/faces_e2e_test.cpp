@@ -7,9 +7,9 @@
 // configuration of its own adds to the system's (FONTCONFIG_FILE, with a
 // cache folder of its own so that nothing of the system's is written).
 #include "tests/e2e/reader_run.h"
+#include "tests/e2e/snap_pixels.h"
 
 #include <fontconfig/fontconfig.h>
-#include <png.h>
 
 #include <gtest/gtest.h>
 
@@ -66,28 +66,11 @@ std::string Utf16BigEndian(const std::string& ascii) {
     return out;
 }
 
-// The pixels of a snap, 0x00RRGGBB, and its width.
-std::vector<std::uint32_t> ReadPng(const std::string& path, int* width) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint32_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return pixels;
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        pixels.clear();
-    for (std::uint32_t& p : pixels)
-        p &= 0x00FFFFFFu;
-    *width = static_cast<int>(image.width);
-    return pixels;
-}
-
 // The grey pixels of the reading area: anti-aliased glyph edges, which
 // neither a blank page nor the solid boxes of the test face have.
 int GreyPixelsOfTheText(const std::string& snap) {
     int width = 0;
-    const std::vector<std::uint32_t> pixels = ReadPng(snap, &width);
+    const std::vector<std::uint32_t> pixels = e2e::ReadPng(snap, &width);
     int grey = 0;
     for (std::size_t i = 0; width > 0 && i < pixels.size(); ++i) {
         const int y = static_cast<int>(i) / width;

@@ -55,6 +55,16 @@ std::string ReadFile(const std::string& path);
 // escapes left as they are); empty when none.
 std::string LastEditText(const std::string& trace, int id);
 
+// A text event of a run's trace: what was drawn, where, in which colours.
+struct TextDrawn {
+    std::u16string s;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string fg, bg;
+    bool operator==(const TextDrawn&) const = default;
+};
+// The text drawn before each snap of the trace (since the snap before).
+std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace);
+
 // The reader program in the build folder.
 std::string ReaderProgram();
 // Runs a program with arguments and a runtime folder of its own, in the
