@@ -26,15 +26,19 @@ const WCHAR* Tooltips[ButtonCount + 1] = {
     u"Choose Font", u"Search",           u"Search Again",
 };
 
-// The text offset that starts the row at the top of the view: a new
-// layout at another size shows it at the top again, so that resizing keeps
-// the reader's place rather than the row's number.
+// The text offset of the first code read on the row at the top of the
+// view: a new layout at another size shows the line holding it at the top,
+// so that resizing keeps the reader's place rather than the row's number.
+// A right-to-left line is stored in display order: its first code read is
+// its last stored one (its lowest would be the end of the line, and a
+// narrower layout would start a line further on).
 WORD TopTextOffset(const TextView* view) {
     int rows = 0;
     for (const LineEntry* line = view->lines; line != nullptr && line->style != 0; ++line) {
         rows += (line->style & StyleBlankAfter) ? 2 : 1;
         if (rows > view->topRow) {
-            return line->offset;
+            const bool displayOrder = (line->style & StyleRtl) && line->count > 0;
+            return static_cast<WORD>(displayOrder ? line->offset + line->count - 1 : line->offset);
         }
     }
     return 0;
