@@ -42,6 +42,7 @@ struct AppState {
     WORD bookmarkPromptFlags;
     ConversionBuffer conversion;
     BYTE settingsStage; // SettingsStage of the settings store (settings.h)
+    BOOL heapExhausted; // AllocOrQuit has told the user: the program is ending
 };
 
 extern AppState appState;
@@ -68,7 +69,10 @@ constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 
 // The reporting allocation: on exhaustion it tells the user, runs the
 // exhaustion hook once the message has been dismissed, and returns none. The
-// block is not cleared; release it with LocalFree.
+// block is not cleared; release it with LocalFree. The message is modal to
+// the whole program (no other window runs a message while it is up, so
+// nothing the caller holds is touched meanwhile) and is shown once a run:
+// later failures only return none.
 //
 // The program's hook (installed by app/ at start) saves the settings,
 // releases the view, the tree bitmaps and the bookmark list, and ends the

@@ -183,6 +183,43 @@ bool ReaderFolder::HasValue(const char16_t* key, const char16_t* name) const {
     return Query(key, name, &type, nullptr, &size);
 }
 
+bool ReaderFolder::ReadBytes(const char16_t* key, const char16_t* name,
+                             std::vector<BYTE>* bytes) const {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (!Query(key, name, &type, nullptr, &size)) {
+        return false;
+    }
+    bytes->assign(size, 0);
+    return Query(key, name, &type, bytes->data(), &size);
+}
+
+int Occurrences(const std::string& text, const std::string& needle) {
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+bool TraceShows(const ReaderFolder& folder, const std::string& needle, int times) {
+    for (int i = 0; i < 500; ++i) {
+        if (Occurrences(ReadFile(folder.Path("trace.jsonl")), needle) >= times) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int SendToReader(const ReaderFolder& folder, const std::string& option, const std::string& value,
+                 std::string* errors) {
+    return RunProgram(
+        {ReaderProgram(), "--headless", "--registry", folder.Path("registry.reg"), option, value},
+        folder.Path("run"), 30, errors);
+}
+
 RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {

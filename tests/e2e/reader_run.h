@@ -37,6 +37,8 @@ class ReaderFolder {
     // Values of the book key and the maker key after a run.
     bool ReadNumber(const char16_t* key, const char16_t* name, std::uint32_t* value) const;
     bool HasValue(const char16_t* key, const char16_t* name) const;
+    // The bytes of a value of any type; false when it is missing.
+    bool ReadBytes(const char16_t* key, const char16_t* name, std::vector<BYTE>* bytes) const;
 
   private:
     bool Query(const char16_t* key, const char16_t* name, DWORD* type, BYTE* data,
@@ -55,6 +57,15 @@ std::string ReaderProgram();
 // exit code (-1 on time-out).
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
                std::string* errors);
+
+// How many times needle occurs in text.
+int Occurrences(const std::string& text, const std::string& needle);
+// Waits (up to 10 s) until the folder's trace holds needle, times times.
+bool TraceShows(const ReaderFolder& folder, const std::string& needle, int times = 1);
+// Runs the reader with --send or --command (option) and its value against
+// the copy running on the folder's registry; its exit code.
+int SendToReader(const ReaderFolder& folder, const std::string& option, const std::string& value,
+                 std::string* errors);
 
 // Background copy of the reader reading its script from a pipe.
 class RunningReader {
