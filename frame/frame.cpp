@@ -143,6 +143,9 @@ void PlaceView(HWND window, TextView* view, const RECT& column) {
     const WORD top = TopTextOffset(view);
     view->left = column.left;
     ResizeTextView(view, width, height);
+    if (appState.view == nullptr) {
+        return; // the layout ran out of memory and the view is gone
+    }
     ShowTextOffset(view, top);
     UpdateScrollBar(window);
 }

@@ -2,7 +2,8 @@
 // the input panel going down; the input panel's calls and their trace; the
 // caption's OK button pressed and let go; a dialog filling the screen under
 // the task bar leaving its caption and OK to the task bar, and the trace of
-// where its OK is.
+// where its OK is; on a desktop the task bar kept hidden, the dialog keeping
+// its caption, and the desktop's title.
 #include "platform/shell/shell.h"
 #include "tests/user/user_fixture.h"
 
