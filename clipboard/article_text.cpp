@@ -1,5 +1,5 @@
-// The article as plain text: one line per paragraph, a line of dashes for a
-// rule, the indent as trailing spaces.
+// The article (or a stretch of it) as plain text: one line per paragraph, a
+// line of dashes for a rule, the indent as trailing spaces.
 #include "clipboard/clipboard.h"
 #include "frame/frame.h"
 #include "platform/user/user.h"
@@ -8,6 +8,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -70,25 +71,119 @@ bool HasDigit(const BYTE* text) {
     return std::strpbrk(reinterpret_cast<const char*>(text), "0123456789") != nullptr;
 }
 
-// The record's text converted for display, then its indent; false when
-// memory ran out during the conversion. The program is then ending and has
-// released its view, whose text may be the article: it is not read again.
-bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text, int length) {
+// Latin letters of Unicode mode: the Latin-1 letters (codes above 0xBF pass
+// through the conversion unchanged); the ASCII letters are Hebrew codes.
+constexpr BYTE FirstLatinCode = 0xC0;
+
+// Whether a code of the text is at or above FirstLatinCode, eight codes at
+// a time: such a code has both of its top bits set.
+bool HasLatinLetter(const BYTE* text, int length) {
+    constexpr std::uint64_t TopBits = 0x8080808080808080ull;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + i, sizeof word);
+        if ((word & (word << 1) & TopBits) != 0) {
+            return true;
+        }
+    }
+    for (; i < length; ++i) {
+        if (text[i] >= FirstLatinCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsLatinLetter(WCHAR unit) {
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') ||
+           (unit >= 0xC0 && unit <= 0x24F && unit != 0xD7 && unit != 0xF7);
+}
+
+bool IsHebrewLetter(WCHAR unit) {
+    return unit >= 0x05D0 && unit <= 0x05EA;
+}
+
+void ReverseUnits(WCHAR* units, int count) {
+    std::reverse(units, units + count);
+}
+
+// A run of Latin words inside right-to-left text reads left to right, as a
+// number does: from a Latin letter to the last Latin letter before the next
+// Hebrew letter, turned around as a whole (numbers inside it with it); the
+// numbers between such runs are turned around on their own.
+void RestoreLeftToRightRuns(WCHAR* units, int count) {
+    int gap = 0; // where the text since the last Latin run starts
+    for (int i = 0; i < count;) {
+        if (!IsLatinLetter(units[i])) {
+            ++i;
+            continue;
+        }
+        int last = i;
+        int j = i + 1;
+        for (; j < count && !IsHebrewLetter(units[j]); ++j) {
+            if (IsLatinLetter(units[j])) {
+                last = j;
+            }
+        }
+        ReverseNumbers(units + gap, i - gap);
+        ReverseUnits(units + i, last + 1 - i);
+        gap = i = last + 1;
+    }
+    ReverseNumbers(units + gap, count - gap);
+}
+
+// The part of a record's text from its code first on, count codes,
+// converted for display; false when memory ran out during the conversion.
+// The program is then ending and has released its view, whose text may be
+// the article: it is not read again.
+bool AppendTextPart(TextWriter* writer, const BYTE* recordText, int first, int count) {
     int extra = 0;
     const DisplayMode mode = ReaderDisplayMode();
-    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra, mode);
+    const BYTE* text = recordText + first;
+    const WCHAR* units = ConvertToDisplay(text, &appState.conversion, count, &extra, mode);
     if (!units || appState.settingsStage == SettingsReleased) {
         return false;
     }
     const int start = writer->used;
-    Append(writer, units, length + extra);
-    if (!writer->overflow && length > 0 && ReverseApplies(mode) && HasDigit(text)) {
-        // Reversed into reading order, a paragraph's numbers would read
-        // backwards ("10" as "01"); each is turned back.
-        ReverseNumbers(writer->out + start, length + extra);
+    Append(writer, units, count + extra);
+    if (writer->overflow || count == 0 || !ReverseApplies(mode)) {
+        return true;
     }
-    AppendCopies(writer, Space, indent & IndentMask);
+    // Reversed into reading order, a paragraph's numbers would read
+    // backwards ("10" as "01"), and its Latin words too: each is turned back.
+    WCHAR* reversed = writer->out + start;
+    if (IsUnicodeMode(mode) && HasLatinLetter(text, count)) {
+        RestoreLeftToRightRuns(reversed, count + extra);
+    } else if (HasDigit(recordText)) {
+        ReverseNumbers(reversed, count + extra);
+    }
     return true;
+}
+
+// Where a range meets a record: the codes it takes, as a stretch of the
+// stored text, and whether it takes the paragraph's end.
+struct RecordPart {
+    int first;  // stored index of the first code taken
+    int count;  // codes taken
+    bool taken; // the range meets the record at all
+    bool end;   // the range takes the paragraph's end
+};
+
+RecordPart PartInRange(ReadingRange range, int textOffset, int length, bool rightToLeft) {
+    const int low = std::max<int>(range.start, textOffset);
+    const int high = std::min<int>(range.end, textOffset + length + 1);
+    RecordPart part = {};
+    if (low >= high) {
+        return part;
+    }
+    const int firstRead = low - textOffset;
+    const int endRead = std::min(high, textOffset + length) - textOffset;
+    part.taken = true;
+    part.end = high > textOffset + length;
+    part.count = endRead - firstRead;
+    part.first = rightToLeft ? length - endRead : firstRead;
+    return part;
 }
 
 } // namespace
@@ -110,26 +205,44 @@ int ArticleTextCapacity(const BYTE* article) {
 }
 
 int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
+    return RangeToText(article, WholeArticle, out, capacity);
+}
+
+int RangeToText(const BYTE* article, ReadingRange range, WCHAR* out, int capacity, int* units) {
     TextWriter writer = {out, capacity, 0, capacity < 1};
     for (const BYTE* record = article; record[0] != 0 && !writer.overflow;) {
         const BYTE style = record[0];
         const BYTE indent = record[1];
-        const int length = TextLength(record + 2);
-        if (IsSeparatorRecord(style)) {
+        const BYTE* text = record + 2;
+        const int length = TextLength(text);
+        const int textOffset = static_cast<int>(text - article);
+        if (textOffset >= range.end) {
+            break;
+        }
+        const RecordPart part = PartInRange(range, textOffset, length, (style & StyleRtl) != 0);
+        if (part.taken && IsSeparatorRecord(style)) {
             AppendCopies(&writer, Dash, DashCount(indent));
-        } else if (!AppendTextRecord(&writer, indent, record + 2, length)) {
+        } else if (part.taken && !AppendTextPart(&writer, text, part.first, part.count)) {
             return TextNoMemory;
         }
-        AppendLineEnd(&writer);
-        if (style & StyleBlankAfter) {
+        if (part.end && !IsSeparatorRecord(style)) {
+            AppendCopies(&writer, Space, indent & IndentMask);
+        }
+        if (part.end) {
             AppendLineEnd(&writer);
         }
-        record += 2 + length + 1; // the next record follows the text's 0
+        if (part.end && (style & StyleBlankAfter)) {
+            AppendLineEnd(&writer);
+        }
+        record = text + length + 1; // the next record follows the text's 0
     }
     if (writer.overflow) {
         MessageBoxW(appState.mainWindow, u"(obuf > (start + size))", nullptr, MB_OK);
         return TextTooLong;
     }
     out[writer.used] = 0;
+    if (units) {
+        *units = writer.used;
+    }
     return TextFitted;
 }

@@ -470,6 +470,43 @@ bool Paste(const std::string& target, std::string* data) {
     return ran.exitCode == 0;
 }
 
+bool PastePrimary(std::string* data) {
+    desktop::Ran ran =
+        desktop::Run({"xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"}, "", 20);
+    *data = ran.output;
+    return ran.exitCode == 0;
+}
+
+namespace {
+// Debian's own Python, where python3-gi is installed, whatever PATH says.
+constexpr char DebianPython[] = "/usr/bin/python3";
+
+std::string GtkPasteScript() {
+    const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/support/gtk_paste.py";
+}
+} // namespace
+
+// GTK is loaded once here with time to spare: its first start on a machine
+// may build caches (fontconfig's) and take a while.
+bool GtkInstalled() {
+    desktop::Ran ran =
+        desktop::Run({DebianPython, "-c",
+                      "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                     "", 120);
+    return ran.exitCode == 0;
+}
+
+bool GtkPaste(bool primary, std::string* text) {
+    std::vector<std::string> argv = {DebianPython, GtkPasteScript()};
+    if (primary) {
+        argv.push_back("primary");
+    }
+    desktop::Ran ran = desktop::Run(argv, "", 60);
+    *text = ran.output;
+    return ran.exitCode == 0;
+}
+
 bool PasteWhen(const std::string& target, bool (*wanted)(const std::string&), std::string* data) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {

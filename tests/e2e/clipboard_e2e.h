@@ -67,6 +67,12 @@ class DesktopReader {
 
 // xclip's reading of a clipboard target, empty when it has none.
 bool Paste(const std::string& target, std::string* data);
+// xclip's reading of the primary selection's UTF-8 text.
+bool PastePrimary(std::string* data);
+// A GTK program's text request (tests/support/gtk_paste.py) of the
+// clipboard or the primary selection; GtkInstalled says whether it can run.
+bool GtkInstalled();
+bool GtkPaste(bool primary, std::string* text);
 // Waits (up to a time limit) until pasting target gives data satisfying
 // wanted.
 bool PasteWhen(const std::string& target, bool (*wanted)(const std::string&), std::string* data);
