@@ -13,23 +13,15 @@
 
 namespace {
 
-constexpr BYTE IndentMask = 0x3F;
-constexpr BYTE PercentRuleBase = 160; // rule widths above it are percentages
-constexpr int UnitsPerRecord = 2;     // CR LF
+constexpr int UnitsPerRecord = 2; // CR LF
 constexpr WCHAR Dash = u'-';
 constexpr WCHAR Space = u' ';
+// A rule as wide as the text is this many dashes; a rule of a fixed length
+// is a dash per pixel.
+constexpr int DashesAcrossText = 100;
 
-int TextLength(const BYTE* text) {
-    return static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
-}
-
-// The next record after one whose text starts at text.
-const BYTE* NextRecord(const BYTE* text) {
-    return text + TextLength(text) + 1;
-}
-
-int DashCount(BYTE ruleWidth) {
-    return ruleWidth <= PercentRuleBase ? ruleWidth : (ruleWidth - PercentRuleBase) * 2;
+int DashCount(const ArticleRecord& rule) {
+    return RuleLength(rule, DashesAcrossText);
 }
 
 struct TextWriter {
@@ -104,10 +96,6 @@ bool IsHebrewLetter(WCHAR unit) {
     return unit >= 0x05D0 && unit <= 0x05EA;
 }
 
-void ReverseUnits(WCHAR* units, int count) {
-    std::reverse(units, units + count);
-}
-
 // A run of Latin words inside right-to-left text reads left to right, as a
 // number does: from a Latin letter to the last Latin letter before the next
 // Hebrew letter, turned around as a whole (numbers inside it with it); the
@@ -120,14 +108,13 @@ void RestoreLeftToRightRuns(WCHAR* units, int count) {
             continue;
         }
         int last = i;
-        int j = i + 1;
-        for (; j < count && !IsHebrewLetter(units[j]); ++j) {
+        for (int j = i + 1; j < count && !IsHebrewLetter(units[j]); ++j) {
             if (IsLatinLetter(units[j])) {
                 last = j;
             }
         }
         ReverseNumbers(units + gap, i - gap);
-        ReverseUnits(units + i, last + 1 - i);
+        std::reverse(units + i, units + last + 1);
         gap = i = last + 1;
     }
     ReverseNumbers(units + gap, count - gap);
@@ -137,10 +124,10 @@ void RestoreLeftToRightRuns(WCHAR* units, int count) {
 // converted for display; false when memory ran out during the conversion.
 // The program is then ending and has released its view, whose text may be
 // the article: it is not read again.
-bool AppendTextPart(TextWriter* writer, const BYTE* recordText, int first, int count) {
+bool AppendTextPart(TextWriter* writer, const ArticleRecord& record, int first, int count) {
     int extra = 0;
     const DisplayMode mode = ReaderDisplayMode();
-    const BYTE* text = recordText + first;
+    const BYTE* text = record.text + first;
     const WCHAR* units = ConvertToDisplay(text, &appState.conversion, count, &extra, mode);
     if (!units || appState.settingsStage == SettingsReleased) {
         return false;
@@ -155,7 +142,7 @@ bool AppendTextPart(TextWriter* writer, const BYTE* recordText, int first, int c
     WCHAR* reversed = writer->out + start;
     if (IsUnicodeMode(mode) && HasLatinLetter(text, count)) {
         RestoreLeftToRightRuns(reversed, count + extra);
-    } else if (HasDigit(recordText)) {
+    } else if (HasDigit(record.text)) {
         ReverseNumbers(reversed, count + extra);
     }
     return true;
@@ -170,19 +157,19 @@ struct RecordPart {
     bool end;   // the range takes the paragraph's end
 };
 
-RecordPart PartInRange(ReadingRange range, int textOffset, int length, bool rightToLeft) {
+RecordPart PartInRange(ReadingRange range, int textOffset, const ArticleRecord& record) {
     const int low = std::max<int>(range.start, textOffset);
-    const int high = std::min<int>(range.end, textOffset + length + 1);
+    const int high = std::min<int>(range.end, textOffset + record.length + 1);
     RecordPart part = {};
     if (low >= high) {
         return part;
     }
     const int firstRead = low - textOffset;
-    const int endRead = std::min(high, textOffset + length) - textOffset;
+    const int endRead = std::min(high, textOffset + record.length) - textOffset;
     part.taken = true;
-    part.end = high > textOffset + length;
+    part.end = high > textOffset + record.length;
     part.count = endRead - firstRead;
-    part.first = rightToLeft ? length - endRead : firstRead;
+    part.first = (record.style & StyleRtl) ? record.length - endRead : firstRead;
     return part;
 }
 
@@ -190,17 +177,16 @@ RecordPart PartInRange(ReadingRange range, int textOffset, int length, bool righ
 
 int ArticleTextCapacity(const BYTE* article) {
     int added = 0; // units beyond the text's own
-    const BYTE* record = article;
-    for (; record[0] != 0; record = NextRecord(record + 2)) {
-        const BYTE style = record[0];
-        const BYTE indent = record[1];
+    const BYTE* at = article;
+    ArticleRecord record;
+    for (; ReadRecord(at, &record); at = NextRecord(record)) {
         added += UnitsPerRecord;
-        if (style & StyleBlankAfter) {
+        if (record.style & StyleBlankAfter) {
             added += UnitsPerRecord;
         }
-        added += IsSeparatorRecord(style) ? DashCount(indent) : (indent & IndentMask);
+        added += IsSeparatorRecord(record.style) ? DashCount(record) : RecordIndent(record);
     }
-    const int length = static_cast<int>(record - article);
+    const int length = static_cast<int>(at - article);
     return length + length / 2 + added + 1;
 }
 
@@ -210,31 +196,28 @@ int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
 
 int RangeToText(const BYTE* article, ReadingRange range, WCHAR* out, int capacity, int* units) {
     TextWriter writer = {out, capacity, 0, capacity < 1};
-    for (const BYTE* record = article; record[0] != 0 && !writer.overflow;) {
-        const BYTE style = record[0];
-        const BYTE indent = record[1];
-        const BYTE* text = record + 2;
-        const int length = TextLength(text);
-        const int textOffset = static_cast<int>(text - article);
+    ArticleRecord record;
+    for (const BYTE* at = article; !writer.overflow && ReadRecord(at, &record);
+         at = NextRecord(record)) {
+        const int textOffset = static_cast<int>(record.text - article);
         if (textOffset >= range.end) {
             break;
         }
-        const RecordPart part = PartInRange(range, textOffset, length, (style & StyleRtl) != 0);
-        if (part.taken && IsSeparatorRecord(style)) {
-            AppendCopies(&writer, Dash, DashCount(indent));
-        } else if (part.taken && !AppendTextPart(&writer, text, part.first, part.count)) {
+        const RecordPart part = PartInRange(range, textOffset, record);
+        if (part.taken && IsSeparatorRecord(record.style)) {
+            AppendCopies(&writer, Dash, DashCount(record));
+        } else if (part.taken && !AppendTextPart(&writer, record, part.first, part.count)) {
             return TextNoMemory;
         }
-        if (part.end && !IsSeparatorRecord(style)) {
-            AppendCopies(&writer, Space, indent & IndentMask);
+        if (part.end && !IsSeparatorRecord(record.style)) {
+            AppendCopies(&writer, Space, RecordIndent(record));
         }
         if (part.end) {
             AppendLineEnd(&writer);
         }
-        if (part.end && (style & StyleBlankAfter)) {
+        if (part.end && (record.style & StyleBlankAfter)) {
             AppendLineEnd(&writer);
         }
-        record = text + length + 1; // the next record follows the text's 0
     }
     if (writer.overflow) {
         MessageBoxW(appState.mainWindow, u"(obuf > (start + size))", nullptr, MB_OK);

@@ -216,10 +216,7 @@ bool LayOutEntry(LayoutPass& pass, const BYTE* record) {
     if (reversed == nullptr) {
         return false;
     }
-    for (int i = 0; i < length; ++i) {
-        reversed[i] = record[EntryTitleOffset + length - 1 - i];
-    }
-    reversed[length] = 0;
+    ReverseCodes(record + EntryTitleOffset, length, reversed);
 
     bool complete = true;
     int p = 0;

@@ -79,11 +79,7 @@ int ShownEnd(const BYTE* text, const LineEntry& line) {
     if (line.hangWidth == 0 || !(line.style & StyleRtl)) {
         return line.offset + line.count;
     }
-    const BYTE* end = RtlHangingWord(text, line);
-    while (*end != 0) {
-        ++end;
-    }
-    return static_cast<int>(end - text);
+    return static_cast<int>(EndOfText(RtlHangingWord(text, line)) - text);
 }
 
 int WordLength(const BYTE* p) {
@@ -377,28 +373,20 @@ void FindArticleHeadings(const BYTE* text, Heading* title, Heading* subtitle) {
     if (subtitle != nullptr) {
         *subtitle = {};
     }
-    if (text == nullptr) {
+    ArticleRecord record;
+    if (text == nullptr || !ReadRecord(text, &record)) {
         return;
     }
-    auto textLength = [](const BYTE* p) {
-        int n = 0;
-        while (p[n] != 0) {
-            ++n;
-        }
-        return n;
-    };
-    const BYTE* cursor = text;
-    if (cursor[0] == TitleStyle) {
-        const int n = textLength(cursor + 2);
+    if (record.style == TitleStyle) {
         if (title != nullptr) {
-            title->text = cursor + 2;
-            title->length = n;
+            *title = {record.text, record.length, 0};
         }
-        cursor += 2 + n + 1;
+        if (!ReadRecord(NextRecord(record), &record)) {
+            return;
+        }
     }
-    if (cursor[0] == SubtitleStyle && subtitle != nullptr) {
-        subtitle->text = cursor + 2;
-        subtitle->length = textLength(cursor + 2);
+    if (record.style == SubtitleStyle && subtitle != nullptr) {
+        *subtitle = {record.text, record.length, 0};
     }
 }
 

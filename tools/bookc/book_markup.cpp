@@ -208,8 +208,8 @@ bool ParseRecordAttributes(const std::vector<Token>& tokens, const Line& line, R
                 return Fail(error, line.number, tokens[1].column,
                             "a relative rule width is 2% to 190% in steps of 2");
             }
-            width = 160 + percent / 2;
-        } else if (!ParseNumber(w, 0, 160, &width)) {
+            width = RulePixelLimit + percent / 2;
+        } else if (!ParseNumber(w, 0, RulePixelLimit, &width)) {
             return Fail(error, line.number, tokens[1].column,
                         "a rule width is 0..160 pixels or 2%..190% in steps of 2");
         }
@@ -254,9 +254,9 @@ bool ParseRecordAttributes(const std::vector<Token>& tokens, const Line& line, R
             }
         } else if (name == "style" && ParseNumber(value, 0, 255, &number)) {
             styleBase = number;
-        } else if (name == "indent" && !rule && ParseNumber(value, 0, 63, &number)) {
+        } else if (name == "indent" && !rule && ParseNumber(value, 0, MaxIndent, &number)) {
             indent = number;
-        } else if (name == "hang" && !rule && ParseNumber(value, 0, 3, &number)) {
+        } else if (name == "hang" && !rule && ParseNumber(value, 0, MaxHangClass, &number)) {
             hang = number;
         } else {
             return Fail(error, line.number, column,
@@ -280,7 +280,7 @@ bool ParseRecordAttributes(const std::vector<Token>& tokens, const Line& line, R
             return Fail(error, line.number, tokens[0].column,
                         "style bits 0x07 all set make a rule; use .rule");
         }
-        record->second = static_cast<std::uint8_t>((hang << 6) | indent);
+        record->second = MakeIndentByte(static_cast<int>(indent), static_cast<int>(hang));
     }
     record->style = static_cast<std::uint8_t>(style);
     return true;
