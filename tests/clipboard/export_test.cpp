@@ -179,6 +179,21 @@ TEST_F(ExportTest, ReversedParagraphsKeepTheirLatinRuns) {
 // ---------------------------------------------------------------------------
 // The Unicode text beside the rich text, which the rich text is made from.
 
+// Up to 60 units of every kind the body and the reading treat apart, in
+// runs of every length, from a seed that moves on.
+std::u16string MixedText(std::uint32_t* seed) {
+    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',   9,
+                           0x7F, 0x5D0, 0x5B8, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF, 0xFB1E};
+    std::u16string text;
+    const int length = static_cast<int>(*seed % 60);
+    for (int i = 0; i < length; ++i) {
+        *seed = *seed * 1103515245u + 12345u;
+        text += kinds[(*seed >> 16) % (sizeof kinds / sizeof kinds[0])];
+    }
+    *seed = *seed * 1103515245u + 12345u;
+    return text;
+}
+
 // The reading of a text, in the room it is given: exactly that room's
 // units are written, the zero included, or fewer.
 std::u16string Reading(const std::u16string& text, PointsMode points = PointsMode::Keep) {
@@ -282,21 +297,12 @@ TEST_F(ExportTest, RichTextOfTheReadingIsTheTextsOwn) {
         EXPECT_EQ(ReadingBody(Reading(text)), std::string(own, ownLength));
         LocalFree(own);
     }
-    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',   9,
-                           0x7F, 0x5D0, 0x5B8, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF, 0xFB1E};
     std::uint32_t seed = 54321;
     for (int round = 0; round < 500; ++round) {
-        std::u16string text;
-        const int length = static_cast<int>(seed % 60);
-        for (int i = 0; i < length; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += kinds[(seed >> 16) % (sizeof kinds / sizeof kinds[0])];
-        }
+        const std::u16string text = MixedText(&seed);
         for (PointsMode points : {PointsMode::Keep, PointsMode::LeaveOut}) {
-            const std::u16string reading = Reading(text, points);
-            ReadingBody(reading);
+            ReadingBody(Reading(text, points));
         }
-        seed = seed * 1103515245u + 12345u;
     }
 }
 
@@ -364,23 +370,15 @@ TEST_F(ExportTest, BodyOfTwoParagraphsEndsWithAnExtraPairOfBreaks) {
 // The first pass is an upper bound for any text: units of every kind in
 // runs of every length.
 TEST_F(ExportTest, BodyBoundHoldsForAnyText) {
-    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',
-                           9,    0x7F,  0x5D0, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF};
     std::uint32_t seed = 12345;
     for (int round = 0; round < 500; ++round) {
-        std::u16string text;
-        const int length = static_cast<int>(seed % 60);
-        for (int i = 0; i < length; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += kinds[(seed >> 16) % (sizeof kinds / sizeof kinds[0])];
-        }
+        const std::u16string text = MixedText(&seed);
         DWORD written = 0;
         char* body = BuildRtfBody(text.c_str(), &written);
         ASSERT_NE(body, nullptr);
         ASSERT_GE(RtfBodyBound(text.c_str()), written) << "round " << round;
         ASSERT_EQ(std::strlen(body), written);
         LocalFree(body);
-        seed = seed * 1103515245u + 12345u;
     }
 }
 

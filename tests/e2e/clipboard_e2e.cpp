@@ -372,6 +372,17 @@ std::u16string Utf16(const std::string& bytes) {
     return units;
 }
 
+std::string DesktopText(const std::string& bytes) {
+    const std::u16string units = Utf16(bytes);
+    std::u32string lines;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!(units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')) {
+            lines += units[i];
+        }
+    }
+    return Utf8(lines);
+}
+
 std::string Registry(const std::string& bookValues) {
     return "Windows Registry Editor Version 5.00\n\n"
            "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"

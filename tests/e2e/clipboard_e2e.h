@@ -44,6 +44,9 @@ std::u16string EightBitText(const std::vector<BookRecord>& records, bool reading
 std::string Utf8(const std::u32string& text);
 std::u32string FromUtf8(const std::string& text);
 std::u16string Utf16(const std::string& littleEndianBytes);
+// Unicode text (UTF-16LE bytes) as the desktop is given it: UTF-8, lines
+// ended by LF alone.
+std::string DesktopText(const std::string& littleEndianBytes);
 
 // The registry text of a run with these book values (one "name"=value a
 // line); a face is named so that the font dialog does not open.

@@ -67,18 +67,6 @@ std::vector<clipe2e::Placed> OfFormat(const std::vector<clipe2e::Placed>& placed
     return of;
 }
 
-// Unicode text as the desktop is given it: UTF-8, lines ended by LF alone.
-std::string DesktopText(const std::string& utf16Bytes) {
-    const std::u16string units = clipe2e::Utf16(utf16Bytes);
-    std::u32string lines;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (!(units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')) {
-            lines += units[i];
-        }
-    }
-    return clipe2e::Utf8(lines);
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -268,7 +256,8 @@ TEST_F(DesktopClipboardE2E, OtherProgramsPasteTheCopiedRichTextAndText) {
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_TRUE(pasted == placed[0].bytes) << "the desktop has what the program placed";
     for (const std::string& text : texts) {
-        EXPECT_TRUE(text == DesktopText(placed[1].bytes)) << "and its Unicode text, lines LF";
+        EXPECT_TRUE(text == clipe2e::DesktopText(placed[1].bytes))
+            << "and its Unicode text, lines LF";
     }
 }
 
@@ -323,8 +312,8 @@ TEST_F(DesktopClipboardE2E, AppendTakesTheRichTextAnotherProgramPut) {
 
 TEST_F(DesktopClipboardE2E, EightBitTextIsPastedAsUtf8AndAppendedTo) {
     std::u16string units = clipe2e::EightBitText(BookArticle(1), false);
-    const std::string text =
-        DesktopText(std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2));
+    const std::string text = clipe2e::DesktopText(
+        std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2));
     ReaderFolder folder;
     folder.WriteRegistry(clipe2e::Registry(EightBit));
     std::string pasted;

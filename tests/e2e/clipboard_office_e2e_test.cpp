@@ -29,19 +29,6 @@ std::vector<std::u32string> ExpectedParagraphs(int article) {
     return paragraphs;
 }
 
-// Unicode text (UTF-16 bytes) as the desktop is given it: UTF-8, lines
-// ended by LF alone.
-std::string DesktopText(const std::string& utf16Bytes) {
-    const std::u16string units = clipe2e::Utf16(utf16Bytes);
-    std::u32string lines;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        if (!(units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')) {
-            lines += units[i];
-        }
-    }
-    return clipe2e::Utf8(lines);
-}
-
 // Reads the rich text back (into readBack) and compares it with the
 // article's source.
 void ExpectReadsBackAsArticle(const std::string& rtf, int article, office::ReadBack* readBack) {
@@ -87,7 +74,7 @@ TEST_F(OfficeE2E, EveryArticleReadsBackAsTheBook) {
         ASSERT_EQ(text.format, "CF_UNICODETEXT");
         office::ReadBack back;
         ExpectReadsBackAsArticle(rich.bytes, n, &back);
-        EXPECT_TRUE(DesktopText(text.bytes) == back.text)
+        EXPECT_TRUE(clipe2e::DesktopText(text.bytes) == back.text)
             << "article " << n << ": the Unicode text is what the word processor reads back";
     }
 }
