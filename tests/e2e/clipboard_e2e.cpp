@@ -503,7 +503,8 @@ std::string GtkPasteScript() {
 bool GtkInstalled() {
     desktop::Ran ran =
         desktop::Run({DebianPython, "-c",
-                      "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                      "import os; os.environ['NO_AT_BRIDGE'] = '1'; import gi; "
+                      "gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
                      "", 120);
     return ran.exitCode == 0;
 }
