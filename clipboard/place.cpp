@@ -120,14 +120,6 @@ DWORD WriteDocument(char* document, const ClipboardCopy& old, const WCHAR* readi
     return static_cast<DWORD>(to - document);
 }
 
-DWORD UnicodeLength(const WCHAR* text) {
-    DWORD units = 0;
-    while (text[units] != 0) {
-        ++units;
-    }
-    return units;
-}
-
 DWORD RichTextSize(const ClipboardCopy& old, DWORD bodyBound, const WCHAR* face) {
     return bodyBound + old.length + ClosingRoom +
            (old.length != 0 ? SeparatorRoom : RtfHeaderLength(face) + 1);
@@ -237,7 +229,7 @@ void PutTextOnClipboard(const WCHAR* text, bool append) {
     if (append && !ReadClipboardCopy(CF_UNICODETEXT, &old)) {
         return;
     }
-    const DWORD textBytes = (UnicodeLength(text) + 1) * sizeof(WCHAR);
+    const DWORD textBytes = (static_cast<DWORD>(lstrlenW(text)) + 1) * sizeof(WCHAR);
     auto* memory = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, old.length + textBytes));
     if (memory) {
         if (old.length != 0) {

@@ -76,6 +76,16 @@ bool StartHost(host::HostOptions* options) {
     return true;
 }
 
+// How many heap allocations the program asked for, for tests that make
+// each of them fail in turn.
+void TraceAllocations() {
+    if (platform::TraceEnabled()) {
+        const std::string line =
+            "{\"ev\":\"heap\",\"allocations\":" + std::to_string(platform::AllocationCount()) + "}";
+        platform::TraceLine(line.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +127,7 @@ int main(int argc, char** argv) {
         platform::FailAllocation(options.failAlloc, options.failAllocFromThenOn);
     }
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    TraceAllocations();
     platform::FailAllocation(0, false);
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 

@@ -279,6 +279,7 @@ TEST_F(PlaceTest, OldDataOutOfMemoryEndsTheProgramWithTheClipboardClosed) {
             const unsigned long n = CountAllocations([&] { Copy(AlefBet, true); });
             placeBoth();
             ShownMessages().clear();
+            appState.heapExhausted = FALSE; // told once a run: each case is a run
             LocalFree(appState.conversion.units);
             appState.conversion = {};
             platform::FailAllocation(n - blocks - copy, false);
