@@ -184,6 +184,21 @@ void StoreChoice(HWND dialog) {
     }
 }
 
+// Names equal but for the case of ASCII letters (the face's own spelling
+// of the name chosen).
+bool SameLetters(const WCHAR* a, const WCHAR* b) {
+    auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; };
+    for (int n = 0; n < FaceNameUnits; ++n) {
+        if (lower(a[n]) != lower(b[n])) {
+            return false;
+        }
+        if (a[n] == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
 // Whether the sample font draws the face chosen: the platform names the
 // face that stands in for it otherwise (its file cut short or unreadable).
 bool DrawsChosenFace(HWND dialog) {
@@ -197,7 +212,7 @@ bool DrawsChosenFace(HWND dialog) {
     const int units = GetTextFaceW(dc, FaceNameUnits, drawn);
     SelectObject(dc, old);
     ReleaseDC(dialog, dc);
-    return units == 0 || SameFaceName(drawn, chosen);
+    return units == 0 || SameLetters(drawn, chosen);
 }
 
 // The letters in the face chosen, or the words that say it cannot be drawn

@@ -31,8 +31,6 @@ void CopyFaceName(WCHAR* to, const WCHAR* from) {
     to[n] = 0;
 }
 
-} // namespace
-
 bool SameFaceName(const WCHAR* a, const WCHAR* b) {
     for (int n = 0; n < FaceNameUnits; ++n) {
         if (a[n] != b[n]) {
@@ -44,6 +42,8 @@ bool SameFaceName(const WCHAR* a, const WCHAR* b) {
     }
     return true;
 }
+
+} // namespace
 
 int CollectFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD, LPARAM) {
     if (font == nullptr || metrics == nullptr) {

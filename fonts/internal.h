@@ -72,5 +72,3 @@ void ResetFontList();
 void FreeFontList();
 // The node whose face name equals name exactly, or none.
 const FontListNode* FindFontFamily(const WCHAR* name);
-// Face names equal unit for unit, up to FaceNameUnits.
-bool SameFaceName(const WCHAR* a, const WCHAR* b);

@@ -166,11 +166,10 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
     return TRUE;
 }
 
-// The family the font selected draws with (see FontImpl::family): the name
-// asked for when that family draws, else the name of the one standing in
-// for it. With a buffer, at most count units with the terminating zero;
-// returns the units copied, the zero included (0 without a font). Without
-// one, the units the name needs, the zero included.
+// The family the font selected draws with (see FontImpl::family). With a
+// buffer, at most count - 1 units and the terminating zero; returns the
+// units copied, the zero not counted (0 without a font). Without one, the
+// units the name needs, the zero counted.
 int GetTextFaceW(HDC handle, int count, LPWSTR name) {
     Font* font = SelectedFont(handle);
     if (!font || (name && count <= 0))
@@ -178,10 +177,10 @@ int GetTextFaceW(HDC handle, int count, LPWSTR name) {
     const std::u16string& family = Realise(font)->family;
     if (!name)
         return static_cast<int>(family.size()) + 1;
-    const int copied = std::min(static_cast<int>(family.size()), count - 1);
-    std::copy_n(family.begin(), copied, name);
-    name[copied] = 0;
-    return copied + 1;
+    const int n = std::min(count - 1, static_cast<int>(family.size()));
+    std::copy_n(family.data(), n, name);
+    name[n] = 0;
+    return n;
 }
 
 namespace platform {

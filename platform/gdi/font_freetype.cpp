@@ -412,15 +412,18 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     font.underlineTop = top < 0 ? 0 : top;
 }
 
-// The typeface name GetTextFaceW gives: the family asked for when its face
-// draws; FreeType's name of the family that stands in for it; with its
-// style too ("David CLM Bold") when the face chosen could not be drawn, so
-// that the name never reads as the face asked for.
+// The typeface name GetTextFaceW gives: FreeType's name of the family
+// drawn (the family asked for in the face's own spelling, or the one that
+// stands in for it), or the name asked when it is another name of that
+// family (a localised one); with the style too ("David CLM Bold") when the
+// face chosen could not be drawn, so that the name never reads as the face
+// asked for.
 std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& file) {
     std::u16string family;
-    if (!file.standIn && !file.inPlaceOfUnusable) {
-        for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i] != 0; ++i)
-            family += lf.lfFaceName[i];
+    const std::string asked = FaceName(lf.lfFaceName);
+    if (!file.standIn && !file.inPlaceOfUnusable &&
+        !(face->family_name && SameFamily(face->family_name, asked))) {
+        platform::AppendUtf16Replacing(asked, family); // another name of the family (localised)
     } else if (face->family_name) {
         std::string name = face->family_name;
         if (file.inPlaceOfUnusable && face->style_name)

@@ -175,11 +175,12 @@ struct TEXTMETRICW {
 // the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
-// The family name of the font selected: the name asked for when that
-// family draws, else the family of the face that stands in for it (a name
-// fontconfig does not have, or a family whose file cannot be drawn). With
-// name none, the units needed; else the units copied (at most count, the
-// terminating zero included). 0 without a font.
+// The family name of the face the selected font draws with: the name asked
+// for (in the face's own spelling) when that family draws, else the family
+// of the face that stands in for it (a name fontconfig does not have), with
+// its style too when the face chosen cannot be drawn (its file cut short).
+// With name none, the units needed, the zero counted; else the units
+// copied (at most count - 1), the zero not counted. 0 without a font.
 int GetTextFaceW(HDC dc, int count, LPWSTR name);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
