@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int LinesPerGrowth = 128;
+constexpr int MaxLineCapacity = 0xFFFE;
 // Room wider than any line: the measure of codes that must go on a line.
 constexpr int UnlimitedRoom = 0x7FFF;
 
@@ -64,6 +65,7 @@ void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* widt
         while (breakAt >= 1 && body[breakAt] != SpaceCode && body[breakAt] != HyphenCode) {
             --breakAt;
         }
+        measuredCodes += static_cast<unsigned>(*count - breakAt);
         if (breakAt >= 1) {
             *count = body[breakAt] == HyphenCode ? breakAt + 1 : breakAt;
             *width = room;
@@ -420,13 +422,16 @@ int LayoutArticle(TextView* view, BYTE* text, int replace) {
     return result;
 }
 
+// The table grows by half of itself (at least LinesPerGrowth lines), so that
+// the copies of a long layout add up to a few times its lines; a line count
+// and the end entry's index stay 16-bit.
 int GrowLineTable(TextView* view, int index) {
     const int capacity = view->lineCapacity;
-    if (capacity + LinesPerGrowth > 0xFFFF) {
-        view->lines[index] = {};
-        return -2;
+    int wanted = capacity + (capacity / 2 > LinesPerGrowth ? capacity / 2 : LinesPerGrowth);
+    if (wanted > MaxLineCapacity) {
+        wanted = MaxLineCapacity;
     }
-    LineEntry* grown = AllocLines(capacity + LinesPerGrowth + 1);
+    LineEntry* grown = wanted > capacity ? AllocLines(wanted + 1) : nullptr;
     if (grown == nullptr) {
         view->lines[index] = {};
         return -2;
@@ -434,7 +439,7 @@ int GrowLineTable(TextView* view, int index) {
     std::memcpy(grown, view->lines, sizeof(LineEntry) * static_cast<SIZE_T>(capacity));
     LocalFree(view->lines);
     view->lines = grown;
-    view->lineCapacity = static_cast<WORD>(capacity + LinesPerGrowth);
+    view->lineCapacity = static_cast<WORD>(wanted);
     return 0;
 }
 
