@@ -140,26 +140,46 @@ void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
     }
 }
 
+namespace {
+
+// HasGlyphWidth for every byte, looked up in the measuring loop.
+struct WidthCodeTable {
+    bool measured[256];
+};
+
+constexpr WidthCodeTable MakeWidthCodeTable() {
+    WidthCodeTable table{};
+    for (int c = 0; c < 256; ++c) {
+        table.measured[c] = HasGlyphWidth(static_cast<BYTE>(c));
+    }
+    return table;
+}
+
+constexpr WidthCodeTable WidthCodes = MakeWidthCodeTable();
+
+} // namespace
+
 void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count) {
     if (widths == nullptr) {
         *width = 0;
         return;
     }
     const unsigned room = static_cast<unsigned>(*width);
-    int n = *count;
+    const int most = *count;
     unsigned used = 0;
     int taken = 0;
-    for (const BYTE* p = text; *p != 0 && n > 0; ++p) {
-        const BYTE c = *p;
-        if (HasGlyphWidth(c)) {
+    for (; taken < most; ++taken) {
+        const BYTE c = text[taken];
+        if (c == 0) {
+            break;
+        }
+        if (WidthCodes.measured[c]) {
             const unsigned sum = used + widths[c - FirstWidthCode];
             if (sum > room) {
                 break;
             }
             used = sum;
         }
-        ++taken;
-        --n;
     }
     *width = static_cast<int>(used);
     *count = taken;

@@ -51,6 +51,18 @@ void TakeAtLeastOneCode(TextView* view, bool rtl, const BYTE* body, int availabl
     MeasureBody(view, rtl, body, width, count);
 }
 
+// The width the table gives count codes (codes without a width of their own
+// take none).
+int WidthByTable(const WORD* widths, const BYTE* codes, int count) {
+    int width = 0;
+    for (int i = 0; i < count; ++i) {
+        if (HasGlyphWidth(codes[i])) {
+            width += widths[codes[i] - FirstWidthCode];
+        }
+    }
+    return width;
+}
+
 // Steps the body of a line through: the codes that fit the room (*width
 // enters as the room, *count as the codes left), taken back to the last
 // space or hyphen when the line would end inside a word. The first line of
@@ -61,15 +73,22 @@ void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* widt
     const int available = *count;
     MeasureBody(view, rtl, body, width, count);
     if (body[*count] != 0 && body[*count] != SpaceCode) {
-        int breakAt = *count - 1;
+        const int fitted = *count;
+        int breakAt = fitted - 1;
         while (breakAt >= 1 && body[breakAt] != SpaceCode && body[breakAt] != HyphenCode) {
             --breakAt;
         }
-        measuredCodes += static_cast<unsigned>(*count - breakAt);
+        measuredCodes += static_cast<unsigned>(fitted - breakAt);
         if (breakAt >= 1) {
             *count = body[breakAt] == HyphenCode ? breakAt + 1 : breakAt;
-            *width = room;
-            MeasureBody(view, rtl, body, width, count);
+            if (rtl) {
+                // The table's widths add up code by code: what is taken back
+                // comes off the width measured.
+                *width -= WidthByTable(view->widths, body + *count, fitted - *count);
+            } else {
+                *width = room;
+                MeasureBody(view, rtl, body, width, count);
+            }
         }
     }
     if (!hanging) {
