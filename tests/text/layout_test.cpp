@@ -5,6 +5,7 @@
 #include "text/internal.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -126,6 +127,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutBreakTest, testing::ValuesIn(BreakCases())
                          [](const testing::TestParamInfo<BreakCase>& info) {
                              return info.param.name;
                          });
+
+// On random paragraphs of letters, points, spaces and hyphens, every line's
+// width is the width of exactly the codes it shows, measured on their own,
+// however the line was cut.
+TEST_F(LayoutTest, ALinesWidthIsTheWidthOfItsCodes) {
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'b', 'c', ' ', '-', '\x15', '\x1c'};
+    for (int round = 0; round < 400; ++round) {
+        const BYTE style = round % 2 == 0 ? Rtl : Plain;
+        const int width = 13 + static_cast<int>(random() % 228);
+        std::string text = "a";
+        for (unsigned i = 0, n = 1 + random() % 120; i < n; ++i) {
+            text.push_back(alphabet[random() % sizeof alphabet]);
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "style " << int(style) << " width " << width << " text \"" << text << "\"");
+        Reopen(width, 320);
+        ASSERT_EQ(Layout({{style, 0, text}}), LayoutDone);
+        const HFONT displaced = SelectStyleFont(view, style); // the font laid out in
+        for (int i = 0; i < view->lineCount; ++i) {
+            const LineEntry& line = Line(i);
+            int measured = 0x7FFF;
+            int count = line.count;
+            if (style == Rtl) {
+                MeasureByWidths(view->widths, view->text + line.offset, &measured, &count);
+            } else {
+                MeasureRun(view->dc, view->text + line.offset, &measured, &count,
+                           ViewDisplayMode(view));
+            }
+            ASSERT_EQ(count, line.count) << "line " << i;
+            ASSERT_EQ(line.width, measured) << "line " << i;
+        }
+        SelectObject(view->dc, displaced);
+    }
+}
 
 TEST_F(LayoutTest, RtlBodyIsAStretchOfTheStoredText) {
     // Stored "cccc bbbb aaaa"; the first line reads "aaaa bbbb".
