@@ -1,6 +1,7 @@
 // Matching the search string against an article's stored codes: the keys,
 // the backward matcher with its wildcards, and the walk over the records.
 #include "platform/kernel/kernel.h"
+#include "search/internal.h"
 #include "search/search.h"
 #include "state/state.h"
 
@@ -67,15 +68,16 @@ const KeyCodes& CodesOfKey(WORD key) {
     return table[key];
 }
 
-// One bit per byte of the block (bit i: byte i) for the codes with the key.
-// Each byte of the comparison is all ones or all zeros; without the
-// processor's own gathering of their top bits, a multiplication gathers the
-// top bits of the eight bytes of a half into its top byte.
+// One bit per byte of the block (bit i: byte i) for the codes with the key
+// (a key has at least one code). Each byte of the comparison is all ones or
+// all zeros; without the processor's own gathering of their top bits, a
+// multiplication gathers the top bits of the eight bytes of a half into its
+// top byte.
 unsigned BlockCandidates(const BYTE* block, const CodeBlock* codes, int count) {
     CodeBlock chunk;
     std::memcpy(&chunk, block, sizeof chunk);
-    BlockMask found = {};
-    for (int i = 0; i < count; ++i) {
+    BlockMask found = chunk == codes[0];
+    for (int i = 1; i < count; ++i) {
         found |= chunk == codes[i];
     }
 #if defined(__SSE2__)
@@ -131,7 +133,7 @@ std::ptrdiff_t TakeHighestCandidate(CandidateScan* s) {
 
 // The candidates of the blocks below the current one. Below the last whole
 // block the lowest block is read again and the places already seen dropped.
-std::ptrdiff_t RefillCandidates(CandidateScan* s) {
+inline __attribute__((always_inline)) std::ptrdiff_t RefillCandidates(CandidateScan* s) {
     for (;;) {
         if (s->mask != 0) {
             return TakeHighestCandidate(s);
@@ -140,8 +142,15 @@ std::ptrdiff_t RefillCandidates(CandidateScan* s) {
             break;
         }
         if (s->next >= BlockSize - 1) {
-            s->blockLow = s->next - (BlockSize - 1);
-            s->mask = BlockCandidates(s->begin + s->blockLow, s->codes, s->count);
+            // Whole blocks down to the first that holds a candidate.
+            std::ptrdiff_t low = s->next - (BlockSize - 1);
+            unsigned mask = BlockCandidates(s->begin + low, s->codes, s->count);
+            while (mask == 0 && low >= BlockSize) {
+                low -= BlockSize;
+                mask = BlockCandidates(s->begin + low, s->codes, s->count);
+            }
+            s->blockLow = low;
+            s->mask = mask;
         } else if (s->top >= BlockSize - 1) {
             s->blockLow = 0;
             s->mask = BlockCandidates(s->begin, s->codes, s->count) & ((2u << s->next) - 1);
@@ -236,12 +245,12 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
     const WORD* keys = Keys();
     // Candidates are the positions whose key is that of the last pattern
     // byte, compared by key alone: a "*" or "?" there is the character itself.
-    CandidateScan scan;
-    StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
     // Most candidates fail on the next letter: that one is looked at first
     // when it is a plain key.
     const WORD second = count >= 2 ? keys[pattern[count - 2]] : 0;
     const bool quickSecond = second != 0 && second != SearchAnyRun && second != SearchAnyOne;
+    CandidateScan scan;
+    StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
     for (std::ptrdiff_t h = NextCandidate(&scan); h >= 0; h = NextCandidate(&scan)) {
         if (quickSecond) {
             std::ptrdiff_t t = h - 1;
@@ -261,6 +270,10 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
 }
 
 WORD SearchArticle(const BYTE* text, WORD start, int* length) {
+    return SearchArticleRange(text, SearchRange{start, NoStop}, length);
+}
+
+WORD SearchArticleRange(const BYTE* text, SearchRange range, int* length) {
     const std::size_t count = SearchStringLength();
     if (text == nullptr || length == nullptr || count == 0) {
         return 0;
@@ -271,17 +284,20 @@ WORD SearchArticle(const BYTE* text, WORD start, int* length) {
          at = NextRecord(record)) {
         const std::size_t begin = static_cast<std::size_t>(record.text - text);
         const std::size_t end = begin + static_cast<std::size_t>(record.length);
-        if (end < start || record.length == 0) {
+        if (end < range.start || record.length == 0) {
             continue;
         }
         // The scan never starts on the 0 that ends the text: that byte is no
         // character, whatever the pattern's last byte is.
-        std::size_t from = start >= begin ? start : end - 1;
+        std::size_t from = range.start >= begin ? range.start : end - 1;
         if (from >= end) {
             from = end - 1;
         }
         hit = MatchBackward(record.text, appState.searchString, static_cast<int>(count),
                             text + from, length);
+        if (end >= range.stopAfter) {
+            break;
+        }
     }
     if (hit == nullptr || hit - text > 0xFFFF) {
         return 0;
