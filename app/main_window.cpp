@@ -182,7 +182,8 @@ void ChooseFont(HWND window) {
     LPARAM font = reinterpret_cast<LPARAM>(&appState.font);
     if (RunDialogResource(window, FontDialogResource, FontDialogProc, font) == IDOK) {
         ApplyViewFont(appState.view, &appState.font);
-        UpdateScrollBar(window); // the range of the new layout
+        FitReadingColumn(window); // the new face's measure
+        UpdateScrollBar(window);  // the range of the new layout
     }
 }
 
@@ -196,6 +197,14 @@ void ChooseArticle(HWND window) {
 
 void ToggleReverse(HWND window) {
     UpdateReverseCheck(window, CheckModeToggle);
+    if (appState.view) {
+        PaintTextView(appState.view, EraseFirst);
+    }
+}
+
+// Points shown or hidden: only the drawing changes, as with Reverse.
+void ToggleHidePoints(HWND window) {
+    UpdateHidePointsCheck(window, CheckModeToggle);
     if (appState.view) {
         PaintTextView(appState.view, EraseFirst);
     }
@@ -220,6 +229,9 @@ int HandleCommand(HWND window, WPARAM wParam) {
         return 0;
     case CmdReverse:
         ToggleReverse(window);
+        return 0;
+    case CmdHidePoints:
+        ToggleHidePoints(window);
         return 0;
     case CmdCopy:
         CopyArticle(appState.view, false);
@@ -286,6 +298,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         CreateFrame(window);
         UpdateReverseCheck(window, CheckModeSet);
         UpdateBookmarkCheck(window, CheckModeSet);
+        UpdateHidePointsCheck(window, CheckModeSet);
         return 0;
     case WM_DESTROY:
         return OnDestroy(window);

@@ -129,9 +129,14 @@ constexpr int NoReverseAsciiBase = 97;
 // FontAsciiBase value and the Reverse option. A view carries its own (its
 // font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
 // measures or draws runs without a view passes one.
+// withoutPoints leaves the vowel points, dagesh and the shin and sin dots
+// out of the Unicode units (a letter that carries one becomes its plain
+// letter); it is for drawing and copying only, never for measuring a
+// layout, whose widths stay those of the pointed text.
 struct DisplayMode {
     LONG asciiBase;
     bool reverse;
+    bool withoutPoints = false;
 };
 inline bool IsUnicodeMode(DisplayMode mode) {
     return mode.asciiBase == UnicodeAsciiBase;
@@ -165,6 +170,11 @@ constexpr bool IsPointCode(BYTE c) {
 constexpr bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
+
+// The letter a unit shows without its marks: the base letter of a letter
+// with marks (U+FB2A..U+FB4B), 0 for a Hebrew point or mark (U+0591..U+05C7
+// but its punctuation), any other unit itself.
+WCHAR PlainLetter(WCHAR unit);
 
 // One pair of UTF-16 units per code 16..123; second is 0 for one unit.
 extern const WCHAR DisplayPairTable[TableCodeCount][2];
@@ -266,6 +276,26 @@ struct LineEntry {
     BYTE style;
 };
 
+// ---------------------------------------------------------------------------
+// Reading order and the selection.
+//
+// A reading offset names a place of an article in reading order. The codes
+// of a record are numbered in the order they are read, from the offset of
+// the record's text: the k-th code read of a right-to-left record (stored in
+// display order) is its stored code length - 1 - k, at reading offset
+// text + k; in any other record reading and stored order are the same. The
+// offset of the record's end (its text's zero) stands for the end of the
+// paragraph, its line break. Every reading offset of a record is below
+// those of the records after it, so places compare as numbers.
+struct ReadingRange {
+    WORD start; // the first place taken
+    WORD end;   // one past the last; start == end: nothing
+};
+constexpr ReadingRange WholeArticle = {0, 0xFFFF};
+inline bool IsEmptyRange(ReadingRange range) {
+    return range.start >= range.end;
+}
+
 struct TextView {
     LineEntry* lines;
     HDC dc;
@@ -285,11 +315,21 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
-    bool reverse; // the Reverse option for the runs this view converts
+    bool reverse;    // the Reverse option for the runs this view converts
+    bool hidePoints; // drawn without points and dagesh; laid out as pointed
+    // The passage chosen with the mouse (empty: none); kept by whoever
+    // chooses it, drawn over the lines by the paint.
+    ReadingRange selection;
 };
 
+// How the view's runs are converted and measured.
 inline DisplayMode ViewDisplayMode(const TextView* view) {
     return DisplayMode{view->font.asciiBase, view->reverse};
+}
+// How they are drawn: as they are measured, and without points when the
+// view hides them.
+inline DisplayMode ViewDrawingMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse, view->hidePoints};
 }
 
 // Results of LayoutArticle.
