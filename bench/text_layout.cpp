@@ -146,7 +146,10 @@ BENCHMARK(BM_MeasureRun);
 //   scroll       the text engine's part of a page turn: scroll by a page
 //                and repaint, glyphs cached (the whole page turn, key to
 //                composed screen, is bench/page_turn.sh)
-enum class Once { Layout, FirstScreen, FirstSight, Scroll, Unknown };
+//   screentext FILE  no count: writes the trace of the first screen's paint
+//                to FILE, for the Pango/cairo peer to draw the same text at
+//                the same places (bench/peer/pango_first_draw.cpp)
+enum class Once { Layout, FirstScreen, FirstSight, Scroll, ScreenText, Unknown };
 
 Once OnceNamed(const std::string& what) {
     if (what == "layout")
@@ -157,15 +160,35 @@ Once OnceNamed(const std::string& what) {
         return Once::FirstSight;
     if (what == "scroll")
         return Once::Scroll;
+    if (what == "screentext")
+        return Once::ScreenText;
     return Once::Unknown;
 }
 
-int RunOnce(const std::string& what) {
+// The trace of the article's first screen, as the view paints it.
+int WriteScreenText(const char* path) {
+    Bench b = Open(Culmus);
+    platform::PlaceSurfaceOnScreen(b.surface, 0, 0, true);
+    if (path == nullptr || !platform::OpenTrace(path)) {
+        std::fprintf(stderr, "screentext: cannot write the trace %s\n", path ? path : "");
+        return 2;
+    }
+    LayoutArticle(b.view, HeapCopy(b.article), 1);
+    b.view->topRow = 0;
+    PaintTextView(b.view, 1);
+    platform::CloseTrace();
+    Close(b);
+    return 0;
+}
+
+int RunOnce(const std::string& what, const char* next) {
     const Once once = OnceNamed(what);
     if (once == Once::Unknown) {
         std::fprintf(stderr, "unknown operation %s\n", what.c_str());
         return 2;
     }
+    if (once == Once::ScreenText)
+        return WriteScreenText(next);
     Bench b = Open(Culmus);
     LayoutArticle(b.view, HeapCopy(bench::MakeHebrewArticle(ArticleBytes, 2)), 1);
     if (once == Once::FirstScreen || once == Once::Scroll) {
@@ -201,5 +224,6 @@ int RunOnce(const std::string& what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
+    return bench::RunOnceOrBenchmarks(
+        argc, argv, [](const char* what, const char* next) { return RunOnce(what, next); });
 }
