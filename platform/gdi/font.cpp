@@ -85,6 +85,17 @@ const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
     return glyph;
 }
 
+FontImpl* FontImpl::ScaledFace(int quarters) {
+    if (!platform::ValidScale(quarters))
+        return this;
+    const int slot = quarters - platform::UnitScale - 1;
+    if (!scaledTried[slot]) {
+        scaledTried[slot] = true;
+        scaled[slot].reset(MakeScaled(quarters));
+    }
+    return scaled[slot] ? scaled[slot].get() : this;
+}
+
 const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
     Glyph& glyph = indexGlyphs[index];
     LoadIndex(index, glyph);

@@ -281,6 +281,8 @@ struct FreeTypeFont : FontImpl {
     static constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
     FT_Face face = nullptr;
     FT_Size size = nullptr;
+    LOGFONTW logical{};
+    int quarters = platform::UnitScale; // the size is the logical one times quarters / 4
     bool synthesiseBold = false;
     long scale = 0;                          // pixels per em, in 64ths
     Shaper* shaper = nullptr;                // none: the face has no layout tables
@@ -305,6 +307,8 @@ struct FreeTypeFont : FontImpl {
     const ShapedCluster* Shape(const WCHAR* units, int count) override {
         return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
     }
+
+    FontImpl* MakeScaled(int scale) override;
 
     void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
@@ -392,6 +396,11 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
         ppem = requested;
         height = static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
     }
+    // A face drawn at a scale is the logical face's em times the scale.
+    if (font.quarters != platform::UnitScale) {
+        ppem = ppem * font.quarters / platform::UnitScale;
+        height = static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
+    }
     double scale = ppem / upem;
     FT_Activate_Size(font.size);
     font.scale = std::lround(ppem * 64);
@@ -451,24 +460,18 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     font.underlineTop = top < 0 ? 0 : top;
 }
 
-} // namespace
-
-FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
-    bool bold = lf.lfWeight >= 600;
-    Match match;
-    if (!Resolve(lf, bold, match))
-        return nullptr;
-    FT_Face face = OpenFace(match);
-    if (!face)
-        return nullptr;
+// The face at a size: the logical size times quarters / 4.
+FreeTypeFont* MakeFont(FT_Face face, const LOGFONTW& lf, int quarters) {
     auto* font = new FreeTypeFont;
     font->face = face;
+    font->logical = lf;
+    font->quarters = quarters;
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) ||
                     (os2 && os2->version != 0xFFFFu && os2->usWeightClass >= 600);
-    font->synthesiseBold = bold && !faceBold;
+    font->synthesiseBold = lf.lfWeight >= 600 && !faceBold;
     if (FT_New_Size(face, &font->size) != 0) {
         font->size = nullptr;
         delete font;
@@ -484,6 +487,21 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     font->shapesClusters = font->shaper != nullptr;
     font->holdsText = font->shapesClusters && !font->underline;
     return font;
+}
+
+FontImpl* FreeTypeFont::MakeScaled(int scale) {
+    return MakeFont(face, logical, scale);
+}
+
+} // namespace
+
+FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
+    bool bold = lf.lfWeight >= 600;
+    Match match;
+    if (!Resolve(lf, bold, match))
+        return nullptr;
+    FT_Face face = OpenFace(match);
+    return face ? MakeFont(face, lf, platform::UnitScale) : nullptr;
 }
 
 namespace {

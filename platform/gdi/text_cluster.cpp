@@ -59,21 +59,35 @@ bool Joins(const DC& dc, const RECT& r, UINT format, bool point) {
     return held.letter < 0 && r.left == cell.left && r.right == cell.right;
 }
 
-// The DC's clip, in surface coordinates, cut to a logical rectangle.
-RECT ClipTo(const DC& dc, const RECT& surfaceClip, const RECT& r) {
-    return Intersect(surfaceClip, RECT{r.left + dc.originX, r.top + dc.originY,
+// A logical rectangle of the DC as pixels of its surface.
+RECT PixelsOf(const DC& dc, const RECT& r) {
+    return PixelRect(*dc.surface, RECT{r.left + dc.originX, r.top + dc.originY,
                                        r.right + dc.originX, r.bottom + dc.originY});
 }
 
+// The DC's clip (pixels) cut to a logical rectangle.
+RECT ClipTo(const DC& dc, const RECT& surfaceClip, const RECT& r) {
+    return Intersect(surfaceClip, PixelsOf(dc, r));
+}
+
+// Where unit k's pen and cell top land in pixels, for the face drawn.
+POINT PlaceHeld(const DC& dc, const FontImpl* drawn, int k, const Glyph& glyph) {
+    FontImpl* font = held.font;
+    const WCHAR unit = held.units[k];
+    const int advance = drawn == font ? glyph.advance : font->Advance(unit);
+    const POINT at = PlaceUnit(font, unit, advance, held.rects[k], held.format);
+    return POINT{PixelX(*dc.surface, at.x + dc.originX),
+                 DrawnCellTop(*dc.surface, font, drawn, at.y + dc.originY)};
+}
+
 // A unit as its own call draws it: in its rectangle, clipped to it.
-void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
+void DrawUnit(const DC& dc, FontImpl* drawn, const RECT& surfaceClip, std::uint32_t fg, int k) {
     RECT clip = ClipTo(dc, surfaceClip, held.rects[k]);
     if (IsEmpty(clip))
         return;
-    const ShapedGlyph unit{&held.font->GlyphOf(held.units[k]), 0, 0};
-    POINT at = PlaceUnit(*unit.glyph, held.font->metrics.tmHeight, held.rects[k], held.format);
-    DrawGlyphs(*dc.surface, &unit, 1, at.x + dc.originX, at.y + dc.originY, clip, clip, fg,
-               dc.bkPixel);
+    const ShapedGlyph unit{&drawn->GlyphOf(held.units[k]), 0, 0};
+    const POINT at = PlaceHeld(dc, drawn, k, *unit.glyph);
+    DrawGlyphs(*dc.surface, &unit, 1, at.x, at.y, clip, clip, fg, dc.bkPixel);
 }
 
 // The shaped cluster from the letter's pen in its cell. The letter (or the
@@ -81,26 +95,27 @@ void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
 // the marks to the cell's rows, and across to the units' rectangles and
 // their own ink: a face may put a point just outside the letter, between it
 // and the next.
-void DrawShaped(const DC& dc, const RECT& surfaceClip, std::uint32_t fg,
+void DrawShaped(const DC& dc, FontImpl* drawn, const RECT& surfaceClip, std::uint32_t fg,
                 const ShapedCluster& shaped) {
     const RECT& cell = held.rects[held.letter];
-    POINT at = PlaceUnit(held.font->GlyphOf(held.units[held.letter]), held.font->metrics.tmHeight,
-                         cell, held.format);
-    RECT area{at.x + shaped.ink.left, cell.top, at.x + shaped.ink.right, cell.bottom};
+    const POINT at = PlaceHeld(dc, drawn, held.letter, drawn->GlyphOf(held.units[held.letter]));
+    const RECT rows = PixelsOf(dc, cell);
+    RECT area{at.x + shaped.ink.left, rows.top, at.x + shaped.ink.right, rows.bottom};
     for (int k = 0; k < held.count; ++k) {
-        area.left = std::min(area.left, held.rects[k].left);
-        area.right = std::max(area.right, held.rects[k].right);
+        const RECT unit = PixelsOf(dc, held.rects[k]);
+        area.left = std::min(area.left, unit.left);
+        area.right = std::max(area.right, unit.right);
     }
-    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x + dc.originX, at.y + dc.originY,
-               ClipTo(dc, surfaceClip, cell), ClipTo(dc, surfaceClip, area), fg, dc.bkPixel);
+    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x, at.y, Intersect(surfaceClip, rows),
+               Intersect(surfaceClip, area), fg, dc.bkPixel);
 }
 
-const ShapedCluster* ShapeHeld() {
+const ShapedCluster* ShapeHeld(FontImpl* drawn) {
     if (held.letter < 0 || held.count < 2)
         return nullptr;
     // The letter first, then its points in the order they came.
     if (held.letter == 0) {
-        const ShapedCluster* shaped = held.font->Shape(held.units, held.count);
+        const ShapedCluster* shaped = drawn->Shape(held.units, held.count);
         return shaped && shaped->special ? shaped : nullptr;
     }
     WCHAR cluster[kMaxClusterUnits];
@@ -109,21 +124,22 @@ const ShapedCluster* ShapeHeld() {
     for (int k = 0; k < held.count; ++k)
         if (k != held.letter)
             cluster[n++] = held.units[k];
-    const ShapedCluster* shaped = held.font->Shape(cluster, n);
+    const ShapedCluster* shaped = drawn->Shape(cluster, n);
     return shaped && shaped->special ? shaped : nullptr;
 }
 
 // A letter or point with others in its cell.
 [[gnu::noinline]] void DrawCluster() {
     const DC& dc = *held.dc;
+    FontImpl* drawn = held.font->AtScale(dc.surface->quarters);
     const RECT surfaceClip = EffectiveClip(dc, nullptr);
     const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
-    if (const ShapedCluster* shaped = ShapeHeld()) {
-        DrawShaped(dc, surfaceClip, fg, *shaped);
+    if (const ShapedCluster* shaped = ShapeHeld(drawn)) {
+        DrawShaped(dc, drawn, surfaceClip, fg, *shaped);
         return;
     }
     for (int k = 0; k < held.count; ++k)
-        DrawUnit(dc, surfaceClip, fg, k);
+        DrawUnit(dc, drawn, surfaceClip, fg, k);
 }
 
 } // namespace
@@ -139,9 +155,10 @@ void DrawHeldBackText() {
     RECT clip = EffectiveClip(dc, &held.rects[0]);
     if (IsEmpty(clip))
         return;
-    const ShapedGlyph alone{&held.font->GlyphOf(held.units[0]), 0, 0};
-    POINT at = PlaceUnit(*alone.glyph, held.font->metrics.tmHeight, held.rects[0], held.format);
-    DrawGlyphs(*dc.surface, &alone, 1, at.x + dc.originX, at.y + dc.originY, clip, clip,
+    FontImpl* drawn = held.font->AtScale(dc.surface->quarters);
+    const ShapedGlyph alone{&drawn->GlyphOf(held.units[0]), 0, 0};
+    const POINT at = PlaceHeld(dc, drawn, 0, *alone.glyph);
+    DrawGlyphs(*dc.surface, &alone, 1, at.x, at.y, clip, clip,
                SurfacePixel(*dc.surface, dc.textPixel), dc.bkPixel);
 }
 

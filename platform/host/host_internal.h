@@ -84,8 +84,17 @@ SIZE FrameMinimum();
 
 // ---------------------------------------------------------------------------
 // The hosts.
-void StartHeadless();                        // headless.cpp
-bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display
+void StartHeadless(); // headless.cpp
+// What the command line asks of the window: a zoom in quarters (0: none,
+// the display's or the kept one), and whether --screen gave the device
+// screen (else a kept window size gives it).
+struct WindowAsked {
+    int zoom = 0;
+    bool screenGiven = false;
+};
+bool StartSdl(const WindowAsked& asked, std::string* error); // sdl_host.cpp; false: no display
+// Keeps the window's size, place and zoom for the next run (SDL only).
+void KeepWindowForNextRun();
 // Starts watching the peer socket and a script on standard input, once the
 // socket is open (SDL only: the headless host polls them itself).
 void WatchPeersAndScript();

@@ -4,10 +4,11 @@
 
 namespace host {
 
-bool StartSdl(int, std::string* error) {
+bool StartSdl(const WindowAsked&, std::string* error) {
     *error = "built without SDL";
     return false;
 }
+void KeepWindowForNextRun() {}
 void WatchPeersAndScript() {}
 void StopSdl() {}
 

@@ -34,6 +34,9 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);    // none is accepted
 #define RT_ACCELERATOR MAKEINTRESOURCEW(9)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #define RT_GROUP_ICON MAKEINTRESOURCEW(14)
+// A bitmap's art at twice and three times its size, under the bitmap's id.
+#define RT_BITMAP_2X MAKEINTRESOURCEW(0x7F02)
+#define RT_BITMAP_3X MAKEINTRESOURCEW(0x7F03)
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName); // none asks for the program itself
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);

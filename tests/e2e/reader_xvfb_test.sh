@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The reader in a real X display (Xvfb): start the SDL build, page with keys
 # and clicks, take a screenshot and compare it with the headless frame of the
-# same moves, close it with its Exit shortcut and check the saved position.
+# same moves at the same zoom, close it with its Exit shortcut and check the saved position.
 # usage: reader_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -48,16 +48,15 @@ find_window || fail "the window titled Lumavel went away"
 xdotool key --window "$window" Down Down || fail "keys did not reach the window"
 xdotool mousemove --window "$window" 201 501 click 1 || fail "the click did not reach the window"
 printf 'key DOWN\nkey DOWN\ntap 100 250\nsnap %s\n' "$work/headless.png" >"$work/script.txt"
-"$program" --headless --script "$work/script.txt" --registry "$work/h.reg" 2>/dev/null \
+"$program" --headless --zoom 2 --script "$work/script.txt" --registry "$work/h.reg" 2>/dev/null \
   || fail "headless run failed"
-convert "$work/headless.png" -scale 200% "$work/scaled.png"
 # The window shows the moves once the reader has handled them: on a busy
 # machine that takes a moment, so look again for a few seconds.
 differing=""
 for _ in $(seq 25); do
   sleep 0.2
   xwd -silent -id "$window" | convert xwd:- "$work/window.png"
-  differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+  differing=$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1 || true)
   [ "$differing" = "0" ] && break
 done
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"

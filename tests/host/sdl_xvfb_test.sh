@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The SDL host in a real X display (Xvfb): the window opens with the main
 # window's title, xdotool clicks, keys and wheel turns reach the window
-# procedure at device coordinates, a screenshot equals the headless frame
-# scaled by the zoom, and a second copy's --send closes it.
+# procedure at device coordinates, a screenshot equals the headless frame at
+# the same zoom, and a second copy's --send closes it.
 # usage: sdl_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -76,10 +76,9 @@ sleep 0.3 # the frame is shown at the next idle turn
 xwd -silent -id "$window" | convert xwd:- "$work/window.png"
 printf 'tap 20 60\nkey ctrl+D\nkey RIGHT\nkey A\nkey B\nkey UP\nkey DOWN\nsnap %s\n' \
   "$work/headless.png" >"$work/script.txt"
-"$program" --headless --script "$work/script.txt" --registry "$work/h.reg" >/dev/null \
+"$program" --headless --zoom 2 --script "$work/script.txt" --registry "$work/h.reg" >/dev/null \
   || fail "headless run failed"
-convert "$work/headless.png" -scale 200% "$work/scaled.png"
-differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+differing=$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
 
 # The window's title follows the main window's.
@@ -113,7 +112,7 @@ app=""
 grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
 
 # A zoom too large for the display is brought down to the largest that fits
-# its usable area (800 x 800 here: zoom 2), and said once.
+# its usable area (800 x 800 here: zoom 2.5), and said once.
 "$program" --zoom 4 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
@@ -124,8 +123,8 @@ for _ in $(seq 100); do
   [ -n "$geometry" ] && break
   sleep 0.05
 done
-[ "$geometry" = "480x640" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 480x640"
-grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2" "$work/err.txt" \
+[ "$geometry" = "600x800" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 600x800"
+grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2.5" "$work/err.txt" \
   || fail "the smaller zoom was not said: $(cat "$work/err.txt")"
 "$program" --registry "$work/z.reg" --send 1023 || fail "--send did not reach the zoomed copy"
 wait_for "exit 0"
