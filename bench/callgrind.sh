@@ -51,17 +51,19 @@ counts_begin() {
     status=0
 }
 
-# callgrind_count OPERATION: instructions of the operation in $n, its output
-# and valgrind's in $out/OPERATION.log. With no count, $n is empty, $status
-# is 1 and valgrind's output is shown.
+# callgrind_count OPERATION [ARGUMENT]: instructions of the operation (run
+# with ARGUMENT after it when given) in $n, its output and valgrind's in
+# $out/OPERATION[ARGUMENT].log. With no count, $n is empty, $status is 1
+# and valgrind's output is shown.
 callgrind_count() {
     n=""
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" >"$out/$1.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
+    name=$1${2:-}
+    valgrind --tool=callgrind --callgrind-out-file="$out/$name.out" --collect-atstart=no \
+        "$program" --once="$1" ${2:+"$2"} >"$out/$name.log" 2>&1
+    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$name.log" | tail -n 1)
     if [ -z "$n" ]; then
-        echo "$1: no count (see valgrind output below)" >&2
-        cat "$out/$1.log" >&2
+        echo "$name: no count (see valgrind output below)" >&2
+        cat "$out/$name.log" >&2
         status=1
     fi
 }

@@ -160,17 +160,34 @@ void SayBroken(WORD id, const char* art, const char* why) {
                  art, why);
 }
 
-// Finer art of a loaded bitmap, looked up on the first drawing at a scale.
-void LookUpArt(Bitmap& bitmap) {
-    bitmap.artLookedUp = true;
+// Finer art of a loaded bitmap under its id; the picture's pixels are kept
+// as loaded when there is any.
+void LookUpArt(HINSTANCE instance, Bitmap& bitmap) {
     const LPCWSTR types[2] = {RT_BITMAP_2X, RT_BITMAP_3X};
+    bool any = false;
     for (int i = 0; i < 2; ++i) {
         Art& art = bitmap.art[i];
         art.quarters = platform::UnitScale * (i + 2);
-        if (!FindDib(bitmap.instance, MAKEINTRESOURCEW(bitmap.resourceId), types[i], &art.data,
-                     &art.size))
+        if (!FindDib(instance, MAKEINTRESOURCEW(bitmap.resourceId), types[i], &art.data, &art.size))
             art.data = nullptr;
+        any = any || art.data;
     }
+    if (any)
+        bitmap.loaded = bitmap.surface.pixels;
+}
+
+// True when the picture's pixels in part (clipped to it) are still those
+// it was loaded with.
+bool AsLoaded(const Bitmap& bitmap, RECT part) {
+    const Surface& s = bitmap.surface;
+    part = Intersect(part, RECT{0, 0, s.width, s.height});
+    for (LONG y = part.top; y < part.bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * s.width + part.left;
+        if (std::memcmp(s.pixels.data() + at, bitmap.loaded.data() + at,
+                        static_cast<std::size_t>(part.right - part.left) * sizeof s.pixels[0]) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The art decoded, its size checked against the picture's; false (said
@@ -199,15 +216,14 @@ bool DecodeArt(const Bitmap& bitmap, Art& art) {
     return false;
 }
 
-// What a memory DC's bitmap shows at a scale: the art nearest to it (the
-// larger of two as near), else the picture itself.
-const Surface& ArtFor(DC& dc, int quarters) {
+// What a memory DC's bitmap shows at a scale, for a copy of part of it (in
+// its pixels): the art nearest to the scale (the larger of two as near)
+// while that part is as loaded, else the bitmap itself.
+const Surface& ArtFor(const DC& dc, int quarters, const RECT& part) {
     Bitmap* bitmap = dc.bitmap;
-    if (quarters == platform::UnitScale || !bitmap || bitmap->resourceId == 0 ||
-        dc.surface != &bitmap->surface)
+    if (quarters == platform::UnitScale || !bitmap || bitmap->loaded.empty() ||
+        dc.surface != &bitmap->surface || !AsLoaded(*bitmap, part))
         return *dc.surface;
-    if (!bitmap->artLookedUp)
-        LookUpArt(*bitmap);
     for (;;) {
         Art* best = nullptr;
         int bestDistance = std::abs(quarters - platform::UnitScale);
@@ -284,22 +300,12 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
         return nullptr;
     }
     if (IS_INTRESOURCE(name)) {
-        bitmap->instance = instance;
         bitmap->resourceId = LOWORD(reinterpret_cast<std::uintptr_t>(name));
+        LookUpArt(instance, *bitmap);
     }
     RegisterObject(bitmap);
     return reinterpret_cast<HBITMAP>(static_cast<Object*>(bitmap));
 }
-
-namespace gdi {
-
-void DropArt(Bitmap& bitmap) {
-    bitmap.resourceId = 0;
-    for (Art& art : bitmap.art)
-        art = Art{};
-}
-
-} // namespace gdi
 
 // At the scale of what the DC draws into (a memory DC: the scale it was
 // made compatible with), unless the bitmap's pixels would pass the largest
@@ -408,7 +414,6 @@ BOOL BitBlt(HDC destinationHandle, int x, int y, int width, int height, HDC sour
     std::uint32_t probe;
     if (!Combine(rop, 0, 0, 0, &probe))
         return FALSE;
-    WillDraw(*dst);
     Surface& d = *dst->surface;
     RECT logical{x, y, x + width, y + height};
     RECT to = EffectiveClip(*dst, &logical);
@@ -419,12 +424,13 @@ BOOL BitBlt(HDC destinationHandle, int x, int y, int width, int height, HDC sour
         CopyPixels(d, d, to, 0, 0, rop, pattern, none);
         return TRUE;
     }
-    const Surface& art = ArtFor(*src, d.quarters);
-    const SourceColours colours{art.monochrome && !d.monochrome, !art.monochrome && d.monochrome,
-                                dst->textPixel, dst->bkPixel, src->bkPixel};
-    // The source's logical rectangle, in the art's logical coordinates.
+    // The source's logical rectangle, in the logical coordinates of its
+    // surface and of its art alike.
     const RECT shown{sourceX + src->originX, sourceY + src->originY, sourceX + src->originX + width,
                      sourceY + src->originY + height};
+    const Surface& art = ArtFor(*src, d.quarters, PixelRect(*src->surface, shown));
+    const SourceColours colours{art.monochrome && !d.monochrome, !art.monochrome && d.monochrome,
+                                dst->textPixel, dst->bkPixel, src->bkPixel};
     if (art.quarters == d.quarters) {
         const RECT start = PixelRect(art, shown);
         const RECT at = PixelRect(d, RECT{x + dst->originX, y + dst->originY, 0, 0});
@@ -484,7 +490,6 @@ BOOL DrawImagePixels(HDC handle, int x, int y, int width, int height, const std:
         imageHeight <= 0)
         return FALSE;
     FlushText();
-    WillDraw(*dc);
     Surface& d = *dc->surface;
     const RECT logical{x, y, x + width, y + height};
     const RECT to = EffectiveClip(*dc, &logical);

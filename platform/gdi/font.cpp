@@ -93,7 +93,9 @@ FontImpl* FontImpl::ScaledFace(int quarters) {
         scaledTried[slot] = true;
         scaled[slot].reset(MakeScaled(quarters));
     }
-    return scaled[slot] ? scaled[slot].get() : this;
+    lastQuarters = quarters;
+    lastScaled = scaled[slot] ? scaled[slot].get() : this;
+    return lastScaled;
 }
 
 const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {

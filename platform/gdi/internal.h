@@ -39,13 +39,17 @@ namespace gdi {
 
 using platform::Surface;
 
-// The pixel edge of logical edge v on a grid of quarters with a phase.
+// The pixel edge of logical edge v on a grid of quarters with a phase;
+// edges far beyond any surface are held at a limit.
 inline int ScaleEdge(long v, int quarters, int phase) {
     if (quarters == platform::UnitScale)
         return static_cast<int>(v);
     constexpr long kLimit = 0x3FFFFFFF;
-    const long scaled = ((v * quarters + phase + 2) >> 2) - ((phase + 2) >> 2);
-    return static_cast<int>(scaled < -kLimit ? -kLimit : scaled > kLimit ? kLimit : scaled);
+    const long scaled = ((v * quarters + phase + 2) >> 2) - (phase >> 1);
+    if (static_cast<unsigned long>(scaled + kLimit) > 2 * static_cast<unsigned long>(kLimit))
+        [[unlikely]]
+        return static_cast<int>(scaled < 0 ? -kLimit : kLimit);
+    return static_cast<int>(scaled);
 }
 inline int PixelX(const Surface& s, long x) {
     return ScaleEdge(x, s.quarters, s.phaseX);
@@ -55,6 +59,8 @@ inline int PixelY(const Surface& s, long y) {
 }
 // A logical rectangle of the surface as pixels.
 inline RECT PixelRect(const Surface& s, const RECT& r) {
+    if (s.quarters == platform::UnitScale)
+        return r;
     return RECT{PixelX(s, r.left), PixelY(s, r.top), PixelX(s, r.right), PixelY(s, r.bottom)};
 }
 
@@ -84,7 +90,9 @@ struct Pen : Object {
 };
 
 // A bitmap loaded from resources may come with finer art of the same
-// picture (at 2x and 3x), decoded when a drawing first asks for it.
+// picture (at 2x and 3x), decoded when a drawing first asks for it. The
+// art stands for the picture as it was loaded: where the bitmap has been
+// drawn into since, it is drawn from its own pixels instead.
 struct Art {
     const BYTE* data = nullptr; // the packed DIB in the program image; none: no such art
     std::size_t size = 0;
@@ -94,11 +102,10 @@ struct Art {
 };
 
 struct Bitmap : Object {
-    Surface surface;              // the picture at its logical size (a loaded one: its 1x art)
-    HINSTANCE instance = nullptr; // where finer art is looked for (loaded bitmaps only)
+    Surface surface; // the picture at its logical size (a loaded one: its 1x art)
     WORD resourceId = 0;
-    bool artLookedUp = false;
-    Art art[2]; // 2x and 3x; dropped once the bitmap is drawn into
+    Art art[2];                        // 2x and 3x, where the resources have them
+    std::vector<std::uint32_t> loaded; // the 1x pixels as loaded, kept while there is art
     Bitmap() : Object(Kind::Bitmap) {}
 };
 
@@ -132,14 +139,6 @@ struct DC {
     std::uint32_t bkPixel = 0xFFFFFFu;
     int bkMode = OPAQUE;
 };
-
-// A loaded bitmap drawn into keeps only what it now shows: its finer art
-// goes (bitmap.cpp). Every call that draws into a DC calls WillDraw first.
-void DropArt(Bitmap& bitmap);
-inline void WillDraw(DC& dc) {
-    if (dc.bitmap && dc.bitmap->resourceId != 0)
-        DropArt(*dc.bitmap);
-}
 
 // Handle checks: none for anything that is not a live object of that kind.
 Object* LiveObject(HGDIOBJ handle);
@@ -193,8 +192,6 @@ inline RECT EffectiveClip(const DC& dc, const RECT* logical) {
     if (logical)
         r = Intersect(r, RECT{logical->left + dc.originX, logical->top + dc.originY,
                               logical->right + dc.originX, logical->bottom + dc.originY});
-    if (IsEmpty(r))
-        return RECT{0, 0, 0, 0};
     return Intersect(PixelRect(s, r), RECT{0, 0, s.width, s.height});
 }
 void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clipped
@@ -286,7 +283,9 @@ struct FontImpl {
     // surface's pixels, while measuring and layout keep to this face. This
     // face itself at the unit scale; made on first use and kept with it.
     FontImpl* AtScale(int quarters) {
-        return quarters == platform::UnitScale ? this : ScaledFace(quarters);
+        if (quarters == platform::UnitScale)
+            return this;
+        return quarters == lastQuarters ? lastScaled : ScaledFace(quarters);
     }
     // The face's shaping of a letter (units[0]) with its marks; none when
     // the face has no layout tables (shapesClusters false). The result stays
@@ -314,6 +313,8 @@ struct FontImpl {
 
   private:
     FontImpl* ScaledFace(int quarters);
+    int lastQuarters = 0; // the scale asked for last, and its face
+    FontImpl* lastScaled = nullptr;
     std::unique_ptr<FontImpl> scaled[platform::LargestScale - platform::UnitScale];
     bool scaledTried[platform::LargestScale - platform::UnitScale] = {};
     enum State : std::uint8_t { Unknown, Measured, Inked };
@@ -363,12 +364,13 @@ inline bool IsZeroWidthMark(WCHAR u) {
 // Where a single-line DrawTextW puts one unit in its rectangle: the pen
 // and the cell top, logical. Centring rounds down; a zero-advance unit with
 // ink (a lone point) is centred by its ink box in the logical face (font,
-// whose advance for the unit is given).
-inline POINT PlaceUnit(FontImpl* font, WCHAR unit, int advance, const RECT& r, UINT format) {
+// whose advance for the unit is given, and its glyph when at hand).
+inline POINT PlaceUnit(FontImpl* font, WCHAR unit, int advance, const RECT& r, UINT format,
+                       const Glyph* glyph = nullptr) {
     const int cellHeight = font->metrics.tmHeight;
     POINT at{r.left, r.top};
     if (format & DT_CENTER) {
-        const Glyph* mark = advance == 0 ? &font->GlyphOf(unit) : nullptr;
+        const Glyph* mark = advance != 0 ? nullptr : glyph ? glyph : &font->GlyphOf(unit);
         at.x = mark && mark->width > 0
                    ? r.left + (((r.right - r.left) - mark->width) >> 1) - mark->left
                    : r.left + (((r.right - r.left) - advance) >> 1);

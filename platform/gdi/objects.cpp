@@ -174,7 +174,6 @@ int FillRect(HDC handle, const RECT* rectangle, HBRUSH brushHandle) {
     if (!dc || !rectangle || !brush)
         return 0;
     FlushText();
-    WillDraw(*dc);
     if (!brush->null)
         FillLogical(*dc, *rectangle, ToPixel(brush->colour));
     return 1;
@@ -189,7 +188,6 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
     if (!dc)
         return FALSE;
     FlushText();
-    WillDraw(*dc);
     if (right < left)
         std::swap(left, right);
     if (bottom < top)

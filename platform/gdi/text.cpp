@@ -305,6 +305,8 @@ Font* SelectedFont(DC* dc) {
     return dc && dc->font ? dc->font : nullptr;
 }
 
+void DrawUnitScaled(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format, int y);
+
 // DrawTextW of one unit on a single line: the reader's glyph-by-glyph
 // drawing, kept short because a page makes hundreds of these calls.
 int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
@@ -316,25 +318,46 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
         y = r.bottom - h;
     Trace(dc, &unit, 1, r);
     const int drawnHeight = (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
-    if (!dc.surface || HoldBackUnit(dc, font, unit, r, format))
+    if (HoldBackUnit(dc, font, unit, r, format) || !dc.surface)
         return drawnHeight;
-    Surface& s = *dc.surface;
-    FontImpl* drawn = font->AtScale(s.quarters);
-    const Glyph& g = drawn->GlyphOf(unit);
-    const int advance = drawn == font ? g.advance : font->Advance(unit);
-    const int x = PlaceUnit(font, unit, advance, r, format).x;
+    if (dc.surface->quarters != platform::UnitScale) {
+        DrawUnitScaled(dc, font, unit, r, format, y);
+        return drawnHeight;
+    }
+    const Glyph& g = font->GlyphOf(unit);
+    const int x = PlaceUnit(font, unit, g.advance, r, format, &g).x;
     RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
     if (!IsEmpty(clip)) {
         if (dc.bkMode == OPAQUE || font->underline) {
-            DrawLine(dc, font, &unit, 1, advance, x + dc.originX, y + dc.originY, nullptr, clip,
+            DrawLine(dc, font, &unit, 1, g.advance, x + dc.originX, y + dc.originY, nullptr, clip,
                      -1);
         } else {
-            std::uint32_t fg = SurfacePixel(s, dc.textPixel);
-            DrawGlyph(s, g, PixelX(s, x + dc.originX), DrawnCellTop(s, font, drawn, y + dc.originY),
-                      clip, fg, RampFor(fg, dc.bkPixel));
+            std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
+            DrawGlyph(*dc.surface, g, x + dc.originX, y + dc.originY, clip, fg,
+                      RampFor(fg, dc.bkPixel));
         }
     }
     return drawnHeight;
+}
+
+// The same at a scale other than the unit's: the face at the scaled size,
+// its glyph at the scaled place of the logical pen and baseline.
+[[gnu::noinline]] void DrawUnitScaled(DC& dc, FontImpl* font, WCHAR unit, const RECT& r,
+                                      UINT format, int y) {
+    Surface& s = *dc.surface;
+    FontImpl* drawn = font->AtScale(s.quarters);
+    const int advance = font->Advance(unit);
+    const int x = PlaceUnit(font, unit, advance, r, format).x;
+    RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
+    if (IsEmpty(clip))
+        return;
+    if (dc.bkMode == OPAQUE || font->underline) {
+        DrawLine(dc, font, &unit, 1, advance, x + dc.originX, y + dc.originY, nullptr, clip, -1);
+        return;
+    }
+    std::uint32_t fg = SurfacePixel(s, dc.textPixel);
+    DrawGlyph(s, drawn->GlyphOf(unit), PixelX(s, x + dc.originX),
+              DrawnCellTop(s, font, drawn, y + dc.originY), clip, fg, RampFor(fg, dc.bkPixel));
 }
 
 } // namespace
@@ -470,8 +493,6 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
     if (count < 0)
         count = Length(text);
     FontImpl* impl = Realise(font);
-    if (!(format & DT_CALCRECT))
-        WillDraw(*dc);
     if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
         ((format & DT_NOPREFIX) || text[0] != u'&'))
         return DrawOneUnit(*dc, impl, text[0], *rectangle, format);
@@ -486,7 +507,6 @@ BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rectangle, 
         return FALSE;
     FontImpl* impl = Realise(font);
     FlushText();
-    WillDraw(*dc);
     if (rectangle && (options & ETO_OPAQUE)) {
         RECT fill = EffectiveClip(*dc, rectangle);
         if (!IsEmpty(fill))

@@ -350,8 +350,9 @@ bool ComposeScreen() {
     for (Window* w : TopLevels())
         CollectLayers(w, RECT{0, 0, SurfaceLogicalWidth(screen), SurfaceLogicalHeight(screen)},
                       layers);
-    for (Layer& l : layers)
-        l = InPixels(screen, l);
+    if (SurfaceScale(screen) != UnitScale)
+        for (Layer& l : layers)
+            l = InPixels(screen, l);
     layers.push_back(Layer{all, nullptr, POINT{0, 0}});
     // Bands of rows crossed by the same layers share their pieces: which
     // layer shows where along the row.
