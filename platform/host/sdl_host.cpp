@@ -34,6 +34,8 @@ namespace {
 
 constexpr const char* NoDisplay = "no X11 or Wayland display";
 
+SDL_Rect UsableArea();
+
 struct SdlHost {
     SDL_Window* window = nullptr;
     int zoom = 8;        // window pixels per device pixel, in quarters
@@ -163,18 +165,26 @@ void OnWindowSize(int width, int height) {
 
 // A new zoom while the program runs: the window keeps its size, the device
 // screen becomes the window divided by the zoom and the program lays its
-// windows out again, as when the window is resized. Never past the zoom at
-// which the window still holds the smallest screen the frame needs.
+// windows out again, as when the window is resized. Where the window would
+// not hold the smallest screen the frame needs at that zoom, it grows just
+// enough; never past the zoom at which the display's usable area would not.
 void SetZoom(int zoom) {
-    zoom =
-        std::clamp(zoom, platform::UnitScale,
-                   ZoomWindowHolds(platform::LargestScale, sdl.width, sdl.height, FrameMinimum()));
+    const SIZE minimum = FrameMinimum();
+    const SDL_Rect area = UsableArea();
+    zoom = std::clamp(zoom, platform::UnitScale,
+                      ZoomWindowHolds(platform::LargestScale, std::max(area.w, sdl.width),
+                                      std::max(area.h, sdl.height), minimum));
     if (zoom == sdl.zoom) {
         return;
     }
     sdl.zoom = zoom;
     platform::SetScreenScale(zoom);
-    OnWindowSize(sdl.width, sdl.height);
+    const int width = std::max(sdl.width, WindowLength(static_cast<int>(minimum.cx), zoom));
+    const int height = std::max(sdl.height, WindowLength(static_cast<int>(minimum.cy), zoom));
+    if (width != sdl.width || height != sdl.height) {
+        SDL_SetWindowSize(sdl.window, width, height);
+    }
+    OnWindowSize(width, height);
     KeepMinimumSize();
 }
 

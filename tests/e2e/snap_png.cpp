@@ -1,0 +1,29 @@
+#include "tests/e2e/snap_png.h"
+
+#include <png.h>
+
+namespace e2e {
+
+std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return pixels;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        pixels.clear();
+    }
+    for (std::uint32_t& p : pixels) {
+        p &= 0x00FFFFFFu;
+    }
+    *width = static_cast<int>(image.width);
+    if (height != nullptr) {
+        *height = static_cast<int>(image.height);
+    }
+    return pixels;
+}
+
+} // namespace e2e
