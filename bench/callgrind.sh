@@ -51,19 +51,20 @@ counts_begin() {
     status=0
 }
 
-# callgrind_count OPERATION [ARGUMENT]: instructions of the operation (run
-# with ARGUMENT after it when given) in $n, its output and valgrind's in
-# $out/OPERATION[ARGUMENT].log. With no count, $n is empty, $status is 1
-# and valgrind's output is shown.
+# callgrind_count OPERATION [ARGUMENT...]: instructions of the operation
+# (the arguments follow --once=OPERATION) in $n, its output and valgrind's
+# in $out/OPERATION.log. With no count, $n is empty, $status is 1 and
+# valgrind's output is shown.
 callgrind_count() {
     n=""
-    name=$1${2:-}
-    valgrind --tool=callgrind --callgrind-out-file="$out/$name.out" --collect-atstart=no \
-        "$program" --once="$1" ${2:+"$2"} >"$out/$name.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$name.log" | tail -n 1)
+    operation=$1
+    shift
+    valgrind --tool=callgrind --callgrind-out-file="$out/$operation.out" --collect-atstart=no \
+        "$program" --once="$operation" "$@" >"$out/$operation.log" 2>&1
+    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$operation.log" | tail -n 1)
     if [ -z "$n" ]; then
-        echo "$name: no count (see valgrind output below)" >&2
-        cat "$out/$name.log" >&2
+        echo "$operation: no count (see valgrind output below)" >&2
+        cat "$out/$operation.log" >&2
         status=1
     fi
 }

@@ -67,11 +67,11 @@ bool FoundIn(const std::vector<Codes>& articles) {
 std::array<std::array<int, LetterCount>, LetterCount> LetterPairs(const std::vector<Codes>& all) {
     std::array<std::array<int, LetterCount>, LetterCount> pairs{};
     for (const Codes& a : all) {
-        ParagraphSpan* spans = ListParagraphSpans(a.data());
-        for (const ParagraphSpan* s = spans; s != nullptr; s = s->next) {
+        ArticleRecord record;
+        for (const BYTE* at = a.data(); ReadRecord(at, &record); at = NextRecord(record)) {
             int previous = -1;
-            for (DWORD i = s->end; i-- > s->record + 2;) {
-                const WORD key = SearchKey(a[i]);
+            for (int i = record.length; i-- > 0;) {
+                const WORD key = SearchKey(record.text[i]);
                 if (key == 0) {
                     continue;
                 }
@@ -84,7 +84,6 @@ std::array<std::array<int, LetterCount>, LetterCount> LetterPairs(const std::vec
                 previous = letter;
             }
         }
-        FreeParagraphSpans(spans);
     }
     return pairs;
 }

@@ -12,23 +12,15 @@
 
 namespace {
 
-constexpr BYTE IndentMask = 0x3F;
-constexpr BYTE PercentRuleBase = 160; // rule widths above it are percentages
-constexpr int UnitsPerRecord = 2;     // CR LF
+constexpr int UnitsPerRecord = 2; // CR LF
 constexpr WCHAR Dash = u'-';
 constexpr WCHAR Space = u' ';
+// A rule as wide as the text is this many dashes; a rule of a fixed length
+// is a dash per pixel.
+constexpr int DashesAcrossText = 100;
 
-int TextLength(const BYTE* text) {
-    return static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
-}
-
-// The next record after one whose text starts at text.
-const BYTE* NextRecord(const BYTE* text) {
-    return text + TextLength(text) + 1;
-}
-
-int DashCount(BYTE ruleWidth) {
-    return ruleWidth <= PercentRuleBase ? ruleWidth : (ruleWidth - PercentRuleBase) * 2;
+int DashCount(const ArticleRecord& rule) {
+    return RuleLength(rule, DashesAcrossText);
 }
 
 struct TextWriter {
@@ -73,7 +65,9 @@ bool HasDigit(const BYTE* text) {
 // The record's text converted for display, then its indent; false when
 // memory ran out during the conversion. The program is then ending and has
 // released its view, whose text may be the article: it is not read again.
-bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text, int length) {
+bool AppendTextRecord(TextWriter* writer, const ArticleRecord& record) {
+    const BYTE* text = record.text;
+    const int length = record.length;
     int extra = 0;
     const DisplayMode mode = ReaderDisplayMode();
     const WCHAR* units = ConvertToDisplay(text, &appState.conversion, length, &extra, mode);
@@ -87,7 +81,7 @@ bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text, int len
         // backwards ("10" as "01"); each is turned back.
         ReverseNumbers(writer->out + start, length + extra);
     }
-    AppendCopies(writer, Space, indent & IndentMask);
+    AppendCopies(writer, Space, RecordIndent(record));
     return true;
 }
 
@@ -95,36 +89,33 @@ bool AppendTextRecord(TextWriter* writer, BYTE indent, const BYTE* text, int len
 
 int ArticleTextCapacity(const BYTE* article) {
     int added = 0; // units beyond the text's own
-    const BYTE* record = article;
-    for (; record[0] != 0; record = NextRecord(record + 2)) {
-        const BYTE style = record[0];
-        const BYTE indent = record[1];
+    const BYTE* at = article;
+    ArticleRecord record;
+    for (; ReadRecord(at, &record); at = NextRecord(record)) {
         added += UnitsPerRecord;
-        if (style & StyleBlankAfter) {
+        if (record.style & StyleBlankAfter) {
             added += UnitsPerRecord;
         }
-        added += IsSeparatorRecord(style) ? DashCount(indent) : (indent & IndentMask);
+        added += IsSeparatorRecord(record.style) ? DashCount(record) : RecordIndent(record);
     }
-    const int length = static_cast<int>(record - article);
+    const int length = static_cast<int>(at - article);
     return length + length / 2 + added + 1;
 }
 
 int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
     TextWriter writer = {out, capacity, 0, capacity < 1};
-    for (const BYTE* record = article; record[0] != 0 && !writer.overflow;) {
-        const BYTE style = record[0];
-        const BYTE indent = record[1];
-        const int length = TextLength(record + 2);
-        if (IsSeparatorRecord(style)) {
-            AppendCopies(&writer, Dash, DashCount(indent));
-        } else if (!AppendTextRecord(&writer, indent, record + 2, length)) {
+    ArticleRecord record;
+    for (const BYTE* at = article; !writer.overflow && ReadRecord(at, &record);
+         at = NextRecord(record)) {
+        if (IsSeparatorRecord(record.style)) {
+            AppendCopies(&writer, Dash, DashCount(record));
+        } else if (!AppendTextRecord(&writer, record)) {
             return TextNoMemory;
         }
         AppendLineEnd(&writer);
-        if (style & StyleBlankAfter) {
+        if (record.style & StyleBlankAfter) {
             AppendLineEnd(&writer);
         }
-        record += 2 + length + 1; // the next record follows the text's 0
     }
     if (writer.overflow) {
         MessageBoxW(appState.mainWindow, u"(obuf > (start + size))", nullptr, MB_OK);

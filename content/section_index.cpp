@@ -91,8 +91,8 @@ DWORD EmitBookmarksSection(BYTE* out, const BYTE* index) {
 } // namespace
 
 DWORD EntryTitleLength(const BYTE* record) {
-    return static_cast<DWORD>(
-        std::strlen(reinterpret_cast<const char*>(record + EntryTitleOffset)));
+    const BYTE* title = record + EntryTitleOffset;
+    return static_cast<DWORD>(EndOfText(title) - title);
 }
 
 const BYTE* NextEntry(const BYTE* record) {

@@ -174,6 +174,7 @@ int OpenStartArticle(HWND window) {
         return 1;
     }
     appState.view->reverse = ReaderDisplayMode().reverse;
+    ApplyDisplay(appState.view);
     // The stored place is the one shown until the article has been laid out.
     appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
@@ -249,13 +250,17 @@ void UpdateScrollBar(HWND window) {
     if (!(appState.flags & FlagScrollBarMask) || !appState.view) {
         return;
     }
+    SetVerticalScroll(window, appState.view->topRow, appState.view->maxTopRow);
+}
+
+void SetVerticalScroll(HWND window, int position, int greatest) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;
     info.nMin = 0;
-    info.nMax = appState.view->maxTopRow;
+    info.nMax = greatest;
     info.nPage = 0;
-    info.nPos = appState.view->topRow;
+    info.nPos = position;
     SetScrollInfo(window, SB_VERT, &info, TRUE);
 }
 
@@ -320,6 +325,36 @@ void UpdateReverseCheck(HWND, int mode) {
     }
 }
 
+namespace {
+
+// A check mark kept in a bit of the Display setting: the bit decides, so
+// that a toggle works the same with or without a menu to show it.
+void UpdateDisplayCheck(int mode, UINT id, DWORD bit) {
+    const bool set = (appState.display & bit) != 0;
+    const bool on = mode == CheckModeToggle ? !set : set;
+    appState.display = on ? appState.display | bit : appState.display & ~bit;
+    SetMenuCheck(MenuHolding(CmdFileMenuButton), CheckModeSet, id, on ? 1 : 0);
+    ApplyDisplay(appState.view);
+}
+
+} // namespace
+
+void UpdateHidePointsCheck(HWND, int mode) {
+    UpdateDisplayCheck(mode, CmdHidePoints, DisplayHidePoints);
+}
+
+void ApplyDisplay(TextView* view) {
+    if (view != nullptr) {
+        view->hidePoints = (appState.display & DisplayHidePoints) != 0;
+    }
+}
+
 DisplayMode ReaderDisplayMode() {
     return DisplayMode{appState.font.asciiBase, (appState.flags & FlagReverse) != 0};
+}
+
+DisplayMode ReaderDrawingMode() {
+    DisplayMode mode = ReaderDisplayMode();
+    mode.withoutPoints = (appState.display & DisplayHidePoints) != 0;
+    return mode;
 }

@@ -22,11 +22,6 @@ constexpr LONG LargeHeightDefault = 20;
 constexpr LONG SmallHeightDefault = 14;
 constexpr BYTE BlueStyles = StyleLarge | StyleBold;
 
-// Glyph bitmaps in appState.treeGlyphs: 201, 202, 203.
-constexpr int ClosedGlyph = 0;
-constexpr int OpenGlyph = 1;
-constexpr int LeafGlyph = 2;
-
 bool IsShown(const TreeRow& row) {
     return (row.flags & EntryShown) != 0;
 }
@@ -216,10 +211,7 @@ bool LayOutEntry(LayoutPass& pass, const BYTE* record) {
     if (reversed == nullptr) {
         return false;
     }
-    for (int i = 0; i < length; ++i) {
-        reversed[i] = record[EntryTitleOffset + length - 1 - i];
-    }
-    reversed[length] = 0;
+    ReverseCodes(record + EntryTitleOffset, length, reversed);
 
     bool complete = true;
     int p = 0;
@@ -308,12 +300,28 @@ int ShowEntryRows(SectionTree* tree, int from, int step) {
 
 // --- Painting -----------------------------------------------------------------
 
+void LoadGlyphs(SectionTree* tree) {
+    for (unsigned i = 0; i < TreeGlyphCount; ++i) {
+        tree->glyphs[i] =
+            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
+    }
+}
+
+void DeleteGlyphs(SectionTree* tree) {
+    for (HBITMAP& glyph : tree->glyphs) {
+        if (glyph != nullptr) {
+            DeleteObject(glyph);
+            glyph = nullptr;
+        }
+    }
+}
+
 void DrawGlyph(const SectionTree* tree, const TreeRow& row, int y) {
-    int which = LeafGlyph;
+    TreeGlyph which = LeafGlyph;
     if (row.id & EntrySection) {
         which = (row.flags & EntryExpanded) ? OpenGlyph : ClosedGlyph;
     }
-    HBITMAP glyph = appState.treeGlyphs[which];
+    HBITMAP glyph = tree->glyphs[which];
     if (glyph == nullptr) {
         return;
     }
@@ -354,6 +362,7 @@ SectionTree* CreateSectionTree(HDC dc, const RECT* area, const FontSpec* font, i
     }
     *tree = {};
     tree->dc = dc;
+    LoadGlyphs(tree);
     if (font != nullptr) {
         tree->font = *font;
     }
@@ -457,7 +466,7 @@ void PaintSectionTree(SectionTree* tree) {
         return;
     }
     const COLORREF colour = GetTextColor(tree->dc);
-    const DisplayMode mode = ReaderDisplayMode();
+    const DisplayMode mode = ReaderDrawingMode();
     tree->rowsDrawn = 0;
     if (tree->topRow > tree->shownCount) {
         tree->topRow = tree->greatestTopRow;
@@ -705,5 +714,6 @@ void DestroySectionTree(SectionTree* tree) {
     HeapFree(GetProcessHeap(), 0, tree->entries);
     LocalFree(tree->rows);
     ReleaseTreeFonts(tree);
+    DeleteGlyphs(tree);
     LocalFree(tree);
 }

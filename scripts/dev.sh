@@ -17,6 +17,8 @@ PACKAGES=(
   # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
   # (xev and xprop from x11-utils)
   xvfb xdotool xclip x11-apps x11-utils imagemagick
+  # the pictures' scripts, which a test runs again
+  python3
   # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,
   # strace for the registry benchmark's fsync count)
   clang libclang-rt-14-dev valgrind time strace

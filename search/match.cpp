@@ -18,7 +18,6 @@ namespace {
 // Codes the code page table does not cover get keys above every byte value,
 // so that such a code matches only itself (a typed 0xE0 is not alef).
 constexpr WORD OwnKeyBase = 0x100;
-constexpr std::size_t TextOffset = 2; // a record's text follows its style and indent bytes
 
 using KeyTable = std::array<WORD, 256>;
 constexpr int KeyCount = 0x200;
@@ -179,52 +178,6 @@ WORD SearchKey(BYTE code) {
     return Keys()[code];
 }
 
-namespace {
-
-// Where the record after the one at p starts: just behind the 0 that ends
-// its text.
-std::size_t EndOfText(const BYTE* text, std::size_t p) {
-    return p + TextOffset + std::strlen(reinterpret_cast<const char*>(text + p + TextOffset));
-}
-
-std::size_t RecordCount(const BYTE* text) {
-    std::size_t count = 0;
-    for (std::size_t p = 0; text[p] != 0; p = EndOfText(text, p) + 1) {
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
-
-// The nodes stand in one block, in order: the list's first node is the
-// block, which FreeParagraphSpans releases.
-ParagraphSpan* ListParagraphSpans(const BYTE* text) {
-    if (text == nullptr) {
-        return nullptr;
-    }
-    const std::size_t count = RecordCount(text);
-    if (count == 0) {
-        return nullptr;
-    }
-    auto* spans = static_cast<ParagraphSpan*>(AllocOrQuit(sizeof(ParagraphSpan) * count));
-    if (spans == nullptr) {
-        return nullptr;
-    }
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t e = EndOfText(text, p);
-        ParagraphSpan* next = i + 1 < count ? &spans[i + 1] : nullptr;
-        spans[i] = {next, static_cast<DWORD>(p), static_cast<DWORD>(e)};
-        p = e + 1;
-    }
-    return spans;
-}
-
-void FreeParagraphSpans(ParagraphSpan* spans) {
-    LocalFree(spans);
-}
-
 // Positions are signed distances from begin, so that "one below begin" is
 // -1 and no pointer ever points before the paragraph.
 namespace {
@@ -312,26 +265,24 @@ WORD SearchArticle(const BYTE* text, WORD start, int* length) {
     if (text == nullptr || length == nullptr || count == 0) {
         return 0;
     }
-    ParagraphSpan* spans = ListParagraphSpans(text);
     const BYTE* hit = nullptr;
-    for (const ParagraphSpan* span = spans; span != nullptr && hit == nullptr; span = span->next) {
-        if (span->end < start) {
+    ArticleRecord record;
+    for (const BYTE* at = text; hit == nullptr && ReadRecord(at, &record);
+         at = NextRecord(record)) {
+        const std::size_t begin = static_cast<std::size_t>(record.text - text);
+        const std::size_t end = begin + static_cast<std::size_t>(record.length);
+        if (end < start || record.length == 0) {
             continue;
-        }
-        const std::size_t begin = span->record + TextOffset;
-        if (span->end <= begin) {
-            continue; // an empty text
         }
         // The scan never starts on the 0 that ends the text: that byte is no
         // character, whatever the pattern's last byte is.
-        std::size_t from = start >= begin ? start : span->end - 1;
-        if (from >= span->end) {
-            from = span->end - 1;
+        std::size_t from = start >= begin ? start : end - 1;
+        if (from >= end) {
+            from = end - 1;
         }
-        hit = MatchBackward(text + begin, appState.searchString, static_cast<int>(count),
+        hit = MatchBackward(record.text, appState.searchString, static_cast<int>(count),
                             text + from, length);
     }
-    FreeParagraphSpans(spans);
     if (hit == nullptr || hit - text > 0xFFFF) {
         return 0;
     }

@@ -6,9 +6,8 @@
 // a point, "*" any run within one paragraph. A paragraph is scanned from its
 // highest position down, which is reading order for right-to-left records.
 //
-// Ownership: a ParagraphSpan list belongs to its caller, who releases it
-// with FreeParagraphSpans. An article loaded for the search belongs to the
-// search until the view adopts it (a hit) or it is freed (no hit).
+// Ownership: an article loaded for the search belongs to the search until
+// the view adopts it (a hit) or it is freed (no hit).
 #pragma once
 
 #include "platform/types.h"
@@ -27,22 +26,6 @@ constexpr BYTE SearchAnyOne = '?';
 // punctuation, digits and space themselves. A code the table does not cover
 // (1..15, 124..255) is a key of its own that no other code shares.
 WORD SearchKey(BYTE code);
-
-// One record of an article: where its style byte is and where the 0 byte
-// that ends its text is, as offsets from the start of the text.
-struct ParagraphSpan {
-    ParagraphSpan* next;
-    DWORD record;
-    DWORD end;
-};
-
-// The records of an article in order, one node each, all in one block of
-// the reporting allocation (AllocOrQuit); none for an article without
-// records, or when memory ran out (the program is then ending:
-// appState.view is gone). FreeParagraphSpans takes the whole list, its
-// first node, as ListParagraphSpans gave it.
-ParagraphSpan* ListParagraphSpans(const BYTE* text);
-void FreeParagraphSpans(ParagraphSpan* spans);
 
 // The matcher on one paragraph whose first text byte is begin: the highest
 // position at or below from where pattern[0..count-1] ends, and the hit's

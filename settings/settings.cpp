@@ -2,8 +2,8 @@
 // end; the registry operations they use are in registry.cpp.
 #include "settings/settings.h"
 
-#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int FaceNameLimit = 31; // units kept of "FontName", before its 0
+constexpr LONG DisplayNotStored = -1;
 
 SettingsStage Stage() {
     return static_cast<SettingsStage>(appState.settingsStage);
@@ -44,6 +45,16 @@ void LoadFaceName() {
     LocalFree(name);
 }
 
+// "Display", or before it was ever stored what the desktop prefers: night
+// when it asks for dark colours.
+DWORD ReadDisplay() {
+    const LONG stored = ReadSettingNumber(BookKey, SettingDisplay, DisplayNotStored);
+    if (stored != DisplayNotStored) {
+        return static_cast<DWORD>(stored) & DisplayKnownBits;
+    }
+    return SHGetColorScheme() == SHCOLORSCHEME_DARK ? DisplayNight : 0;
+}
+
 void LoadNumbers() {
     appState.font.size = ReadSettingNumber(BookKey, SettingFontSize, 0);
     appState.font.asciiBase =
@@ -52,22 +63,7 @@ void LoadNumbers() {
     appState.flags = static_cast<DWORD>(
         ReadSettingNumber(BookKey, SettingFlags, static_cast<LONG>(DefaultFlags)));
     appState.currentArticle = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLesson, 0));
-}
-
-void LoadTreeGlyphs() {
-    for (unsigned i = 0; i < 3; ++i) {
-        appState.treeGlyphs[i] =
-            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
-    }
-}
-
-void DeleteTreeGlyphs() {
-    for (HBITMAP& glyph : appState.treeGlyphs) {
-        if (glyph != nullptr) {
-            DeleteObject(glyph);
-            glyph = nullptr;
-        }
-    }
+    appState.display = ReadDisplay();
 }
 
 void WriteSettings() {
@@ -92,6 +88,7 @@ void WriteSettings() {
         WriteSettingNumber(SettingLastPosition, appState.view->topRow);
     }
     WriteSettingNumber(SettingFlags, appState.flags);
+    WriteSettingNumber(SettingDisplay, appState.display);
     if (appState.currentArticle != 0) {
         WriteSettingNumber(SettingLesson, appState.currentArticle);
     }
@@ -116,7 +113,6 @@ void LoadSettings() {
     if (Stage() == SettingsReleased) {
         return;
     }
-    LoadTreeGlyphs();
     LoadBookmarks();
     if (Stage() == SettingsLoading) {
         SetStage(SettingsLoaded);
@@ -133,7 +129,6 @@ void SaveSettingsAndQuit() {
     // over the stored values, bookmarks included.
     const bool loaded = Stage() == SettingsLoaded;
     SetStage(SettingsReleased);
-    DeleteTreeGlyphs();
     if (loaded) {
         WriteSettings();
     }

@@ -23,7 +23,15 @@ void* AllocOrQuit(SIZE_T bytes) {
     if (block != nullptr) {
         return block;
     }
-    MessageBoxW(nullptr, u"There is not enough memory, aborting", u"Error", MB_ICONHAND | MB_OK);
+    // Told once: the program is ending already after the first.
+    if (appState.heapExhausted) {
+        return nullptr;
+    }
+    appState.heapExhausted = TRUE;
+    // Modal to the whole program, so that nothing else runs while it is up:
+    // the caller is in the middle of a step and holds what it was building.
+    MessageBoxW(nullptr, u"There is not enough memory, aborting", u"Error",
+                MB_ICONHAND | MB_OK | MB_TASKMODAL);
     if (exhaustionHook != nullptr) {
         exhaustionHook();
     }

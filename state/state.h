@@ -36,12 +36,13 @@ struct AppState {
     LONG gutter;
     HWND bar;
     HWND mainWindow;
-    HBITMAP treeGlyphs[3];
     WORD bookmarkCount;
     WORD* bookmarks;
     WORD bookmarkPromptFlags;
     ConversionBuffer conversion;
     BYTE settingsStage; // SettingsStage of the settings store (settings.h)
+    BOOL heapExhausted; // AllocOrQuit has told the user: the program is ending
+    DWORD display;      // how the book is drawn: the Display bits below
 };
 
 extern AppState appState;
@@ -63,15 +64,24 @@ constexpr DWORD FlagTapZonesVertical = 0x10000000;
 constexpr DWORD FlagTapPaging = 0x80000000;
 constexpr DWORD DefaultFlags = 0xD1140040;
 
+// Bits of AppState display (the "Display" setting, kept apart from "Flags"):
+// the book drawn without its points, and light on dark.
+constexpr DWORD DisplayHidePoints = 0x00000001;
+constexpr DWORD DisplayNight = 0x00000002;
+constexpr DWORD DisplayKnownBits = DisplayHidePoints | DisplayNight;
+
 constexpr int ArticleCount = 4;           // articles 1..4 form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 
 // The reporting allocation: on exhaustion it tells the user, runs the
 // exhaustion hook once the message has been dismissed, and returns none. The
-// block is not cleared; release it with LocalFree.
+// block is not cleared; release it with LocalFree. The message is modal to
+// the whole program (no other window runs a message while it is up, so
+// nothing the caller holds is touched meanwhile) and is shown once a run:
+// later failures only return none.
 //
 // The program's hook (installed by app/ at start) saves the settings,
-// releases the view, the tree bitmaps and the bookmark list, and ends the
+// releases the view and the bookmark list, and ends the
 // program at the next turn of the message loop; afterwards appState holds
 // none for them, so a caller that held one of them looks at appState again
 // rather than using its own copy. Without a hook a failure only tells the

@@ -14,15 +14,11 @@
 namespace {
 
 constexpr int LinesPerGrowth = 128;
+// Room wider than any line: the measure of codes that must go on a line.
+constexpr int UnlimitedRoom = 0x7FFF;
 
 LineEntry* AllocLines(int entries) {
     return static_cast<LineEntry*>(AllocOrQuit(sizeof(LineEntry) * static_cast<SIZE_T>(entries)));
-}
-
-int LineHeight(HDC dc, TEXTMETRICW* metrics) {
-    *metrics = {};
-    GetTextMetricsW(dc, metrics);
-    return metrics->tmHeight;
 }
 
 // Measures count codes of body, by the width table for right-to-left text
@@ -45,12 +41,12 @@ void TakeAtLeastOneCode(TextView* view, bool rtl, const BYTE* body, int availabl
     if (*count > 0 || available == 0 || body[0] == 0) {
         return;
     }
-    int n = 1;
-    while (n < available && body[n] != 0 && !HasGlyphWidth(body[n])) {
-        ++n;
+    int taken = 1;
+    while (taken < available && body[taken] != 0 && !HasGlyphWidth(body[taken])) {
+        ++taken;
     }
-    *width = 0x7FFF;
-    *count = n;
+    *width = UnlimitedRoom;
+    *count = taken;
     MeasureBody(view, rtl, body, width, count);
 }
 
@@ -64,12 +60,12 @@ void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* widt
     const int available = *count;
     MeasureBody(view, rtl, body, width, count);
     if (body[*count] != 0 && body[*count] != SpaceCode) {
-        int k = *count - 1;
-        while (k >= 1 && body[k] != SpaceCode && body[k] != HyphenCode) {
-            --k;
+        int breakAt = *count - 1;
+        while (breakAt >= 1 && body[breakAt] != SpaceCode && body[breakAt] != HyphenCode) {
+            --breakAt;
         }
-        if (k >= 1) {
-            *count = body[k] == HyphenCode ? k + 1 : k;
+        if (breakAt >= 1) {
+            *count = body[breakAt] == HyphenCode ? breakAt + 1 : breakAt;
             *width = room;
             MeasureBody(view, rtl, body, width, count);
         }
@@ -103,178 +99,217 @@ int KeepInView(const TextView* view, int x, int width) {
 
 struct LayoutState {
     TextView* view;
-    const BYTE* t;
-    int i;          // line index
-    int indent;     // indent of the current line, in pixels
-    int lineHeight; // tmHeight of the current font
-    int curStyle;
-    HFONT displaced; // the font the layout found selected
+    const BYTE* article;
+    int line;         // index of the next line entry
+    int indent;       // indent of the current line, in pixels
+    int lineHeight;   // tmHeight of the current font
+    int maxCharWidth; // tmMaxCharWidth of the current font
+    int fontStyle;    // the style whose font is selected
+    HFONT displaced;  // the font the layout found selected
 };
+
+void ReadFontMetrics(LayoutState* layout) {
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(layout->view->dc, &metrics);
+    layout->lineHeight = metrics.tmHeight;
+    layout->maxCharWidth = metrics.tmMaxCharWidth;
+}
+
+WORD OffsetIn(const LayoutState* layout, const BYTE* at) {
+    return static_cast<WORD>(at - layout->article);
+}
 
 // Returns 0, or the layout's 65534: the table could not grow, or an
 // allocation failure has ended the program while the layout ran.
-int MakeRoomForLine(LayoutState* s) {
-    if (ViewDoomed(s->view)) {
+int MakeRoomForLine(LayoutState* layout) {
+    if (ViewDoomed(layout->view)) {
         return LayoutNoMemory;
     }
-    if (s->i < s->view->lineCapacity) {
+    if (layout->line < layout->view->lineCapacity) {
         return 0;
     }
-    return GrowLineTable(s->view, s->i) == 0 ? 0 : LayoutNoMemory;
+    return GrowLineTable(layout->view, layout->line) == 0 ? 0 : LayoutNoMemory;
 }
 
-int LayoutRule(LayoutState* s, BYTE style, BYTE a, const BYTE* text) {
-    if (a == 0) {
+// A rule of length 0 takes no line.
+int LayoutRule(LayoutState* layout, const ArticleRecord& rule) {
+    if (rule.indentByte == 0) {
         return 0;
     }
-    if (int failed = MakeRoomForLine(s)) {
+    if (int failed = MakeRoomForLine(layout)) {
         return failed;
     }
-    TextView* view = s->view;
-    int length = a <= 160 ? a : (a - 160) * view->width * 2 / 100;
+    TextView* view = layout->view;
+    int length = RuleLength(rule, view->width);
     if (length > view->width) {
         length = view->width;
     }
     int x = view->left;
-    if ((style & AlignMask) == AlignRight) {
+    if ((rule.style & AlignMask) == AlignRight) {
         x = view->left + view->width - length;
-    } else if ((style & AlignMask) == AlignCenter) {
+    } else if ((rule.style & AlignMask) == AlignCenter) {
         x = view->left + (view->width - length) / 2;
     }
-    LineEntry* e = &view->lines[s->i];
-    e->offset = static_cast<WORD>(text - s->t);
-    e->count = 0;
-    e->x = static_cast<WORD>(x);
-    e->hangWidth = 0;
-    e->width = static_cast<WORD>(length);
-    e->height = static_cast<WORD>(s->lineHeight);
-    e->style = style;
-    s->i += 1;
-    if (style & StyleBlankAfter) {
+    LineEntry* entry = &view->lines[layout->line];
+    entry->offset = OffsetIn(layout, rule.text);
+    entry->count = 0;
+    entry->x = static_cast<WORD>(x);
+    entry->hangWidth = 0;
+    entry->width = static_cast<WORD>(length);
+    entry->height = static_cast<WORD>(layout->lineHeight);
+    entry->style = rule.style;
+    layout->line += 1;
+    if (rule.style & StyleBlankAfter) {
         view->totalRows += 1;
     }
     return 0;
 }
 
-// Lays out the lines of one text record. w is the walked string (the text
-// itself, or its reading-order copy for right-to-left text), n its length.
-int LayoutTextLines(LayoutState* s, BYTE style, const BYTE* text, const BYTE* w, int n, int hang) {
-    TextView* view = s->view;
-    const bool rtl = (style & StyleRtl) != 0;
-    const int length = n; // L: the record text's full length
-    int p = 0;
-    while (w[p] != 0) {
-        while (w[p] == SpaceCode) {
-            ++p;
-            --n;
-        }
-        if (w[p] == 0) {
-            break;
-        }
-        if (int failed = MakeRoomForLine(s)) {
-            return failed;
-        }
-        int count = n;
-        int room = view->width - s->indent;
-        int q = p;
-        if (hang != 0) {
-            while (w[q] != 0 && w[q] != SpaceCode) {
-                ++q;
-                --count;
-            }
-            while (w[q] == SpaceCode) {
-                ++q;
-                --count;
-            }
-            room -= hang;
-        }
-        // A room below 0 (indent and hanging area wider than the view) is no
-        // room at all; see TakeAtLeastOneCode.
-        if (room < 0) {
-            room = 0;
-        }
-        const BYTE* body = w + q;
-        int width = room;
-        FitBody(view, rtl, body, hang != 0, &width, &count);
-        int offset = 0;
-        if (rtl) {
-            offset = static_cast<int>(text - s->t) + length - q - count;
-        } else {
-            offset = static_cast<int>(w + p - s->t);
-        }
-        const int lead = s->indent + hang;
-        const int x = KeepInView(view, AlignedX(view, style, s->indent, lead, width), width);
-        LineEntry* e = &view->lines[s->i];
-        e->offset = static_cast<WORD>(offset);
-        e->count = static_cast<WORD>(count);
-        e->x = static_cast<WORD>(x);
-        e->hangWidth = static_cast<WORD>(hang);
-        e->width = static_cast<WORD>(width);
-        e->height = static_cast<WORD>(s->lineHeight);
-        s->indent = lead;
-        if (hang != 0) {
-            hang = 0;
-            count += q - p;
-        }
-        if (count == n) {
-            e->style = style;
-            if (style & StyleBlankAfter) {
-                view->totalRows += 1;
-            }
-        } else {
-            e->style = static_cast<BYTE>(style & ~StyleBlankAfter);
-        }
-        s->i += 1;
-        p += count;
-        n -= count;
+// Where a line starts in the reading-order codes of its record: its first
+// code, and the first code of its body (past the hanging word and the
+// spaces after it on the first line of a hanging paragraph).
+struct LineStart {
+    int first;
+    int body;
+};
+
+int SkipSpaces(const BYTE* reading, int at) {
+    while (reading[at] == SpaceCode) {
+        ++at;
     }
-    return 0;
+    return at;
 }
 
-int LayoutTextRecord(LayoutState* s, BYTE style, int h, const BYTE* text) {
-    TextView* view = s->view;
-    TEXTMETRICW metrics;
-    if (((style ^ s->curStyle) & FontKeyMask) != 0) {
-        SelectStyleFont(view, style);
-        s->lineHeight = LineHeight(view->dc, &metrics);
+LineStart StartLine(const BYTE* reading, int first, bool hanging) {
+    LineStart start = {first, first};
+    if (hanging) {
+        while (reading[start.body] != 0 && reading[start.body] != SpaceCode) {
+            ++start.body;
+        }
+        start.body = SkipSpaces(reading, start.body);
     }
-    s->curStyle = style;
-    const int n = static_cast<int>(std::strlen(reinterpret_cast<const char*>(text)));
-    int hang = 0;
-    if (h != 0) {
-        s->indent &= 0x3F;
-        LineHeight(view->dc, &metrics);
-        hang = (h + 1) * metrics.tmMaxCharWidth / 2;
+    return start;
+}
+
+// Lays out the lines of one text record. reading holds its codes in reading
+// order: the record's text itself, or its reversed copy for right-to-left
+// text. hang is the width of the hanging area, 0 without a hanging word.
+int LayoutTextLines(LayoutState* layout, const ArticleRecord& record, const BYTE* reading,
+                    int hang) {
+    TextView* view = layout->view;
+    const bool rtl = (record.style & StyleRtl) != 0;
+    int position = 0;
+    for (;;) {
+        position = SkipSpaces(reading, position);
+        if (reading[position] == 0) {
+            return 0;
+        }
+        if (int failed = MakeRoomForLine(layout)) {
+            return failed;
+        }
+        const LineStart start = StartLine(reading, position, hang != 0);
+        int count = record.length - start.body;
+        // A room below 0 (indent and hanging area wider than the view) is no
+        // room at all; see TakeAtLeastOneCode.
+        int width = view->width - layout->indent - hang;
+        if (width < 0) {
+            width = 0;
+        }
+        FitBody(view, rtl, reading + start.body, hang != 0, &width, &count);
+        // A right-to-left line's offset is where its body lies in the stored
+        // text; a left-to-right one starts at its first code.
+        const BYTE* first =
+            rtl ? record.text + record.length - start.body - count : record.text + start.first;
+        const int lead = layout->indent + hang;
+        const int x =
+            KeepInView(view, AlignedX(view, record.style, layout->indent, lead, width), width);
+        LineEntry* entry = &view->lines[layout->line];
+        entry->offset = OffsetIn(layout, first);
+        entry->count = static_cast<WORD>(count);
+        entry->x = static_cast<WORD>(x);
+        entry->hangWidth = static_cast<WORD>(hang);
+        entry->width = static_cast<WORD>(width);
+        entry->height = static_cast<WORD>(layout->lineHeight);
+        layout->indent = lead;
+        hang = 0;
+        position = start.body + count;
+        // The paragraph's blank row follows the line that takes its last
+        // code (spaces left after a line are not laid out).
+        entry->style = record.style;
+        if (reading[position] != 0) {
+            entry->style = static_cast<BYTE>(record.style & ~StyleBlankAfter);
+        } else if (record.style & StyleBlankAfter) {
+            view->totalRows += 1;
+        }
+        layout->line += 1;
     }
+}
+
+// The hanging area of a paragraph of hanging class hangClass (1 to 3):
+// (class + 1) half widest glyphs of the paragraph's font.
+int HangWidth(const LayoutState* layout, int hangClass) {
+    return (hangClass + 1) * layout->maxCharWidth / 2;
+}
+
+int LayoutTextRecord(LayoutState* layout, const ArticleRecord& record, int hangClass) {
+    TextView* view = layout->view;
+    if (((record.style ^ layout->fontStyle) & FontKeyMask) != 0) {
+        SelectStyleFont(view, record.style);
+        ReadFontMetrics(layout);
+    }
+    layout->fontStyle = record.style;
+    const int hang = hangClass != 0 ? HangWidth(layout, hangClass) : 0;
     BYTE* copy = nullptr;
-    const BYTE* w = text;
-    if (style & StyleRtl) {
-        copy = static_cast<BYTE*>(AllocOrQuit(static_cast<SIZE_T>(n) + 1));
+    const BYTE* reading = record.text;
+    if (record.style & StyleRtl) {
+        copy = static_cast<BYTE*>(AllocOrQuit(static_cast<SIZE_T>(record.length) + 1));
         if (copy == nullptr) {
             return LayoutNoMemory;
         }
-        for (int k = 0; k < n; ++k) {
-            copy[k] = text[n - 1 - k];
-        }
-        copy[n] = 0;
-        w = copy;
+        ReverseCodes(record.text, record.length, copy);
+        reading = copy;
     }
     // A negative indent (a continuation after an indent that was dropped)
     // counts as 0, as does one that leaves the view no room.
-    if (s->indent < 0 || s->indent >= view->width) {
-        s->indent = 0;
+    if (layout->indent < 0 || layout->indent >= view->width) {
+        layout->indent = 0;
     }
-    const int result = LayoutTextLines(s, style, text, w, n, hang);
+    const int result = LayoutTextLines(layout, record, reading, hang);
     LocalFree(copy);
     return result;
 }
 
 // Ends a failed layout: the table stays terminated at the current line and
 // the font the layout found is selected back.
-int AbandonLayout(LayoutState* s, int code) {
-    s->view->lines[s->i] = {};
-    SelectObject(s->view->dc, s->displaced);
+int AbandonLayout(LayoutState* layout, int code) {
+    layout->view->lines[layout->line] = {};
+    SelectObject(layout->view->dc, layout->displaced);
     return code;
+}
+
+// A record with a hanging class whose text starts with a space, after the
+// article's first line, continues the paragraph before it: no hanging word
+// of its own, and its lines go on from the indent the paragraph reached.
+bool ContinuesParagraph(const LayoutState& layout, const ArticleRecord& record) {
+    return HangClass(record) != 0 && record.text[0] == SpaceCode && layout.line != 0;
+}
+
+int OwnHangClass(const LayoutState& layout, const ArticleRecord& record) {
+    return ContinuesParagraph(layout, record) ? 0 : HangClass(record);
+}
+
+// The indent a record starts from: a continuation moves the indent reached
+// by the difference of its own indent and the previous record's
+// (previousIndent); any other record starts at its own. A rule's length
+// byte stands as the indent a continuation after it goes on from.
+void StartRecord(LayoutState* layout, const ArticleRecord& record, int previousIndent) {
+    if (ContinuesParagraph(*layout, record)) {
+        layout->indent += RecordIndent(record) - previousIndent;
+    } else if (IsSeparatorRecord(record.style)) {
+        layout->indent = record.indentByte;
+    } else {
+        layout->indent = RecordIndent(record);
+    }
 }
 
 } // namespace
@@ -322,7 +357,8 @@ int LayoutView(TextView* view, BYTE* text, int replace) {
         }
         return LayoutNoText;
     }
-    if (text[0] == 0 || (!IsSeparatorRecord(text[0]) && text[2] == 0)) {
+    ArticleRecord first;
+    if (!ReadRecord(text, &first) || (!IsSeparatorRecord(first.style) && first.length == 0)) {
         return LayoutMalformed;
     }
     // Laying out the text the view already holds never frees it.
@@ -339,50 +375,36 @@ int LayoutView(TextView* view, BYTE* text, int replace) {
         }
         view->lineCapacity = LinesPerGrowth;
     }
-    LayoutState s = {};
-    s.view = view;
-    s.t = text;
-    s.displaced = SelectStyleFont(view, DefaultStyle);
-    TEXTMETRICW metrics;
-    s.lineHeight = LineHeight(view->dc, &metrics);
-    s.curStyle = DefaultStyle;
-    int previousIndentByte = 0;
-    const BYTE* r = text;
-    while (r[0] != 0) {
-        const BYTE style = r[0];
-        const BYTE a = r[1];
-        const BYTE* recordText = r + 2;
-        int h = a >> 6;
-        if (h != 0 && recordText[0] == SpaceCode && s.i != 0) {
-            if ((a & 0x3F) != (previousIndentByte & 0x3F)) {
-                s.indent = s.indent + (a & 0x3F) - (previousIndentByte & 0x3F);
-            }
-            h = 0;
-        } else {
-            s.indent = a;
-        }
-        previousIndentByte = a;
-        int failed = 0;
-        if (IsSeparatorRecord(style)) {
-            failed = LayoutRule(&s, style, a, recordText);
-        } else {
-            failed = LayoutTextRecord(&s, style, h, recordText);
-        }
+    LayoutState layout = {};
+    layout.view = view;
+    layout.article = text;
+    layout.displaced = SelectStyleFont(view, DefaultStyle);
+    ReadFontMetrics(&layout);
+    layout.fontStyle = DefaultStyle;
+    int previousIndent = 0;
+    ArticleRecord record;
+    for (const BYTE* at = text; ReadRecord(at, &record); at = NextRecord(record)) {
+        StartRecord(&layout, record, previousIndent);
+        previousIndent = RecordIndent(record);
+        const int failed = IsSeparatorRecord(record.style)
+                               ? LayoutRule(&layout, record)
+                               : LayoutTextRecord(&layout, record, OwnHangClass(layout, record));
         if (failed != 0) {
-            return AbandonLayout(&s, failed);
+            return AbandonLayout(&layout, failed);
         }
-        r = recordText + std::strlen(reinterpret_cast<const char*>(recordText)) + 1;
     }
-    view->lines[s.i] = {};
-    view->lineCount = static_cast<WORD>(s.i);
-    view->totalRows = static_cast<WORD>(view->totalRows + s.i);
-    if (s.i != 0 && (view->lines[s.i - 1].style & StyleBlankAfter)) {
-        view->lines[s.i - 1].style &= static_cast<BYTE>(~StyleBlankAfter);
+    const int lines = layout.line;
+    view->lines[lines] = {};
+    view->lineCount = static_cast<WORD>(lines);
+    view->totalRows = static_cast<WORD>(view->totalRows + lines);
+    // No blank row after the article's last line.
+    if (lines != 0 && (view->lines[lines - 1].style & StyleBlankAfter)) {
+        view->lines[lines - 1].style &= static_cast<BYTE>(~StyleBlankAfter);
         view->totalRows -= 1;
     }
     view->text = text;
     ComputeMaxTopRow(view);
-    SelectObject(view->dc, s.displaced);
+    SelectObject(view->dc, layout.displaced);
     return LayoutDone;
 }
 

@@ -13,8 +13,10 @@
 #include "platform/types.h"
 #include "state/state.h"
 
+#include <cstring>
+
 // ---------------------------------------------------------------------------
-// Content code and paragraph records.
+// Content code and paragraph styles.
 
 using ContentCode = BYTE;
 
@@ -37,6 +39,86 @@ inline bool IsSeparatorRecord(BYTE style) {
     return (style & 0x07) == 0x07;
 }
 
+// ---------------------------------------------------------------------------
+// Article records: the one home of the article format. An article is
+// records back to back, ended by a 0 where the next style byte would be:
+//   the style byte (the ParagraphStyle bits above; never 0),
+//   the indent byte,
+//   the text: codes up to a 0 byte, in display order for a right-to-left
+//   record (a rule's text is empty and unused).
+// For text the indent byte holds the indent in pixels (its low six bits)
+// and the hanging class (its top two bits): a class of 1 to 3 sets the
+// paragraph's first word in a hanging area of (class + 1) half widest
+// glyphs. For a rule it is the rule's length: up to RulePixelLimit pixels,
+// or above it (byte - RulePixelLimit) * 2 percent of the width drawn in.
+// Every offset the engine hands out (line entries, search hits,
+// highlights) counts from the article's first byte.
+//
+// A walk reads a record at a time, never past the article's end:
+//   ArticleRecord record;
+//   for (const BYTE* at = article; ReadRecord(at, &record); at = NextRecord(record)) ...
+// The loader's padding (content/content.h) ends every walk inside its block.
+
+struct ArticleRecord {
+    const BYTE* start; // the style byte
+    const BYTE* text;  // the first code
+    int length;        // codes before the 0 that ends the text
+    BYTE style;
+    BYTE indentByte;
+};
+
+constexpr int MaxIndent = 0x3F;
+constexpr int MaxHangClass = 3;
+constexpr int HangClassShift = 6;
+constexpr BYTE RulePixelLimit = 160;
+
+// The 0 that ends a run of codes (a record's text, a title of the index).
+inline const BYTE* EndOfText(const BYTE* codes) {
+    return codes + std::strlen(reinterpret_cast<const char*>(codes));
+}
+// The record at at; false at the end of the article (a style byte of 0).
+inline bool ReadRecord(const BYTE* at, ArticleRecord* record) {
+    if (at[0] == 0) {
+        return false;
+    }
+    record->start = at;
+    record->style = at[0];
+    record->indentByte = at[1];
+    record->text = at + 2;
+    record->length = static_cast<int>(EndOfText(record->text) - record->text);
+    return true;
+}
+inline const BYTE* NextRecord(const ArticleRecord& record) {
+    return record.text + record.length + 1;
+}
+constexpr int IndentOfByte(BYTE indentByte) {
+    return indentByte & MaxIndent;
+}
+constexpr int HangClassOfByte(BYTE indentByte) {
+    return indentByte >> HangClassShift;
+}
+constexpr BYTE MakeIndentByte(int indent, int hangClass) {
+    return static_cast<BYTE>(hangClass << HangClassShift | indent);
+}
+inline int RecordIndent(const ArticleRecord& record) {
+    return IndentOfByte(record.indentByte);
+}
+inline int HangClass(const ArticleRecord& record) {
+    return HangClassOfByte(record.indentByte);
+}
+// A rule's length, fullLength being the whole width it is drawn in.
+inline int RuleLength(const ArticleRecord& rule, int fullLength) {
+    const int lengthByte = rule.indentByte;
+    return lengthByte <= RulePixelLimit ? lengthByte
+                                        : (lengthByte - RulePixelLimit) * 2 * fullLength / 100;
+}
+// Writes length codes in the reverse order, and a 0 after them: a
+// right-to-left text in reading order.
+void ReverseCodes(const BYTE* codes, int length, BYTE* reversed);
+
+// ---------------------------------------------------------------------------
+// The content code's conversion to display characters.
+
 // The FontAsciiBase value that selects Unicode mode; any other selects the
 // 8-bit (code page 1255) mode. With 97 the Reverse step never runs.
 constexpr int UnicodeAsciiBase = 1488;
@@ -47,9 +129,14 @@ constexpr int NoReverseAsciiBase = 97;
 // FontAsciiBase value and the Reverse option. A view carries its own (its
 // font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
 // measures or draws runs without a view passes one.
+// withoutPoints leaves the vowel points, dagesh and the shin and sin dots
+// out of the Unicode units (a letter that carries one becomes its plain
+// letter); it is for drawing and copying only, never for measuring a
+// layout, whose widths stay those of the pointed text.
 struct DisplayMode {
     LONG asciiBase;
     bool reverse;
+    bool withoutPoints = false;
 };
 inline bool IsUnicodeMode(DisplayMode mode) {
     return mode.asciiBase == UnicodeAsciiBase;
@@ -83,6 +170,11 @@ inline bool IsPointCode(BYTE c) {
 inline bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
+
+// The letter a unit shows without its marks: the base letter of a letter
+// with marks (U+FB2A..U+FB4B), 0 for a Hebrew point or mark (U+0591..U+05C7
+// but its punctuation), any other unit itself.
+WCHAR PlainLetter(WCHAR unit);
 
 // One pair of UTF-16 units per code 16..123; second is 0 for one unit.
 extern const WCHAR DisplayPairTable[TableCodeCount][2];
@@ -203,11 +295,18 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
-    bool reverse; // the Reverse option for the runs this view converts
+    bool reverse;    // the Reverse option for the runs this view converts
+    bool hidePoints; // drawn without points and dagesh; laid out as pointed
 };
 
+// How the view's runs are converted and measured.
 inline DisplayMode ViewDisplayMode(const TextView* view) {
     return DisplayMode{view->font.asciiBase, view->reverse};
+}
+// How they are drawn: as they are measured, and without points when the
+// view hides them.
+inline DisplayMode ViewDrawingMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse, view->hidePoints};
 }
 
 // Results of LayoutArticle.

@@ -137,8 +137,7 @@ bool DecodeDib(const BYTE* data, std::size_t size, Surface& surface, const char*
 
 // The packed DIB of a bitmap resource, without a file header it may still
 // carry; false when there is none.
-bool FindDib(HINSTANCE instance, LPCWSTR name, LPCWSTR type, const BYTE** data, std::size_t* size) {
-    HRSRC found = FindResourceW(instance, name, type);
+bool DibOf(HINSTANCE instance, HRSRC found, const BYTE** data, std::size_t* size) {
     if (!found)
         return false;
     *data = static_cast<const BYTE*>(LockResource(LoadResource(instance, found)));
@@ -160,22 +159,6 @@ void SayBroken(WORD id, const char* art, const char* why) {
                  art, why);
 }
 
-// Finer art of a loaded bitmap under its id; the picture's pixels are kept
-// as loaded when there is any.
-void LookUpArt(HINSTANCE instance, Bitmap& bitmap) {
-    const LPCWSTR types[2] = {RT_BITMAP_2X, RT_BITMAP_3X};
-    bool any = false;
-    for (int i = 0; i < 2; ++i) {
-        Art& art = bitmap.art[i];
-        art.quarters = platform::UnitScale * (i + 2);
-        if (!FindDib(instance, MAKEINTRESOURCEW(bitmap.resourceId), types[i], &art.data, &art.size))
-            art.data = nullptr;
-        any = any || art.data;
-    }
-    if (any)
-        bitmap.loaded = bitmap.surface.pixels;
-}
-
 // True when the picture's pixels in part (clipped to it) are still those
 // it was loaded with.
 bool AsLoaded(const Bitmap& bitmap, RECT part) {
@@ -190,55 +173,48 @@ bool AsLoaded(const Bitmap& bitmap, RECT part) {
     return true;
 }
 
-// The art decoded, its size checked against the picture's; false (said
-// once) when it cannot be used.
-bool DecodeArt(const Bitmap& bitmap, Art& art) {
-    if (art.decoded)
-        return true;
-    if (art.broken || !art.data)
-        return false;
+// The art of times x the picture's resolution decoded, its size checked
+// against the picture's; none (said once) when it cannot be used.
+const Surface* DecodeArt(Bitmap& bitmap, HRSRC found, int times) {
+    Art& art = bitmap.art[times - 2];
+    if (art.decoded || art.broken)
+        return art.decoded.get();
+    const BYTE* data = nullptr;
+    std::size_t size = 0;
     auto decoded = std::make_unique<Surface>();
-    const char* why = "";
-    const int times = art.quarters / platform::UnitScale;
+    const char* why = "the resource cannot be read";
     const Surface& picture = bitmap.surface;
-    if (DecodeDib(art.data, art.size, *decoded, &why) &&
-        (decoded->width != picture.width * times || decoded->height != picture.height * times))
+    if (DibOf(bitmap.instance, found, &data, &size) && DecodeDib(data, size, *decoded, &why)) {
+        if (decoded->width == picture.width * times && decoded->height == picture.height * times) {
+            decoded->quarters = platform::UnitScale * times;
+            decoded->logicalWidth = picture.logicalWidth;
+            decoded->logicalHeight = picture.logicalHeight;
+            art.decoded = std::move(decoded);
+            return art.decoded.get();
+        }
         why = "its size is not a whole multiple of the bitmap's";
-    else if (*why == 0) {
-        decoded->quarters = art.quarters;
-        decoded->logicalWidth = picture.logicalWidth;
-        decoded->logicalHeight = picture.logicalHeight;
-        art.decoded = std::move(decoded);
-        return true;
     }
     art.broken = true;
-    SayBroken(bitmap.resourceId, times == 2 ? " (2x art)" : " (3x art)", why);
-    return false;
+    SayBroken(bitmap.resourceId, times == 2 ? " (2x drawing)" : " (3x drawing)", why);
+    return nullptr;
 }
 
 // What a memory DC's bitmap shows at a scale, for a copy of part of it (in
-// its pixels): the art nearest to the scale (the larger of two as near)
-// while that part is as loaded, else the bitmap itself.
+// its pixels): the drawing the resources have nearest to the scale while
+// that part is as loaded, else the bitmap itself.
 const Surface& ArtFor(const DC& dc, int quarters, const RECT& part) {
     Bitmap* bitmap = dc.bitmap;
     if (quarters == platform::UnitScale || !bitmap || bitmap->loaded.empty() ||
         dc.surface != &bitmap->surface || !AsLoaded(*bitmap, part))
         return *dc.surface;
-    for (;;) {
-        Art* best = nullptr;
-        int bestDistance = std::abs(quarters - platform::UnitScale);
-        for (Art& art : bitmap->art) {
-            const int distance = std::abs(quarters - art.quarters);
-            if (art.data && !art.broken && distance <= bestDistance) {
-                best = &art;
-                bestDistance = distance;
-            }
-        }
-        if (!best)
-            return *dc.surface;
-        if (DecodeArt(*bitmap, *best))
-            return *best->decoded;
+    if (bitmap->artQuarters != quarters) {
+        const platform::ScaledArt found = platform::FindScaledBitmap(
+            bitmap->instance, MAKEINTRESOURCEW(bitmap->resourceId), quarters);
+        bitmap->artQuarters = quarters;
+        bitmap->artShown =
+            found.artScale > 1 ? DecodeArt(*bitmap, found.resource, found.artScale) : nullptr;
     }
+    return bitmap->artShown ? *bitmap->artShown : *dc.surface;
 }
 
 // Raster operations on 0x00RRGGBB values.
@@ -287,7 +263,7 @@ using namespace gdi;
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     const BYTE* data = nullptr;
     std::size_t size = 0;
-    if (!FindDib(instance, name, RT_BITMAP, &data, &size))
+    if (!DibOf(instance, FindResourceW(instance, name, RT_BITMAP), &data, &size))
         return nullptr;
     auto* bitmap = new Bitmap;
     const char* why = "";
@@ -299,9 +275,12 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
             std::fprintf(stderr, "lumavel: a bitmap resource is broken: %s\n", why);
         return nullptr;
     }
-    if (IS_INTRESOURCE(name)) {
+    // The pixels as loaded are kept where there are finer drawings.
+    if (IS_INTRESOURCE(name) &&
+        platform::FindScaledBitmap(instance, name, platform::LargestScale).artScale > 1) {
+        bitmap->instance = instance;
         bitmap->resourceId = LOWORD(reinterpret_cast<std::uintptr_t>(name));
-        LookUpArt(instance, *bitmap);
+        bitmap->loaded = bitmap->surface.pixels;
     }
     RegisterObject(bitmap);
     return reinterpret_cast<HBITMAP>(static_cast<Object*>(bitmap));

@@ -44,6 +44,10 @@ int FillRect(HDC dc, const RECT* rectangle, HBRUSH brush);
 // Outline with the pen, inside with the brush; right and bottom edges excluded.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 
+// The focus mark of a control: a dotted outline just inside the rectangle,
+// in the text colour (drawn, not inverted: drawing it again changes nothing).
+BOOL DrawFocusRect(HDC dc, const RECT* rectangle);
+
 COLORREF SetTextColor(HDC dc, COLORREF colour); // returns the previous colour
 COLORREF GetTextColor(HDC dc);
 COLORREF SetBkColor(HDC dc, COLORREF colour);

@@ -89,23 +89,23 @@ struct Pen : Object {
     Pen() : Object(Kind::Pen) {}
 };
 
-// A bitmap loaded from resources may come with finer art of the same
-// picture (at 2x and 3x), decoded when a drawing first asks for it. The
-// art stands for the picture as it was loaded: where the bitmap has been
-// drawn into since, it is drawn from its own pixels instead.
+// A bitmap loaded from resources may come with finer drawings of the same
+// picture (at 2x and 3x), decoded when a drawing first asks for them. They
+// stand for the picture as it was loaded: where the bitmap has been drawn
+// into since, it is drawn from its own pixels instead.
 struct Art {
-    const BYTE* data = nullptr; // the packed DIB in the program image; none: no such art
-    std::size_t size = 0;
-    int quarters = 0;
     std::unique_ptr<Surface> decoded;
     bool broken = false;
 };
 
 struct Bitmap : Object {
-    Surface surface; // the picture at its logical size (a loaded one: its 1x art)
+    Surface surface;              // the picture at its logical size (a loaded one: its 1x drawing)
+    HINSTANCE instance = nullptr; // where a loaded one's finer drawings are
     WORD resourceId = 0;
-    Art art[2];                        // 2x and 3x, where the resources have them
+    Art art[2];                        // 2x and 3x
     std::vector<std::uint32_t> loaded; // the 1x pixels as loaded, kept while there is art
+    int artQuarters = 0;               // the scale drawn at last, and the drawing it takes
+    const Surface* artShown = nullptr;
     Bitmap() : Object(Kind::Bitmap) {}
 };
 

@@ -179,6 +179,27 @@ int FillRect(HDC handle, const RECT* rectangle, HBRUSH brushHandle) {
     return 1;
 }
 
+// Every other pixel of the rectangle's edge, starting at its top left, in
+// the text colour. Unlike an exclusive-or outline, drawing it twice leaves
+// it: the controls that mark their focus with it repaint whole.
+BOOL DrawFocusRect(HDC handle, const RECT* rectangle) {
+    DC* dc = LiveDC(handle);
+    if (!dc || !rectangle)
+        return FALSE;
+    FlushText();
+    const RECT& r = *rectangle;
+    const std::uint32_t pixel = ToPixel(dc->textColour);
+    for (int x = r.left; x < r.right; x += 2) {
+        FillLogical(*dc, RECT{x, r.top, x + 1, r.top + 1}, pixel);
+        FillLogical(*dc, RECT{x, r.bottom - 1, x + 1, r.bottom}, pixel);
+    }
+    for (int y = r.top; y < r.bottom; y += 2) {
+        FillLogical(*dc, RECT{r.left, y, r.left + 1, y + 1}, pixel);
+        FillLogical(*dc, RECT{r.right - 1, y, r.right, y + 1}, pixel);
+    }
+    return TRUE;
+}
+
 // The pen's outline lies inside the rectangle (width w takes w pixels on
 // each side); the brush fills what is inside the outline. With the null pen
 // the fill covers one pixel less on the right and at the bottom, as the

@@ -38,7 +38,8 @@ bool ScriptFailed();   // a line could not do its work (a snap not written)
 bool CloseStep();
 
 // The program's main window: the topmost visible top-level window without
-// an owner that is not the task bar; none when there is none.
+// an owner that is neither the task bar nor a message box; none when there
+// is none.
 HWND MainWindowForHost();
 // The top of the foreground window's owner chain, else the main window.
 HWND CommandTarget();
@@ -55,6 +56,10 @@ void StartPeers(const std::string& registryPath);
 void StopPeers();
 int PeerWakeFd(); // readable when another copy has connected; -1 when none
 void ServePeers();
+// Serves them while the host waits for another program in the middle of a
+// message (the clipboard): questions are answered, and whatever would run
+// a message of the program waits for the next ServePeers.
+void ServePeersWhileWaiting();
 // What the display says about this copy: whether its window has the input
 // focus, and a way to bring it to the front. Headless: always in front.
 void SetHostFront(bool (*hasFocus)(), void (*raise)());

@@ -80,6 +80,16 @@ bool StartHost(host::HostOptions* options) {
     return true;
 }
 
+// How many heap allocations the program asked for, for tests that make
+// each of them fail in turn.
+void TraceAllocations() {
+    if (platform::TraceEnabled()) {
+        const std::string line =
+            "{\"ev\":\"heap\",\"allocations\":" + std::to_string(platform::AllocationCount()) + "}";
+        platform::TraceLine(line.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
         platform::FailAllocation(options.failAlloc, options.failAllocFromThenOn);
     }
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    TraceAllocations();
     platform::FailAllocation(0, false);
     host::KeepWindowForNextRun();
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left

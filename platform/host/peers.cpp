@@ -35,9 +35,18 @@ struct WaitingPeer {
     std::chrono::steady_clock::time_point since;
 };
 
+// A request held until the program can run its message: a Send or
+// SetForeground with its connection (answered when done), or the message
+// of a Deliver already answered (fd -1).
+struct HeldRequest {
+    int fd;
+    PeerRequest request;
+};
+
 int listenFd = -1;
 int watchFd = -1; // epoll: the listening socket and the waiting connections
 std::vector<WaitingPeer> waiting;
+std::vector<HeldRequest> held;
 std::string ownSocketPath;
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -159,6 +168,53 @@ int TakeReadyConnection(PeerRequest* request) {
         }
     }
     return -1;
+}
+
+bool Acts(const PeerRequest& request) {
+    const auto kind = static_cast<PeerRequestKind>(request.kind);
+    return kind == PeerRequestKind::Send || kind == PeerRequestKind::SetForeground;
+}
+
+bool IsTakenDelivery(const PeerRequest& request, const PeerReply& reply) {
+    return static_cast<PeerRequestKind>(request.kind) == PeerRequestKind::Deliver &&
+           reply.result == PeerTaken;
+}
+
+// Whether the peer of a held connection has hung up (it gave up waiting).
+bool HungUp(int fd) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void Hold(int fd, const PeerRequest& request) {
+    if (held.size() >= MaxWaitingPeers) {
+        if (held.front().fd >= 0) {
+            close(held.front().fd);
+        }
+        held.erase(held.begin());
+    }
+    held.push_back({fd, request});
+}
+
+void Reply(int fd, const PeerReply& reply) {
+    send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(fd);
+}
+
+// Does what was held, in the order it came. The list is taken first: what
+// is done may run a modal loop that serves further connections.
+void DoHeldRequests(const LocalWindows& local) {
+    std::vector<HeldRequest> due;
+    due.swap(held);
+    for (const HeldRequest& h : due) {
+        if (h.fd < 0) {
+            local.send(h.request.window, h.request.message, h.request.wParam);
+        } else if (HungUp(h.fd)) {
+            close(h.fd);
+        } else {
+            Reply(h.fd, AnswerPeerRequest(h.request, local));
+        }
+    }
 }
 
 } // namespace
@@ -324,22 +380,34 @@ int PeerServeFd() {
     return watchFd;
 }
 
-void ServePeerRequests(const LocalWindows& local) {
+void ServePeerRequests(const LocalWindows& local, PeerService service) {
     if (listenFd < 0) {
         return;
+    }
+    if (service == PeerService::Full) {
+        DoHeldRequests(local);
+        if (listenFd < 0) {
+            return; // the socket was closed meanwhile
+        }
     }
     AcceptWaitingConnections();
     PeerRequest request{};
     // The answer may run a modal loop that serves further connections: the
     // one served has left the list first.
     for (int fd; (fd = TakeReadyConnection(&request)) >= 0;) {
-        PeerReply reply = AnswerPeerRequest(request, local);
-        send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
-        close(fd);
+        if (service == PeerService::AnswersOnly && Acts(request)) {
+            Hold(fd, request);
+            continue;
+        }
+        const PeerReply reply = AnswerPeerRequest(request, local);
+        Reply(fd, reply);
         // A message taken is delivered once its sender has its answer.
-        if (static_cast<PeerRequestKind>(request.kind) == PeerRequestKind::Deliver &&
-            reply.result == PeerTaken) {
-            local.send(request.window, request.message, request.wParam);
+        if (IsTakenDelivery(request, reply)) {
+            if (service == PeerService::AnswersOnly) {
+                Hold(-1, request);
+            } else {
+                local.send(request.window, request.message, request.wParam);
+            }
         }
         if (listenFd < 0) {
             return; // the socket was closed while answering
@@ -351,7 +419,17 @@ std::size_t WaitingPeerCount() {
     return waiting.size();
 }
 
+std::size_t HeldPeerCount() {
+    return held.size();
+}
+
 void ClosePeerSocket() {
+    for (const HeldRequest& h : held) {
+        if (h.fd >= 0) {
+            Reply(h.fd, PeerReply{PeerMagic, 1, 0, 0});
+        }
+    }
+    held.clear();
     while (!waiting.empty()) {
         Drop(waiting.size() - 1);
     }

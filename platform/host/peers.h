@@ -102,14 +102,26 @@ int PeerListenFd(); // -1 when no socket is open
 // Readable when there is something to serve: a new connection, or a
 // request (or an end) on a connection that waits; -1 when no socket is open.
 int PeerServeFd();
+// How much of a request may be done now. Full: everything. AnswersOnly:
+// the program cannot run a message now (a program-modal box is up, or the
+// host waits for another program): questions (Find, Foreground, Parent,
+// MainWindow) are answered, a Deliver is answered and its message delivered
+// later, and a Send or SetForeground is held, unanswered, until a Full
+// service (its peer still waiting for the answer).
+enum class PeerService { Full, AnswersOnly };
+
 // Serves, without ever waiting, every request that has come: connections
 // are taken as they come, and one whose request has not come yet waits
 // aside (at most 128 of them, each at most 5 s) while the program goes on.
 // A connection from another user id, or with a request not allowed, is
-// closed unanswered.
-void ServePeerRequests(const LocalWindows& local);
+// closed unanswered. A Full service first does what was held, dropping a
+// held request whose peer has hung up meanwhile.
+void ServePeerRequests(const LocalWindows& local, PeerService service = PeerService::Full);
+std::size_t HeldPeerCount();    // requests and deliveries held for a Full service
 std::size_t WaitingPeerCount(); // connections whose request has not come
-void ClosePeerSocket();         // removes the socket file
+// Removes the socket file. A held request is answered first as done
+// (result 0): the program is ending, its settings saved.
+void ClosePeerSocket();
 
 // The sockets of the other copies of the group, in name order.
 std::vector<std::string> ListPeerSockets(const std::string& directory, const std::string& group);

@@ -236,7 +236,14 @@ int PeerWakeFd() {
 
 void ServePeers() {
     ReleaseStartLock(); // waiting for input: this copy is up
-    ServePeerRequests(Answers);
+    // While a program-modal box is up nothing may run a message of the
+    // program: what would is held until the box has closed.
+    ServePeerRequests(Answers,
+                      platform::ProgramModalBoxUp() ? PeerService::AnswersOnly : PeerService::Full);
+}
+
+void ServePeersWhileWaiting() {
+    ServePeerRequests(Answers, PeerService::AnswersOnly);
 }
 
 void SetHostFront(bool (*hasFocus)(), void (*raise)()) {

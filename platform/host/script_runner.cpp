@@ -344,7 +344,8 @@ HWND MainWindowForHost() {
     HWND taskBar = platform::TaskBar();
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr;
          w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w != taskBar && IsWindowVisible(w) && GetParent(w) == nullptr) {
+        if (w != taskBar && IsWindowVisible(w) && GetParent(w) == nullptr &&
+            !platform::IsMessageBox(w)) {
             return w;
         }
     }

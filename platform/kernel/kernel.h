@@ -34,7 +34,9 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block);    // none is accepted
 #define RT_ACCELERATOR MAKEINTRESOURCEW(9)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #define RT_GROUP_ICON MAKEINTRESOURCEW(14)
-// A bitmap's art at twice and three times its size, under the bitmap's id.
+// Types of our own: a BITMAP resource drawn at two and three times its
+// resolution, under the bitmap's own id (tools/rc takes NAME@2x.bmp and
+// NAME@3x.bmp beside NAME.bmp). Same layout as RT_BITMAP.
 #define RT_BITMAP_2X MAKEINTRESOURCEW(0x7F02)
 #define RT_BITMAP_3X MAKEINTRESOURCEW(0x7F03)
 
@@ -88,6 +90,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BY
 LONG RegCloseKey(HKEY key);
 
 // ---------------------------------------------------------------------------
+// Strings: the units of a 0-ended UTF-16 string before its 0; 0 for none.
+int lstrlenW(LPCWSTR string);
+
+// ---------------------------------------------------------------------------
 // The program file and the platform version.
 #define MAX_PATH 260
 
@@ -123,6 +129,18 @@ struct ResourceItem {
 // GetModuleHandleW(none) is the program's instance, a fixed handle that is
 // not none; FindResourceW with module none also means the program.
 void RegisterResources(HMODULE module, const ResourceItem* items, std::size_t count);
+
+// The drawing of BITMAP resource name to show at a scale of quarters / 4
+// window pixels per logical pixel: of the 1x (RT_BITMAP), 2x (RT_BITMAP_2X)
+// and 3x (RT_BITMAP_3X) drawings the program has, the one whose scale is
+// nearest, the finer of two equally near (scaling down loses less than
+// scaling up). artScale is 1, 2 or 3; none and 0 when the bitmap has no
+// drawing at all. quarters below 4 count as 4.
+struct ScaledArt {
+    HRSRC resource;
+    int artScale;
+};
+ScaledArt FindScaledBitmap(HMODULE module, LPCWSTR name, int quarters);
 
 // Heap failure injection: the nth allocation (counted from 1 after this
 // call) fails; with fromThenOn, every allocation from the nth on fails.

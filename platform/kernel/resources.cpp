@@ -88,6 +88,28 @@ LPVOID LockResource(HGLOBAL loaded) {
 
 namespace platform {
 
+ScaledArt FindScaledBitmap(HMODULE module, LPCWSTR name, int quarters) {
+    constexpr int QuartersPerScale = 4;
+    const LPCWSTR types[] = {RT_BITMAP, RT_BITMAP_2X, RT_BITMAP_3X};
+    const int wanted = quarters < QuartersPerScale ? QuartersPerScale : quarters;
+    ScaledArt best{nullptr, 0};
+    int bestDistance = 0;
+    for (int scale = 1; scale <= 3; ++scale) {
+        HRSRC found = FindResourceW(module, name, types[scale - 1]);
+        if (found == nullptr) {
+            continue;
+        }
+        const int distance = wanted > scale * QuartersPerScale ? wanted - scale * QuartersPerScale
+                                                               : scale * QuartersPerScale - wanted;
+        // Finer drawings come later: an equal distance goes to the finer.
+        if (best.resource == nullptr || distance <= bestDistance) {
+            best = ScaledArt{found, scale};
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void RegisterResources(HMODULE module, const ResourceItem* items, std::size_t count) {
     if (!items || count == 0) {
         return;

@@ -29,6 +29,28 @@ Window* FocusControl(Window* dialog) {
     return f && f->parent == dialog ? f : nullptr;
 }
 
+bool IsRadioButton(Window* w) {
+    return SameClassName(u"BUTTON", w->className) &&
+           ((w->style & BS_TYPEMASK) == BS_RADIOBUTTON ||
+            (w->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON);
+}
+
+// Tab comes to a group of radio buttons at the one that is checked: the
+// tab stop itself when none of its group is.
+Window* CheckedInGroup(const std::vector<Window*>& list, std::size_t stop) {
+    if (!IsRadioButton(list[stop]))
+        return list[stop];
+    for (std::size_t i = stop; i < list.size(); ++i) {
+        Window* c = list[i];
+        if (i > stop && (c->style & WS_GROUP))
+            break;
+        if (IsRadioButton(c) && Focusable(c) &&
+            Send(c, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED))
+            return c;
+    }
+    return list[stop];
+}
+
 UINT DialogCode(Window* w, MSG* message) {
     if (!w)
         return 0;
@@ -180,7 +202,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
         const std::ptrdiff_t i = ((previous ? start - step : start + step) % n + n) % n;
         Window* c = list[static_cast<std::size_t>(i)];
         if ((c->style & WS_TABSTOP) && Focusable(c))
-            return Handle(c);
+            return Handle(CheckedInGroup(list, static_cast<std::size_t>(i)));
     }
     return nullptr;
 }

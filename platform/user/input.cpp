@@ -172,7 +172,7 @@ const Window* BelongsTo(const Window* w) {
 } // namespace
 
 bool TakesInput(const Window* w) {
-    if (!w)
+    if (!w || !Admitted(w))
         return false;
     for (; w; w = BelongsTo(w)) {
         if (w->style & WS_DISABLED)

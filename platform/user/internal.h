@@ -134,6 +134,12 @@ void PostInput(UINT message, WPARAM wParam, LPARAM lParam, POINT pt); // target 
 void DropMessagesFor(HWND window);
 LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
 void ResetQueue();
+// The window of a program-modal box while one is up (none otherwise): only
+// its messages are taken and only it takes input. Admitted says whether a
+// window may run now.
+Window* SoleWindow();
+void SetSoleWindow(Window* w);
+bool Admitted(const Window* w);
 
 // Painting (paint.cpp).
 void InvalidateWhole(Window* w, bool erase);
@@ -215,7 +221,7 @@ void ResetMessageBoxes();
 // (filter as for GetMessageW, WM_TIMER within the range asked for); with
 // remove, that timer's next turn starts now.
 bool TakeTimer(MSG* out, HWND window, bool remove);
-bool TimerDue();
+bool TimerDue(HWND filter); // none: any window
 // Calls the timer procedure a WM_TIMER names, when that timer still runs
 // with it; false when the message is for the window procedure instead.
 bool DispatchTimer(const MSG& message);

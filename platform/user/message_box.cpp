@@ -377,10 +377,17 @@ int RunBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     SetWindowLongPtrW(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     if (disableOwner)
         EnableWindow(ownerHandle, FALSE);
+    // Modal to the whole program: from here on nothing else runs until the
+    // box is answered (no window of the program but the box takes input or
+    // has its messages taken).
+    Window* const soleBefore = SoleWindow();
+    if (type & MB_TASKMODAL)
+        SetSoleWindow(Live(window));
     ShowWindow(window, SW_SHOW);
     SetFocus(window);
     UpdateWindow(window);
     const bool answered = platform::RunModalLoop(&box.done);
+    SetSoleWindow(soleBefore);
     if (disableOwner && Live(ownerHandle))
         EnableWindow(ownerHandle, TRUE);
     SetWindowLongPtrW(window, GWL_USERDATA, 0);
@@ -411,6 +418,12 @@ namespace platform {
 
 void SetMessageBoxResponder(MessageBoxResponder responder) {
     user::B().responder = responder;
+}
+
+bool IsMessageBox(HWND window) {
+    WCHAR name[16] = {};
+    return GetClassNameW(window, name, 16) > 0 &&
+           user::SameClassName(name, std::u16string(user::BoxClass));
 }
 
 } // namespace platform

@@ -110,6 +110,8 @@ void ReleaseAllDCs(Window* w) {
 }
 
 Window* NextWindowToPaint() {
+    if (Window* sole = SoleWindow())
+        return FirstToPaint({sole});
     return FirstToPaint(TopLevels());
 }
 

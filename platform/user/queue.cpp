@@ -67,6 +67,7 @@ struct QueueState {
     bool quitReceived = false;
     int modalDepth = 0;
     DWORD lastTime = 0;
+    Window* sole = nullptr; // a program-modal box
     platform::WaitForInput wait = nullptr;
 };
 
@@ -87,6 +88,30 @@ bool InRange(UINT message, UINT first, UINT last) {
 
 bool WindowMatches(HWND target, HWND filter) {
     return !filter || target == filter;
+}
+
+// A message waits while a program-modal box is up unless it is for the box
+// (or for no window, or a window that is gone: it then runs nothing).
+bool MessageAdmitted(HWND target) {
+    Window* w = target ? Live(target) : nullptr;
+    return !w || Admitted(w);
+}
+
+// Whether a queued message may be taken now: every one, unless a
+// program-modal box is up. Input waiting for its target counts: it is
+// given one (or dropped) when it is taken.
+bool HasAdmittedMessage() {
+    auto& messages = Q().messages;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].input || MessageAdmitted(messages[i].message.hwnd))
+            return true;
+    }
+    return false;
+}
+
+// Timers of the box only, while one is up.
+HWND TimerFilter(HWND window) {
+    return window ? window : Handle(Q().sole);
 }
 
 // The first queued message that passes the filter; input messages are given
@@ -114,7 +139,8 @@ bool TakePosted(MSG* out, HWND window, UINT first, UINT last, bool remove) {
             continue; // look at whatever stands at i now
         }
         const MSG& m = messages[i].message;
-        if (!InRange(m.message, first, last) || !WindowMatches(m.hwnd, window)) {
+        if (!InRange(m.message, first, last) || !WindowMatches(m.hwnd, window) ||
+            !MessageAdmitted(m.hwnd)) {
             ++i;
             continue;
         }
@@ -148,7 +174,7 @@ bool TakePaint(MSG* out, HWND window, UINT first, UINT last) {
 
 // Timers come last, when nothing else is waiting.
 bool TakeDueTimer(MSG* out, HWND window, UINT first, UINT last, bool remove) {
-    return InRange(WM_TIMER, first, last) && TakeTimer(out, window, remove);
+    return InRange(WM_TIMER, first, last) && TakeTimer(out, TimerFilter(window), remove);
 }
 
 bool Take(MSG* out, HWND window, UINT first, UINT last, bool remove) {
@@ -213,8 +239,21 @@ LRESULT Send(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
     return procedure(Handle(w), message, wParam, lParam);
 }
 
+Window* SoleWindow() {
+    return Q().sole;
+}
+
+void SetSoleWindow(Window* w) {
+    Q().sole = w;
+}
+
+bool Admitted(const Window* w) {
+    return !Q().sole || (w && TopLevelOf(const_cast<Window*>(w)) == Q().sole);
+}
+
 void ResetQueue() {
     QueueState& q = Q();
+    q.sole = nullptr;
     q.messages.clear();
     q.quitPending = false;
     q.quitCode = 0;
@@ -367,7 +406,12 @@ void SendSettingChange(WPARAM flag, LPCWSTR section) {
 }
 
 bool QueuesIdle() {
-    return Q().messages.empty() && !Q().quitPending && !NextWindowToPaint() && !TimerDue();
+    return !HasAdmittedMessage() && !Q().quitPending && !NextWindowToPaint() &&
+           !TimerDue(TimerFilter(nullptr));
+}
+
+bool ProgramModalBoxUp() {
+    return Q().sole != nullptr;
 }
 
 int ModalDepth() {

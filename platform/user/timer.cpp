@@ -89,8 +89,8 @@ bool TakeTimer(MSG* out, HWND window, bool remove) {
     return true;
 }
 
-bool TimerDue() {
-    return FirstDue(nullptr) != nullptr;
+bool TimerDue(HWND filter) {
+    return FirstDue(filter) != nullptr;
 }
 
 bool DispatchTimer(const MSG& message) {

@@ -170,6 +170,10 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 #define MB_DEFBUTTON1 0x00000000u
 #define MB_DEFBUTTON2 0x00000100u
 #define MB_DEFBUTTON3 0x00000200u
+// The box is modal to the whole program: while it is up no other window of
+// the program takes input or runs a message, and requests from other copies
+// wait (messages for the other windows stay queued until it closes).
+#define MB_TASKMODAL 0x00002000u
 #define IDOK 1
 #define IDCANCEL 2
 #define IDYES 6
@@ -472,6 +476,9 @@ namespace platform {
 // modal message box.
 using MessageBoxResponder = int (*)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 void SetMessageBoxResponder(MessageBoxResponder responder);
+// Whether the window is a message box (one without an owner is a top-level
+// window of its own, but never the program's main window).
+bool IsMessageBox(HWND window);
 
 // Runs a nested message loop on the one queue until *done becomes true (set
 // by a window procedure) or the quit message arrives; the quit message is
@@ -516,8 +523,11 @@ void RequestClose(HWND window);
 void SendSettingChange(WPARAM flag, LPCWSTR section);
 
 // True when no message is queued, no window needs painting and no timer is
-// due.
+// due (while a program-modal box is up: none of these for the box).
 bool QueuesIdle();
+// True while a program-modal message box (MB_TASKMODAL) is up: a request
+// from another copy that would run a message of the program must wait.
+bool ProgramModalBoxUp();
 // How many loops are running (0 outside GetMessageW-driven code).
 int ModalDepth();
 // True once the quit message has been retrieved by the outermost loop.

@@ -9,10 +9,23 @@ px, for the desktop) and resources/art/lumavel.svg (the icon as a scalable
 picture). The icon is an open book with right-aligned lines of pointed text:
 drawn by hand at 16 px, from shapes at the larger sizes. Run it again after
 changing a picture.
+
+buttons@2x.bmp and buttons@3x.bmp (192 x 32 and 288 x 48, 24 bits per
+pixel) are the button strip drawn at two and three times the resolution
+from the shapes of BUTTON_SHAPES below: the same pictures, their outlines
+finer and their slants and curves smooth. python3 make_art.py [FOLDER]
+writes every file into FOLDER instead (the tests compare).
 """
 import os
 import struct
+import sys
 import zlib
+
+# The shared drawing at a scale lives beside the other pictures' scripts.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from scaled_drawing import (Canvas, arc, crisp, ellipse_points, hairline,  # noqa: E402
+                            inset, rounded)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -275,16 +288,118 @@ def write_png(path, pixels):
                 + chunk(b"IEND", b""))
 
 
+def colour(letter):
+    return PALETTE[KEY[letter]]
+
+
+def outlined_polygon(canvas, points, fill):
+    """A polygon filled with fill inside a black outline of a fine line."""
+    canvas.polygon(points, colour('k'))
+    canvas.polygon(inset(points, hairline(canvas.scale)), colour(fill))
+
+
+def outlined_ellipse(canvas, cx, cy, rx, ry, fill):
+    line = hairline(canvas.scale)
+    canvas.ellipse(cx, cy, rx, ry, colour('k'))
+    canvas.ellipse(cx, cy, rx - line, ry - line, colour(fill))
+
+
+def draw_arrow(canvas, left, mirrored):
+    """Previous or next article: a blue arrow, its tip at the middle of the
+    left (or right) edge, its shaft as the 1x shaft."""
+    outline = [(1, 8), (7, 2), (7, 5), (14, 5), (14, 11), (7, 11), (7, 14)]
+    if mirrored:
+        outline = [(16 - x, y) for x, y in outline]
+    outlined_polygon(canvas, [(left + x, y) for x, y in outline], 'B')
+
+
+def draw_list(canvas, left):
+    """Choose article: a white page with an indented list of lines and a
+    grey shadow under it."""
+    canvas.rect(left + 1, 1, left + 15, 14, colour('w'))
+    canvas.rect(left + 1, 14, left + 15, 15, colour('g'))
+    line = hairline(canvas.scale)
+    for row, start in ((2, 2), (4, 4), (6, 4), (8, 2), (10, 4), (12, 7)):
+        y = crisp(row + 0.5, line, canvas.scale)
+        canvas.stroke([(left + start, y), (left + 14, y)], line, colour('k'), flat=True)
+
+
+def draw_letters(canvas, left):
+    """Choose font: a capital A with a thin and a thick stroke and serifs,
+    and a small a."""
+    ink = colour('k')
+    thin = hairline(canvas.scale)
+    canvas.stroke([(left + 4.6, 2.2), (left + 1.6, 12.5)], thin, ink, flat=True)
+    canvas.stroke([(left + 5, 2), (left + 8, 12.5)], 1.8, ink, flat=True)
+    bar = crisp(8.5, thin, canvas.scale)
+    canvas.stroke([(left + 2.4, bar), (left + 7, bar)], thin, ink, flat=True)
+    canvas.rect(left + 0, 12, left + 3.4, 13, ink)
+    canvas.rect(left + 5.6, 12, left + 9.8, 13, ink)
+    # The small a: its arch and upright, its bowl, its foot.
+    canvas.stroke(rounded([(left + 11, 8.6), (left + 14.3, 8.6), (left + 14.3, 12.5)], 1.4), 1.2,
+                  ink, flat=True)
+    canvas.stroke(ellipse_points(left + 12.4, 11.2, 1.8, 1.2), thin, ink)
+    canvas.rect(left + 13.6, 12, left + 16, 13, ink)
+
+
+def draw_binoculars(canvas, left, again):
+    """Search: two barrels, grey above and with blue lenses below, joined by
+    a bridge; search again: the right barrel without its eyepiece, under a
+    red arrow turning back."""
+    for shift in (0, 6):
+        x0 = left + shift
+        short = again and shift == 6
+        if not short:
+            outlined_polygon(canvas, [(x0 + 3, 2), (x0 + 6, 2), (x0 + 6, 4.5), (x0 + 3, 4.5)], 'g')
+        top = 4 if not short else 4.2
+        outlined_polygon(canvas, [(x0 + 2.2, top), (x0 + 6.8, top), (x0 + 7.6, 8.6),
+                                  (x0 + 1.2, 8.6)], 'g')
+    canvas.rect(left + 6, 5, left + 9, 6, colour('k'))  # the bridge
+    for shift in (0, 6):
+        x0 = left + shift
+        lens = [(x0 + 1, 8)] + [(x0 + x, y) for x, y in arc(4, 11, 3, 0, 180, 12)]
+        lens.insert(1, (x0 + 7, 8))
+        outlined_polygon(canvas, lens, 'B')
+        canvas.ellipse(x0 + 2.9, 9.9, 0.9, 1.2, colour('w'))  # the lens's shine
+    canvas.rect(left + 1, 8, left + 14, 8 + hairline(canvas.scale), colour('k'))
+    if again:
+        red = colour('R')
+        canvas.stroke(arc(left + 11.5, 2.6, 2, 180, 360, 12), hairline(canvas.scale) * 1.3, red)
+        canvas.polygon([(left + 11.7, 2.2), (left + 15.3, 2.2), (left + 13.5, 4.4)], red)
+
+
+BUTTON_SHAPES = [
+    lambda c, left: draw_arrow(c, left, False),
+    draw_list,
+    lambda c, left: draw_arrow(c, left, True),
+    draw_letters,
+    lambda c, left: draw_binoculars(c, left, False),
+    lambda c, left: draw_binoculars(c, left, True),
+]
+
+
+def finer_strip(scale):
+    """The button strip at scale, on the button-face grey."""
+    canvas = Canvas(16 * len(BUTTON_SHAPES), 16, scale, paper=PALETTE[KEY['.']])
+    for index, draw in enumerate(BUTTON_SHAPES):
+        draw(canvas, 16 * index)
+    return canvas
+
+
 def main():
+    here = sys.argv[1] if len(sys.argv) > 1 else HERE
     strip = [[] for _ in range(16)]
     for picture in BUTTONS:
         for y, row in enumerate(rows(picture)):
             strip[y].extend(row)
-    write_bmp(os.path.join(HERE, "buttons.bmp"), strip)
-    write_ico(os.path.join(HERE, "lumavel.ico"), [icon_pixels(n) for n in ICO_SIZES])
+    write_bmp(os.path.join(here, "buttons.bmp"), strip)
+    for scale in (2, 3):
+        with open(os.path.join(here, "buttons@%dx.bmp" % scale), "wb") as out:
+            out.write(finer_strip(scale).colour_bmp())
+    write_ico(os.path.join(here, "lumavel.ico"), [icon_pixels(n) for n in ICO_SIZES])
     for size in PNG_SIZES:
-        write_png(os.path.join(HERE, "lumavel-%d.png" % size), icon_pixels(size))
-    write_svg(os.path.join(HERE, "lumavel.svg"))
+        write_png(os.path.join(here, "lumavel-%d.png" % size), icon_pixels(size))
+    write_svg(os.path.join(here, "lumavel.svg"))
 
 
 if __name__ == "__main__":

@@ -87,7 +87,7 @@ class SectionIndexTest : public ::testing::Test {
     }
 };
 
-TEST_F(SectionIndexTest, TheShippedIndexListsTheFourArticles) {
+TEST_F(SectionIndexTest, TheShippedIndexListsTheFourArticlesByTheirTitles) {
     BYTE* index = LoadSectionIndex();
     ASSERT_NE(index, nullptr);
     ASSERT_EQ(EntryListLength(index), 76u);
@@ -98,6 +98,14 @@ TEST_F(SectionIndexTest, TheShippedIndexListsTheFourArticles) {
         EXPECT_EQ(record[EntryFlagsOffset], 0x81);
         EXPECT_EQ(record[EntryLevelOffset], 1);
         EXPECT_EQ(EntryTitleLength(record), 14u);
+        // The table of contents names each article by its own title.
+        BYTE* article = LoadArticle(n, nullptr);
+        ASSERT_NE(article, nullptr);
+        Heading title{};
+        FindArticleHeadings(article, &title, nullptr);
+        ASSERT_NE(title.text, nullptr);
+        EXPECT_EQ(Title(record), Bytes(title.text, title.text + title.length));
+        HeapFree(GetProcessHeap(), 0, article);
         record = NextEntry(record);
     }
     EXPECT_EQ(Bytes(record, record + EndRecordSize), Bytes(EndRecordSize, 0));

@@ -48,14 +48,22 @@ ReaderRun RunReader(const std::string& script) {
     return run;
 }
 
-TEST(AboutE2E, TheAboutBoxShowsTheVersionTheNoticeAndTheLink) {
+TEST(AboutE2E, TheAboutBoxShowsTheNameTheVersionTheNoticeAndTheLink) {
     const ReaderRun run = RunReader("command 40004\nkey ESCAPE\n");
     const std::vector<std::string> dialogs = Lines(run.trace, "\"ev\":\"dialog\"");
     ASSERT_EQ(dialogs.size(), 2u) << run.trace;
     EXPECT_NE(dialogs[0].find("\"caption\":\"Lumavel\""), std::string::npos);
     EXPECT_NE(dialogs[0].find("\"ok\":"), std::string::npos) << "an OK button in the caption";
     EXPECT_NE(dialogs[1].find("\"result\":2"), std::string::npos);
-    EXPECT_EQ(Lines(run.trace, "\"s\":\"Version 1.84a\"").size(), 1u);
+    const std::vector<std::string> version = Lines(run.trace, "\"s\":\"Version 1.84a\"");
+    EXPECT_EQ(version.size(), 1u);
+    // The first line names the program and its version, above the rest.
+    const std::vector<std::string> name = Lines(run.trace, "\"s\":\"Lumavel 1.84a\"");
+    ASSERT_EQ(name.size(), 1u) << run.trace;
+    ASSERT_FALSE(version.empty());
+    EXPECT_LT(Number(name[0], "y"), Number(version[0], "y"));
+    EXPECT_EQ(Number(name[0], "y"), Number(dialogs[0], "y", dialogs[0].find("\"client\"")) + 11)
+        << "7 dialog units below the client's top";
     EXPECT_EQ(Lines(run.trace, "\"s\":\"(c) Orvanet, for readers\"").size(), 1u);
     const std::vector<std::string> link = Lines(run.trace, "\"s\":\"orvanet.example\"");
     ASSERT_FALSE(link.empty());

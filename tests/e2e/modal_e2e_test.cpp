@@ -26,17 +26,8 @@ constexpr const char* FileButton = "tap 10 307\n";
 constexpr const char* NextArticleButton = "tap 118 307\n";
 constexpr const char* SearchButton = "tap 164 307\n";
 
-int Count(const std::string& text, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + needle.size())) {
-        ++n;
-    }
-    return n;
-}
-
 int DialogsShown(const std::string& trace) {
-    return Count(trace, "{\"ev\":\"dialog\",\"caption\":\"Lumavel\",\"x\":");
+    return e2e::Occurrences(trace, "{\"ev\":\"dialog\",\"caption\":\"Lumavel\",\"x\":");
 }
 
 // The letters (in the order the keys are tapped) of a word the book lacks.
@@ -74,7 +65,7 @@ TEST(ModalE2E, TheBarTakesNoTapsUnderTheSearchDialog) {
         EXPECT_EQ(DialogsShown(run.trace), 1);
         EXPECT_EQ(DialogResults(run.trace), std::vector<int>{ResultCancel})
             << "the dialog did not end by its Cancel";
-        EXPECT_EQ(Count(run.trace, "\"s\":\"Exit\""), 0) << "the File menu opened";
+        EXPECT_EQ(e2e::Occurrences(run.trace, "\"s\":\"Exit\""), 0) << "the File menu opened";
         EXPECT_EQ(SavedNumber(folder, u"Lesson"), 1u);
     }
 }
@@ -177,24 +168,6 @@ TEST(ModalE2E, TheSearchDialogKeepsItsCaptionOnTheWorkArea) {
     }
 }
 
-// Waits until the running copy's trace holds needle, times times.
-bool TraceShows(const ReaderFolder& folder, const std::string& needle, int times = 1) {
-    for (int i = 0; i < 500; ++i) {
-        if (Count(ReadFile(folder.Path("trace.jsonl")), needle) >= times) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-int SendToReader(const ReaderFolder& folder, const std::string& option, const std::string& value,
-                 std::string* errors) {
-    return RunProgram(
-        {ReaderProgram(), "--headless", "--registry", folder.Path("registry.reg"), option, value},
-        folder.Path("run"), 30, errors);
-}
-
 // --command is answered once the running copy has taken the command, while
 // the dialog it opened is still open; a second one is refused (the window
 // is disabled under the dialog), and says so; the close message still
@@ -203,25 +176,25 @@ TEST(ModalE2E, CommandsFromOutsideWaitForNoDialog) {
     ReaderFolder folder;
     folder.WriteRegistry(RegistryWith(Lesson(2)));
     RunningReader reader(folder);
-    ASSERT_TRUE(TraceShows(folder, "\"ev\":\"text\""));
+    ASSERT_TRUE(e2e::TraceShows(folder, "\"ev\":\"text\""));
     std::string errors;
     const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendToReader(folder, "--command", "116", &errors), 0) << errors;
+    EXPECT_EQ(e2e::SendToReader(folder, "--command", "116", &errors), 0) << errors;
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10))
         << "the sender waited for the dialog";
-    ASSERT_TRUE(TraceShows(folder, "{\"ev\":\"dialog\",\"caption\":\"Lumavel\",\"x\":"));
+    ASSERT_TRUE(e2e::TraceShows(folder, "{\"ev\":\"dialog\",\"caption\":\"Lumavel\",\"x\":"));
     EXPECT_EQ(DialogResults(ReadFile(folder.Path("trace.jsonl"))), std::vector<int>{})
         << "the dialog is still open";
 
     errors.clear();
-    EXPECT_EQ(SendToReader(folder, "--command", "116", &errors), RefusedStatus);
+    EXPECT_EQ(e2e::SendToReader(folder, "--command", "116", &errors), RefusedStatus);
     EXPECT_EQ(errors,
               "lumavel: the running copy did not take command 116: a dialog is open there\n");
     errors.clear();
-    EXPECT_EQ(SendToReader(folder, "--command", "109", &errors), RefusedStatus) << errors;
+    EXPECT_EQ(e2e::SendToReader(folder, "--command", "109", &errors), RefusedStatus) << errors;
 
     errors.clear();
-    EXPECT_EQ(SendToReader(folder, "--send", "1023", &errors), 0) << errors;
+    EXPECT_EQ(e2e::SendToReader(folder, "--send", "1023", &errors), 0) << errors;
     EXPECT_EQ(reader.Wait(30), 0);
     const std::string trace = ReadFile(folder.Path("trace.jsonl"));
     EXPECT_EQ(DialogsShown(trace), 1);

@@ -13,7 +13,7 @@
 #include "platform/kernel/utf8.h"
 #include "state/state.h"
 #include "tests/e2e/reader_run.h"
-#include "tests/e2e/snap_png.h"
+#include "tests/e2e/snap_pixels.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
@@ -176,30 +176,8 @@ std::uint32_t Number(const ReaderFolder& folder, const char16_t* name) {
 }
 
 std::vector<BYTE> StoredBookmarks(const ReaderFolder& folder) {
-    // The registry file is read back through the platform, as the reader does.
-    platform::UseRegistryFile(folder.Path("registry.reg").c_str());
-    HKEY key = nullptr;
-    std::vector<BYTE> bytes(64);
-    DWORD type = 0;
-    DWORD size = static_cast<DWORD>(bytes.size());
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, BookKey, 0, KEY_READ, &key) != ERROR_SUCCESS ||
-        RegQueryValueExW(key, u"Bookmarks", nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS ||
-        type != REG_BINARY) {
-        RegCloseKey(key);
-        return {};
-    }
-    RegCloseKey(key);
-    bytes.resize(size);
-    return bytes;
-}
-
-int Count(const std::string& trace, const std::string& needle) {
-    int n = 0;
-    for (std::size_t at = trace.find(needle); at != std::string::npos;
-         at = trace.find(needle, at + 1)) {
-        ++n;
-    }
-    return n;
+    std::vector<BYTE> bytes;
+    return folder.ReadBytes(BookKey, u"Bookmarks", &bytes) ? bytes : std::vector<BYTE>{};
 }
 
 // The dialog's results in the trace, in order ("result":N).
@@ -242,7 +220,7 @@ TEST(Tree, TheBooksIndexWithoutBookmarks) {
         EXPECT_EQ(rows[n - 1].s, Title(n));
         EXPECT_EQ(rows[n - 1].box.Right(), client.Right() - IndentStep) << "level 1";
     }
-    EXPECT_EQ(Count(run.trace, BookmarksWord()), 0);
+    EXPECT_EQ(e2e::Occurrences(run.trace, BookmarksWord()), 0);
     EXPECT_EQ(DialogResults(run.trace), std::vector<int>{2}) << "closed as Cancel at the end";
 }
 
@@ -296,7 +274,9 @@ TEST(Commands, TheMenusTheButtonAndCommand107OpenTheDialog) {
         SCOPED_TRACE(c.what);
         ReaderFolder folder;
         const ReaderRun run = RunWith(folder, Registry(), c.script);
-        EXPECT_EQ(Count(run.trace, "\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\""), 1);
+        EXPECT_EQ(
+            e2e::Occurrences(run.trace, "\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\""),
+            1);
         EXPECT_EQ(DialogResults(run.trace), std::vector<int>{2});
     }
 }
@@ -504,27 +484,29 @@ TEST(Bookmarks, TheQuestionsThreeAnswers) {
                             Registry("\"Lesson\"=dword:00000002\n"
                                      "\"Bookmarks\"=hex:04,00,02,00,00,00\n"),
                             "command 123\nkey N\ncommand 123\nkey Y\n");
-    EXPECT_EQ(Count(run.trace, "\"caption\":\"Bookmark\",\"text\":\"Remove Bookmark?\\n\\nCancel - "
+    EXPECT_EQ(e2e::Occurrences(run.trace,
+                               "\"caption\":\"Bookmark\",\"text\":\"Remove Bookmark?\\n\\nCancel - "
                                "Don't ask again\",\"buttons\":\"yesnocancel\""),
               4)
         << run.trace; // each box shown and answered
-    EXPECT_EQ(Count(run.trace, "\"answer\":\"no\""), 1);
-    EXPECT_EQ(Count(run.trace, "\"answer\":\"yes\""), 1);
+    EXPECT_EQ(e2e::Occurrences(run.trace, "\"answer\":\"no\""), 1);
+    EXPECT_EQ(e2e::Occurrences(run.trace, "\"answer\":\"yes\""), 1);
     EXPECT_EQ(StoredBookmarks(folder), (std::vector<BYTE>{4, 0, 0, 0}));
 
     // On article 4: Cancel removes it and asks no more in this run.
     run = folder.Run("command 109\ncommand 109\ncommand 123\nkey C\ncommand 123\ncommand 123\n");
-    EXPECT_EQ(Count(run.trace, "\"answer\":\"cancel\""), 1);
-    EXPECT_EQ(Count(run.trace, "\"ev\":\"messagebox\""), 2) << "one question, shown and answered";
+    EXPECT_EQ(e2e::Occurrences(run.trace, "\"answer\":\"cancel\""), 1);
+    EXPECT_EQ(e2e::Occurrences(run.trace, "\"ev\":\"messagebox\""), 2)
+        << "one question, shown and answered";
     EXPECT_EQ(StoredBookmarks(folder), (std::vector<BYTE>{0, 0})) << "an empty list";
 
     // The next start asks again, and the empty list shows no section.
     run = folder.Run("command 123\ncommand 123\nkey N\ncommand 119\n");
-    EXPECT_EQ(Count(run.trace, "\"answer\":\"no\""), 1);
+    EXPECT_EQ(e2e::Occurrences(run.trace, "\"answer\":\"no\""), 1);
     EXPECT_EQ(StoredBookmarks(folder), (std::vector<BYTE>{4, 0, 0, 0}));
     run = folder.Run("command 123\nkey Y\ncommand 119\n");
     EXPECT_EQ(StoredBookmarks(folder), (std::vector<BYTE>{0, 0}));
-    EXPECT_EQ(Count(run.trace, BookmarksWord()), 0);
+    EXPECT_EQ(e2e::Occurrences(run.trace, BookmarksWord()), 0);
     EXPECT_EQ(LastPaint(run.trace).size(), 4u);
 }
 
@@ -564,17 +546,6 @@ TEST(Bookmarks, TheCheckMarkFollowsTheArticleChosenInTheTree) {
     EXPECT_GT(inkInCheckColumn(folder.Path("four.png")), 0) << "article 4 is";
 }
 
-// Waits until the running copy's trace holds needle.
-bool TraceShows(const ReaderFolder& folder, const std::string& needle, int times = 1) {
-    for (int i = 0; i < 500; ++i) {
-        if (Count(e2e::ReadFile(folder.Path("trace.jsonl")), needle) >= times) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // A second copy of the same settings; its script would page down had it run.
 int StartSecondCopy(const ReaderFolder& folder) {
     std::string errors;
@@ -591,10 +562,10 @@ TEST(SecondStart, WithTheReaderInFrontItsDialogOpensAndTheSecondCopyWaits) {
     ReaderFolder folder;
     folder.WriteRegistry(Registry());
     e2e::RunningReader first(folder);
-    ASSERT_TRUE(TraceShows(folder, "\"ev\":\"text\""));
+    ASSERT_TRUE(e2e::TraceShows(folder, "\"ev\":\"text\""));
     int second = -1;
     std::thread start([&] { second = StartSecondCopy(folder); });
-    EXPECT_TRUE(TraceShows(folder, "\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\""));
+    EXPECT_TRUE(e2e::TraceShows(folder, "\"ev\":\"shinitdialog\",\"caption\":\"Choose Section\""));
     first.Send(Tap(third.x + 2, third.y + third.h / 2));
     start.join();
     EXPECT_EQ(second, 0);
@@ -608,7 +579,7 @@ TEST(SecondStart, WhileTheDialogIsOpenNothingVisibleHappens) {
     folder.WriteRegistry(Registry());
     e2e::RunningReader first(folder);
     first.Send("command 119\n");
-    ASSERT_TRUE(TraceShows(folder, "\"ev\":\"shinitdialog\""));
+    ASSERT_TRUE(e2e::TraceShows(folder, "\"ev\":\"shinitdialog\""));
     // The dialog is in front: the second copy ends at once, without a
     // second dialog.
     EXPECT_EQ(StartSecondCopy(folder), 0);
@@ -623,7 +594,7 @@ TEST(SecondStart, WhileTheDialogIsOpenNothingVisibleHappens) {
     first.Send(Tap(third.x + 2, third.y + third.h / 2));
     EXPECT_EQ(first.Finish(30), 0);
     const std::string trace = e2e::ReadFile(folder.Path("trace.jsonl"));
-    EXPECT_EQ(Count(trace, "\"ev\":\"shinitdialog\""), 1);
+    EXPECT_EQ(e2e::Occurrences(trace, "\"ev\":\"shinitdialog\""), 1);
     EXPECT_EQ(DialogResults(trace), std::vector<int>{1});
     EXPECT_EQ(Number(folder, u"Lesson"), 3u);
 }

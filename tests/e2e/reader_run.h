@@ -37,6 +37,8 @@ class ReaderFolder {
     // Values of the book key and the maker key after a run.
     bool ReadNumber(const char16_t* key, const char16_t* name, std::uint32_t* value) const;
     bool HasValue(const char16_t* key, const char16_t* name) const;
+    // The bytes of a value of any type; false when it is missing.
+    bool ReadBytes(const char16_t* key, const char16_t* name, std::vector<BYTE>* bytes) const;
 
   private:
     bool Query(const char16_t* key, const char16_t* name, DWORD* type, BYTE* data,
@@ -49,12 +51,31 @@ constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// A text event of a run's trace: what was drawn, where, in which colours.
+struct TextDrawn {
+    std::u16string s;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string fg, bg;
+    bool operator==(const TextDrawn&) const = default;
+};
+// The text drawn before each snap of the trace (since the snap before).
+std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace);
+
 // The reader program in the build folder.
 std::string ReaderProgram();
 // Runs a program with arguments and a runtime folder of its own; returns its
 // exit code (-1 on time-out).
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
                std::string* errors);
+
+// How many times needle occurs in text.
+int Occurrences(const std::string& text, const std::string& needle);
+// Waits (up to 10 s) until the folder's trace holds needle, times times.
+bool TraceShows(const ReaderFolder& folder, const std::string& needle, int times = 1);
+// Runs the reader with --send or --command (option) and its value against
+// the copy running on the folder's registry; its exit code.
+int SendToReader(const ReaderFolder& folder, const std::string& option, const std::string& value,
+                 std::string* errors);
 
 // Background copy of the reader reading its script from a pipe.
 class RunningReader {

@@ -421,6 +421,19 @@ ModelHit Book::FirstHit(const std::vector<BYTE>& pattern, int fromArticle) const
     return hit;
 }
 
+// The first hit is in a paragraph whose first word hangs: a hit on its
+// first line lights the hanging word as well as the hit.
+bool Book::FirstHitHangs(const std::vector<BYTE>& pattern, int article) const {
+    const std::vector<BYTE>& text = articles[static_cast<std::size_t>(article - 1)].text;
+    const std::vector<Match> matches = MatchesIn(text, pattern);
+    if (matches.empty()) {
+        return false;
+    }
+    constexpr int HangShift = 6; // the hanging class: the top two bits after the style
+    const std::size_t begin = RecordsOf(text)[matches[0].record].begin;
+    return (text[begin - 1] >> HangShift) != 0;
+}
+
 int Book::CountIn(const std::vector<BYTE>& pattern, int article) const {
     return static_cast<int>(
         MatchesIn(articles[static_cast<std::size_t>(article - 1)].text, pattern).size());
@@ -493,6 +506,9 @@ Repeated Book::RepeatedWord(int article) const {
         for (int step = 1; step < 4; ++step) {
             const int n = (article - 1 + step) % 4 + 1;
             if (CountIn(w->typed, n) > 0) {
+                if (FirstHitHangs(w->typed, n)) {
+                    break; // its highlight would light the hanging word too
+                }
                 return {w, here, n};
             }
         }

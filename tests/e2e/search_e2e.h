@@ -70,6 +70,7 @@ struct Book {
     // the article, then around the ring.
     ModelHit FirstHit(const std::vector<BYTE>& pattern, int fromArticle) const;
     int CountIn(const std::vector<BYTE>& pattern, int article) const;
+    bool FirstHitHangs(const std::vector<BYTE>& pattern, int article) const;
     // One occurrence of every distinct word (by its letters).
     std::vector<const BookWord*> DistinctWords() const;
 };

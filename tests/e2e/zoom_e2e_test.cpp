@@ -2,7 +2,7 @@
 // every zoom, its text drawn at the scaled size (not an enlarged picture),
 // and the trace, in the device's logical pixels, is the same at every zoom.
 #include "tests/e2e/reader_run.h"
-#include "tests/e2e/snap_png.h"
+#include "tests/e2e/snap_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,8 @@ Snap SnapAt(const std::string& zoom, const std::string& moves = "") {
         folder.Run(moves + "snap " + folder.Path("page.png") + "\n", {"--zoom", zoom});
     EXPECT_EQ(run.exitCode, 0) << zoom << ": " << run.errors;
     Snap snap;
-    snap.pixels = e2e::ReadPng(folder.Path("page.png"), &snap.width, &snap.height);
+    snap.pixels = e2e::ReadPng(folder.Path("page.png"), &snap.width);
+    snap.height = snap.width > 0 ? static_cast<int>(snap.pixels.size()) / snap.width : 0;
     return snap;
 }
 

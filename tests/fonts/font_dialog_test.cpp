@@ -396,6 +396,24 @@ TEST_F(FontDialogTest, CancelKeepsEverythingOkKeepsWhatWasNotPicked) {
     EXPECT_EQ(spec.size, 11);
 }
 
+// Tab goes round the two lists and the coding, at its checked button (the
+// Hebrew family has checked "5D0", the second of the group); the sample is
+// passed by.
+TEST_F(FontDialogTest, TabGoesRoundTheListsAndTheCodingButNotTheSample) {
+    FontSpec spec = Spec(u"David CLM", 16, CodePageAsciiBase);
+    std::vector<int> order;
+    auto tab = [&] {
+        order.push_back(GetDlgCtrlID(GetFocus()));
+        Press(VK_TAB);
+    };
+    Run(&spec, {tab, tab, tab, tab, [&] {
+                    order.push_back(GetDlgCtrlID(GetFocus()));
+                    Press(VK_ESCAPE);
+                }});
+    EXPECT_EQ(order, (std::vector<int>{FontListControl, SizeListControl, CodingUnicodeControl,
+                                       FontListControl, SizeListControl}));
+}
+
 TEST_F(FontDialogTest, TheSampleFontLivesUntilTheDialogIsGone) {
     for (UINT end : {VK_ESCAPE, VK_RETURN}) {
         FontSpec spec = Spec(u"David CLM", 12, UnicodeAsciiBase);

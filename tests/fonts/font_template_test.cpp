@@ -23,7 +23,8 @@ constexpr DWORD WsExCaptionOkButton = 0x80000000;
 
 constexpr DWORD ListBoxStyle =
     LbsNotify | LbsNoIntegralHeight | WS_BORDER | WS_VSCROLL | WS_GROUP | WS_TABSTOP;
-constexpr DWORD EditStyle = EsMultiline | EsRight | EsAutoVScroll | WS_BORDER | WS_TABSTOP;
+// The sample is passed by Tab; Tab reaches the coding at its first button.
+constexpr DWORD EditStyle = EsMultiline | EsRight | EsAutoVScroll | WS_BORDER;
 
 struct Reader {
     const BYTE* p;
@@ -94,7 +95,7 @@ TEST(FontTemplate, HeaderAndControlsAreThoseOfTheChooseFontDialog) {
         {1001, u"#131", u"", ListBoxStyle | LbsSort, 7, 7, 107, 94},
         {1006, u"#131", u"", ListBoxStyle, 120, 44, 25, 56},
         {1002, u"#129", u"", EditStyle, 7, 106, 138, 50},
-        {1004, u"#128", u"224", BsAutoRadioButton, 116, 19, 29, 10},
+        {1004, u"#128", u"224", BsAutoRadioButton | WS_GROUP | WS_TABSTOP, 116, 19, 29, 10},
         {1005, u"#128", u"5D0", BsAutoRadioButton, 116, 31, 29, 10},
     };
     for (const Control& want : expected) {

@@ -122,6 +122,7 @@ TEST(PeerRequests, OnlyCommandsAndTheCloseMessageMaySend) {
 std::uint64_t sentMessage;
 std::uint64_t sentWParam;
 std::uint64_t foregroundAsked;
+std::vector<std::uint64_t> sentLog; // the wParam of a command, else the message
 host::LocalWindows FakeWindows() {
     host::LocalWindows local{};
     local.find = [](const char16_t* cls, const char16_t* title) -> std::uint64_t {
@@ -135,12 +136,14 @@ host::LocalWindows FakeWindows() {
     local.send = [](std::uint64_t window, std::uint32_t message, std::uint64_t wParam) {
         sentMessage = message;
         sentWParam = wParam;
+        sentLog.push_back(message == 0x0111 ? wParam : message);
         return static_cast<std::int64_t>(window == 42 ? 77 : 0);
     };
     local.setForeground = [](std::uint64_t window) -> std::int64_t {
         foregroundAsked = window;
         return 1;
     };
+    local.accepts = [](std::uint64_t window, std::uint32_t) { return window == 42; };
     return local;
 }
 
@@ -214,6 +217,95 @@ TEST(PeerExchange, FindThenSendTheCloseMessage) {
 
     host::ClosePeerSocket();
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// Serves with the given service for a while (about timeMs), answering
+// whatever comes; returns when done is set or the time is up.
+void ServeFor(host::PeerService service, int timeMs, const std::atomic<bool>& done) {
+    host::LocalWindows local = FakeWindows();
+    for (int turn = 0; turn < timeMs / 10 && !done; ++turn) {
+        pollfd entry{host::PeerServeFd(), POLLIN, 0};
+        poll(&entry, 1, 10);
+        host::ServePeerRequests(local, service);
+    }
+}
+
+// While the program cannot run a message, another copy's questions are
+// answered at once; a Send waits unanswered and a Deliver's message waits
+// undelivered, until the program serves fully again; a held Send whose
+// peer gave up is dropped without running.
+TEST(PeerExchange, ABusyProgramAnswersQuestionsAndHoldsWhatWouldRunAMessage) {
+    TempDirectory temp;
+    std::string error;
+    ASSERT_TRUE(host::OpenPeerSocket(temp.path.string(), "group", &error)) << error;
+    const std::string socket = temp.path.string() + "/group-" + std::to_string(getpid()) + ".sock";
+    sentLog.clear();
+
+    host::PeerRequest close = host::MakePeerRequest(host::PeerRequestKind::Send);
+    close.window = 42;
+    close.message = 1023;
+    host::PeerReply closed{};
+    std::atomic<bool> closeAnswered = false;
+    std::thread closer([&] {
+        host::ExchangeWithPeer(socket, close, &closed, 5000);
+        closeAnswered = true;
+    });
+    // A Send from a peer that gives up after 100 ms.
+    host::PeerRequest command = close;
+    command.message = 0x0111;
+    command.wParam = 119;
+    std::thread impatient([&] {
+        host::PeerReply ignored{};
+        host::ExchangeWithPeer(socket, command, &ignored, 100);
+    });
+    std::atomic<bool> never = false;
+    ServeFor(host::PeerService::AnswersOnly, 300, never);
+    impatient.join();
+    EXPECT_FALSE(closeAnswered);
+    EXPECT_EQ(host::HeldPeerCount(), 2u);
+
+    host::PeerRequest deliver = host::MakePeerRequest(host::PeerRequestKind::Deliver);
+    deliver.window = 42;
+    deliver.message = 0x0111;
+    deliver.wParam = 122;
+    host::PeerReply taken{};
+    std::atomic<bool> deliverAnswered = false;
+    std::thread deliverer([&] {
+        host::ExchangeWithPeer(socket, deliver, &taken, 2000);
+        deliverAnswered = true;
+    });
+    host::PeerRequest find = host::MakePeerRequest(host::PeerRequestKind::Find);
+    ASSERT_TRUE(host::SetPeerNames(&find, u"Lumavel", u"Lumavel"));
+    host::PeerReply found{};
+    std::atomic<bool> findAnswered = false;
+    std::thread finder([&] {
+        host::ExchangeWithPeer(socket, find, &found, 2000);
+        findAnswered = true;
+    });
+    std::atomic<bool> both = false;
+    std::thread watch([&] {
+        while (!(deliverAnswered && findAnswered)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        both = true;
+    });
+    ServeFor(host::PeerService::AnswersOnly, 2000, both);
+    watch.join();
+    deliverer.join();
+    finder.join();
+    EXPECT_EQ(found.window, 42u);
+    EXPECT_EQ(taken.result, host::PeerTaken);
+    EXPECT_TRUE(sentLog.empty()) << "nothing ran while busy";
+    EXPECT_FALSE(closeAnswered);
+
+    // Served fully: the close and the delivery run in the order they came
+    // and the closer has its answer; the impatient Send is gone unrun.
+    ServeFor(host::PeerService::Full, 2000, closeAnswered);
+    closer.join();
+    EXPECT_EQ(closed.result, 77);
+    EXPECT_EQ(sentLog, (std::vector<std::uint64_t>{1023, 122}));
+    EXPECT_EQ(host::HeldPeerCount(), 0u);
+    host::ClosePeerSocket();
 }
 
 // A client connection of the test's own, connected and silent.

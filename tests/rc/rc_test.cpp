@@ -139,6 +139,12 @@ TEST(CompiledResources, BitmapLosesItsFileHeaderIconsAreSplit) {
     ASSERT_GT(bmp.size(), 14u);
     EXPECT_EQ(Resource(2, 201), ByteList(bmp.begin() + 14, bmp.end()));
     EXPECT_EQ(Resource(2, 201)[0], 40); // starts with the BITMAPINFOHEADER
+    // The finer drawing beside it, tiny@2x.bmp, becomes the same id of the
+    // 2x type; there is no tiny@3x.bmp, so no 3x.
+    const std::string twice = ReadText(std::string(RC_TEST_DIR) + "/data/tiny@2x.bmp");
+    ASSERT_GT(twice.size(), 14u);
+    EXPECT_EQ(Resource(0x7F02, 201), ByteList(twice.begin() + 14, twice.end()));
+    EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(201), RT_BITMAP_3X), nullptr);
 
     EXPECT_EQ(Resource(3, 1), (ByteList{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(Resource(3, 2), (ByteList{20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31}));
@@ -195,6 +201,7 @@ TEST(RcErrors, ReportFileAndLineAndLeaveNoOutput) {
         {"\n\n101 MENU\nBEGIN\n  MENUITEM \"x\" 5\nEND\n", 5, "expected ','"},
         {"STRINGTABLE\nBEGIN\n 1 \"open\nEND\n", 3, "not closed"},
         {"// the file is missing\n201 BITMAP \"nothing.bmp\"\n", 2, "cannot read"},
+        {"\n201 BITMAP \"${DIR}/good.bmp\"\n", 2, "good@3x.bmp\" is not a BMP file"},
         {"1 RCDATA { 1 }\n1 RCDATA { 2 }\n", 2, "defined twice"},
         {"1 RCDATA \"${NOPE}/x.bin\"\n", 1, "unknown variable ${NOPE}"},
         {"5 ACCELERATORS\nBEGIN\n \"ab\", 1\nEND\n", 3, "one character"},
@@ -208,6 +215,11 @@ TEST(RcErrors, ReportFileAndLineAndLeaveNoOutput) {
     const std::string folder = pattern;
     const std::string script = folder + "/bad.rc";
     const std::string output = folder + "/out.cpp";
+    // good.bmp is a bitmap, but the 3x drawing beside it is not.
+    const std::string tiny = ReadText(std::string(RC_TEST_DIR) + "/data/tiny.bmp");
+    std::ofstream(folder + "/good.bmp") << tiny;
+    std::ofstream(folder + "/good@3x.bmp") << "BM but not a bitmap";
+    const std::vector<std::string> inputs = {"bad.rc", "good.bmp", "good@3x.bmp"};
     for (const Case& c : cases) {
         std::ofstream(script) << c.script;
         std::ofstream(output) << "// from an earlier run\n";
@@ -217,14 +229,40 @@ TEST(RcErrors, ReportFileAndLineAndLeaveNoOutput) {
         EXPECT_EQ(run.errors.rfind(where, 0), 0u) << run.errors;
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-        EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"bad.rc"})) << c.script;
+        EXPECT_EQ(FilesIn(folder), inputs) << c.script;
     }
     // A good script writes its output, and only that.
     std::ofstream(script) << "1 RCDATA { 1 }\n";
     const RcRun run = RunRc(folder, script, output);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"bad.rc", "out.cpp"}));
+    EXPECT_EQ(FilesIn(folder),
+              (std::vector<std::string>{"bad.rc", "good.bmp", "good@3x.bmp", "out.cpp"}));
     EXPECT_NE(ReadText(output).find("platform::RegisterResources"), std::string::npos);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The build runs rc again when a finer drawing changes: the depfile names
+// the 2x file beside the bitmap, and no 3x file that is not there.
+TEST(RcDepfile, NamesTheFinerDrawingsThatAreThere) {
+    char pattern[] = "/tmp/lumavel-rc-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string tiny = ReadText(std::string(RC_TEST_DIR) + "/data/tiny.bmp");
+    std::ofstream(folder + "/pic.bmp") << tiny;
+    std::ofstream(folder + "/pic@2x.bmp")
+        << ReadText(std::string(RC_TEST_DIR) + "/data/tiny@2x.bmp");
+    std::ofstream(folder + "/art.rc") << "9 BITMAP \"pic.bmp\"\n";
+    const std::string command = std::string(RC_PROGRAM) + " --depfile '" + folder + "/out.d' '" +
+                                folder + "/art.rc' '" + folder + "/out.cpp'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string deps = ReadText(folder + "/out.d");
+    EXPECT_NE(deps.find(folder + "/pic.bmp"), std::string::npos) << deps;
+    EXPECT_NE(deps.find(folder + "/pic@2x.bmp"), std::string::npos) << deps;
+    EXPECT_EQ(deps.find("@3x"), std::string::npos) << deps;
+    // Both drawings are in the output, as resources of types 2 and 0x7F02.
+    const std::string source = ReadText(folder + "/out.cpp");
+    EXPECT_NE(source.find("{2, 9, 1033, resource0,"), std::string::npos) << source;
+    EXPECT_NE(source.find("{32514, 9, 1033, resource1,"), std::string::npos) << source;
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

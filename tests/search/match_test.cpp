@@ -6,7 +6,6 @@
 // 65..90 (E is bet with dagesh, Y shin with holam), '~' for a vowel point
 // (patah) and '|' for holam.
 #include "platform/kernel/kernel.h"
-#include "platform/user/user.h"
 #include "search/search.h"
 #include "state/state.h"
 
@@ -258,59 +257,6 @@ TEST(SearchArticle, AFullSearchStringIsUsedWhole) {
     // One letter more than the text holds is not found.
     Article shorter({{word.substr(1)}});
     EXPECT_EQ(SearchArticle(shorter.Text(), 0, &length), 0);
-}
-
-TEST(ListParagraphSpans, OneNodePerRecordInOrder) {
-    Article article({{"ab", TitleStyle}, {"", 0x07}, {"xyz"}});
-    ParagraphSpan* spans = ListParagraphSpans(article.Text());
-    struct Expected {
-        DWORD record;
-        DWORD end;
-    } expected[] = {{0, 4}, {5, 7}, {8, 13}};
-    const ParagraphSpan* span = spans;
-    for (const Expected& e : expected) {
-        ASSERT_NE(span, nullptr);
-        EXPECT_EQ(span->record, e.record);
-        EXPECT_EQ(span->end, e.end);
-        EXPECT_EQ(article.Text()[span->end], 0);
-        span = span->next;
-    }
-    EXPECT_EQ(span, nullptr);
-    EXPECT_EQ(article.Text()[13 + 1], 0);
-    FreeParagraphSpans(spans);
-    const BYTE empty[] = {0};
-    EXPECT_EQ(ListParagraphSpans(empty), nullptr);
-    EXPECT_EQ(ListParagraphSpans(nullptr), nullptr);
-    FreeParagraphSpans(nullptr);
-}
-
-int messagesShown = 0;
-
-int CountMessageBox(HWND, LPCWSTR, LPCWSTR, UINT) {
-    ++messagesShown;
-    return IDOK;
-}
-
-// Out of memory the list is none: the reporting allocation has told the
-// user, and the program is ending. The next list is whole again.
-TEST(ListParagraphSpans, NoMemoryGivesNone) {
-    messagesShown = 0;
-    platform::SetMessageBoxResponder(&CountMessageBox);
-    Article article({{"ab"}, {"cd"}, {"ef"}});
-    platform::FailAllocation(1, false);
-    EXPECT_EQ(ListParagraphSpans(article.Text()), nullptr);
-    EXPECT_EQ(messagesShown, 1);
-    platform::FailAllocation(0, false);
-    platform::SetMessageBoxResponder(nullptr);
-
-    ParagraphSpan* spans = ListParagraphSpans(article.Text());
-    int count = 0;
-    for (const ParagraphSpan* span = spans; span != nullptr; span = span->next) {
-        EXPECT_EQ(span->record, article.At(count, -2));
-        ++count;
-    }
-    EXPECT_EQ(count, 3);
-    FreeParagraphSpans(spans);
 }
 
 TEST(MatchBackward, ReadsNothingBelowBeginOrAboveFrom) {

@@ -170,7 +170,7 @@ TEST_F(RegistryTest, NoMemoryForAReadShowsTheMessageAndGivesTheDefault) {
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].text, u"There is not enough memory, aborting");
     EXPECT_EQ(ShownMessages()[0].caption, u"Error");
-    EXPECT_EQ(ShownMessages()[0].type, MB_ICONHAND | MB_OK);
+    EXPECT_EQ(ShownMessages()[0].type, MB_ICONHAND | MB_OK | MB_TASKMODAL);
     EXPECT_TRUE(QuitPosted());
 
     platform::FailAllocation(1, false);
@@ -178,7 +178,7 @@ TEST_F(RegistryTest, NoMemoryForAReadShowsTheMessageAndGivesTheDefault) {
     platform::FailAllocation(1, false);
     BYTE fallback[1] = {0};
     EXPECT_EQ(ReadSettingBytes(u"Blob", fallback, nullptr), fallback);
-    EXPECT_EQ(ShownMessages().size(), 3u);
+    EXPECT_EQ(ShownMessages().size(), 1u) << "told once: the program is ending";
     // The allocation after the failing one works again.
     EXPECT_EQ(ReadSettingNumber(BookKey, SettingFlags, 5), 192);
 }

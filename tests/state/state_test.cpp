@@ -89,19 +89,19 @@ TEST_F(AllocOrQuitTest, FailureTellsTheUserSavesOnceAndQuits) {
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].text, u"There is not enough memory, aborting");
     EXPECT_EQ(ShownMessages()[0].caption, u"Error");
-    EXPECT_EQ(ShownMessages()[0].type, MB_ICONHAND | MB_OK);
+    EXPECT_EQ(ShownMessages()[0].type, MB_ICONHAND | MB_OK | MB_TASKMODAL);
     EXPECT_TRUE(QuitPosted());
     EXPECT_EQ(StoredDword(SettingFlags), 0x40u);
     EXPECT_EQ(StoredDword(SettingLesson), 2u);
     EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({2, 0}));
     EXPECT_EQ(appState.bookmarks, nullptr) << "released, and appState says so";
 
-    // A second failure tells the user again but saves nothing more.
+    // A second failure tells the user nothing more and saves nothing more:
+    // the program is ending already.
     appState.flags = 0x80;
     platform::FailAllocation(1, false);
     EXPECT_EQ(AllocOrQuit(64), nullptr);
-    EXPECT_EQ(ShownMessages().size(), 2u);
-    EXPECT_TRUE(QuitPosted());
+    EXPECT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(StoredDword(SettingFlags), 0x40u);
 }
 

@@ -30,6 +30,7 @@ class MemoryTest : public ViewTest {
         SetExhaustionHook(nullptr);
         appState.view = nullptr;
         appState.settingsStage = SettingsNotLoaded;
+        appState.heapExhausted = FALSE;
         if (view != nullptr) {
             ViewTest::TearDown();
         } else {
@@ -41,6 +42,7 @@ class MemoryTest : public ViewTest {
     void Rearm(bool programView) {
         platform::FailAllocation(0, false);
         appState.settingsStage = SettingsNotLoaded;
+        appState.heapExhausted = FALSE;
         appState.view = nullptr;
         if (view != nullptr) {
             Close();

@@ -191,6 +191,49 @@ TEST_F(ChoicesTest, AutomaticRadioButtonsCheckOneOfTheirGroup) {
     EXPECT_EQ(HIWORD(clicks[0].wParam), BN_CLICKED);
 }
 
+// A column of a control's client area on the screen.
+std::vector<std::uint32_t> ClientColumn(HWND control, int x) {
+    RECT client{};
+    GetClientRect(control, &client);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < client.bottom; ++y) {
+        POINT p{x, y};
+        ClientToScreen(control, &p);
+        pixels.push_back(usertest::PixelAt(p.x, p.y));
+    }
+    return pixels;
+}
+
+// Tab comes to a group of radio buttons at the checked one, which marks its
+// focus with a dotted outline round its text (the column just left of the
+// text, beside the round mark).
+TEST_F(ChoicesTest, TabComesToTheCheckedRadioButtonWhichMarksItsFocus) {
+    constexpr int BesideTheText = 14; // the mark's 11 pixels and 3 of its gap
+    int reached = 0;
+    std::vector<std::uint32_t> focused, unfocused;
+    Run(Choices, {[&] {
+                      CheckRadioButton(FrontDialog(), 1003, 1005, 1003);
+                      SetFocus(GetDlgItem(FrontDialog(), 1025));
+                      Key(VK_TAB); // round to the group's tab stop, 1004
+                  },
+                  [&] {
+                      reached = GetDlgCtrlID(GetFocus());
+                      focused = ClientColumn(GetDlgItem(FrontDialog(), 1003), BesideTheText);
+                      unfocused = ClientColumn(GetDlgItem(FrontDialog(), 1005), BesideTheText);
+                      Key(VK_ESCAPE);
+                  }});
+    EXPECT_EQ(reached, 1003);
+    int dots = 0;
+    for (std::size_t y = 0; y < focused.size(); ++y) {
+        if (focused[y] == 0) {
+            ++dots;
+            EXPECT_TRUE(y == 0 || focused[y - 1] != 0) << "dotted, not a line: " << y;
+        }
+    }
+    EXPECT_GE(dots, 3);
+    EXPECT_EQ(unfocused, std::vector<std::uint32_t>(unfocused.size(), 0xFFFFFF));
+}
+
 TEST_F(ChoicesTest, AnOwnerDrawnButtonIsDrawnByItsParent) {
     static std::vector<DRAWITEMSTRUCT> items;
     items.clear();
@@ -388,6 +431,45 @@ TEST_F(ListTest, AListNotMadeForIntegralHeightIsWholeRowsTallAndFocusIsNotified)
     EXPECT_EQ(unsorted.bottom, 78) << "91 pixels less the border, down to 6 rows of 13";
     EXPECT_EQ(sorted.bottom, 79) << "81 less the border, as given";
     EXPECT_TRUE(notified);
+}
+
+// The pixels down the left edge of a list's row, from its top (the text
+// margin keeps the letters' ink off that column).
+std::vector<std::uint32_t> RowLeftEdge(HWND list, int row, int count) {
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    POINT p{r.left, r.top};
+    ClientToScreen(list, &p);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < count; ++y)
+        pixels.push_back(usertest::PixelAt(p.x, p.y + y));
+    return pixels;
+}
+
+// The focused list marks its selected row (or, without one, its top row)
+// with a dotted outline in the colour of the row's text; a list without
+// the focus has none.
+TEST_F(ListTest, TheFocusedListMarksItsRowWithADottedOutline) {
+    constexpr std::uint32_t Navy = 0x000080, White = 0xFFFFFF;
+    std::vector<std::uint32_t> focused, unfocused, noSelection;
+    Run(Lists, {[&] {
+                    Add(1001, {u"Arial", u"David", u"Frank"});
+                    Add(1006, {u"10", u"11"});
+                    SendMessageW(Item(1001), LB_SETCURSEL, 1, 0);
+                    SetFocus(Item(1001));
+                },
+                [&] {
+                    focused = RowLeftEdge(Item(1001), 1, 6);
+                    SetFocus(Item(1006));
+                },
+                [&] {
+                    unfocused = RowLeftEdge(Item(1001), 1, 6);
+                    noSelection = RowLeftEdge(Item(1006), 0, 6);
+                    Key(VK_ESCAPE);
+                }});
+    EXPECT_EQ(focused, (std::vector<std::uint32_t>{White, Navy, White, Navy, White, Navy}));
+    EXPECT_EQ(unfocused, std::vector<std::uint32_t>(6, Navy));
+    EXPECT_EQ(noSelection, (std::vector<std::uint32_t>{0, White, 0, White, 0, White}));
 }
 
 TEST_F(ListTest, TheSampleBoxWrapsRightAlignedAndRefusesTyping) {

@@ -219,4 +219,59 @@ TEST_F(ModalTest, RunModalLoopEndsWhenItsFlagIsSet) {
     EXPECT_EQ(platform::ModalDepth(), 0);
 }
 
+// A program-modal box (the out-of-memory message): while it is up no other
+// window runs anything. A message posted to the main window before it, a
+// close request for the main window, a tap on it and its due timer all wait
+// (the window is neither closed nor tapped meanwhile); a close request of
+// the person goes to the box and answers it. Afterwards the queued messages
+// run.
+struct SoleSeen {
+    int turns = 0;
+    bool boxUp = false;
+    bool mainAlive = false;
+    std::size_t posted = 99;
+    std::size_t taps = 99;
+    std::size_t timers = 99;
+};
+SoleSeen sole;
+HWND soleMain;
+
+bool CloseWhenIdle() {
+    if (sole.turns++ == 0) {
+        PostMessageW(soleMain, WM_CLOSE, 0, 0);
+        platform::InputTap(120, 40); // above the box, on the main window
+        platform::AdvanceClock(100);
+        return true;
+    }
+    sole.boxUp = platform::ProgramModalBoxUp();
+    sole.mainAlive = IsWindow(soleMain) != FALSE;
+    sole.posted = Of(WM_USER + 7, soleMain).size();
+    sole.taps = Of(WM_LBUTTONDOWN, soleMain).size();
+    sole.timers = Of(WM_TIMER, soleMain).size();
+    platform::RequestClose(nullptr); // the window in front: the box
+    return true;
+}
+
+TEST_F(ModalTest, AProgramModalBoxRunsNothingElseUntilItIsAnswered) {
+    sole = SoleSeen{};
+    soleMain = main_;
+    SetTimer(main_, 1, 50, nullptr);
+    PostMessageW(main_, WM_USER + 7, 0, 0);
+    platform::SetInputSource(CloseWhenIdle);
+    EXPECT_EQ(MessageBoxW(nullptr, u"There is not enough memory, aborting", u"Error",
+                          MB_ICONHAND | MB_OK | MB_TASKMODAL),
+              IDOK);
+    platform::SetInputSource(nullptr);
+    EXPECT_TRUE(sole.boxUp);
+    EXPECT_TRUE(sole.mainAlive);
+    EXPECT_EQ(sole.posted, 0u);
+    EXPECT_EQ(sole.taps, 0u) << "the tap is not given to the main window";
+    EXPECT_EQ(sole.timers, 0u);
+    EXPECT_FALSE(platform::ProgramModalBoxUp());
+    // What waited runs now, in order: the posted message, then the close.
+    Pump();
+    EXPECT_EQ(Of(WM_USER + 7, soleMain).size(), 1u);
+    EXPECT_FALSE(IsWindow(soleMain));
+}
+
 } // namespace

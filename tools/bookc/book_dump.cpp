@@ -83,10 +83,10 @@ std::string StyleWords(std::uint8_t style, bool rule) {
 }
 
 std::string RuleWidth(std::uint8_t width) {
-    if (width <= 160) {
+    if (width <= RulePixelLimit) {
         return std::to_string(width);
     }
-    return std::to_string((width - 160) * 2) + "%";
+    return std::to_string((width - RulePixelLimit) * 2) + "%";
 }
 
 std::vector<std::uint8_t> ReadingOrder(const std::uint8_t* codes, std::size_t n, bool rtl) {
@@ -131,11 +131,11 @@ bool DumpArticle(const std::vector<std::uint8_t>& text, std::string* markup, std
             } else {
                 directive = ".p" + StyleWords(style, false);
             }
-            if ((second & 0x3F) != 0) {
-                directive += " indent=" + std::to_string(second & 0x3F);
+            if (IndentOfByte(second) != 0) {
+                directive += " indent=" + std::to_string(IndentOfByte(second));
             }
-            if ((second >> 6) != 0) {
-                directive += " hang=" + std::to_string(second >> 6);
+            if (HangClassOfByte(second) != 0) {
+                directive += " hang=" + std::to_string(HangClassOfByte(second));
             }
         }
         out += "\n" + directive + "\n";

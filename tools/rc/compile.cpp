@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace rc {
 
@@ -26,6 +27,10 @@ constexpr std::uint16_t RtString = 6;
 constexpr std::uint16_t RtAccelerator = 9;
 constexpr std::uint16_t RtRcdata = 10;
 constexpr std::uint16_t RtGroupIcon = 14;
+// The same bitmap drawn at two and three times the resolution, from
+// NAME@2x.bmp and NAME@3x.bmp beside NAME.bmp.
+constexpr std::uint16_t RtBitmap2x = 0x7F02;
+constexpr std::uint16_t RtBitmap3x = 0x7F03;
 
 constexpr std::uint32_t WsChildVisible = 0x50000000;
 constexpr std::uint32_t WsCaption = 0x00C00000;
@@ -339,22 +344,49 @@ class Compiler {
         }
         return out;
     }
-    std::vector<std::uint8_t> ReadData(const Token& t) {
-        std::string path = Expanded(t);
+    // A file name of the script: ${NAME} expanded, relative to the script's
+    // folder unless absolute.
+    std::string PathOf(const Token& t, const std::string& name) {
+        Token named = t;
+        named.text = name;
+        std::string path = Expanded(named);
         if (path.empty() || path[0] != '/') {
             const std::size_t slash = t.file.rfind('/');
             path = (slash == std::string::npos ? std::string(".") : t.file.substr(0, slash)) + "/" +
                    path;
+        }
+        return path;
+    }
+    static std::vector<std::uint8_t> Contents(std::ifstream& in) {
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string bytes = all.str();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    std::vector<std::uint8_t> ReadData(const Token& t) {
+        const std::string path = PathOf(t, t.text);
+        inputs_.push_back(path);
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            FailAt(t, "cannot read " + path + ": " + std::strerror(errno));
+        }
+        return Contents(in);
+    }
+    // A file that may be missing: false when there is none. One that is
+    // there and cannot be read is a fault.
+    bool ReadDataIfPresent(const Token& t, const std::string& name,
+                           std::vector<std::uint8_t>& data) {
+        const std::string path = PathOf(t, name);
+        if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+            return false;
         }
         inputs_.push_back(path);
         std::ifstream in(path, std::ios::binary);
         if (!in) {
             FailAt(t, "cannot read " + path + ": " + std::strerror(errno));
         }
-        std::stringstream all;
-        all << in.rdbuf();
-        const std::string bytes = all.str();
-        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        data = Contents(in);
+        return true;
     }
 
     void Add(const Token& at, std::uint16_t type, std::uint16_t id,
@@ -453,13 +485,40 @@ class Compiler {
 
     void Bitmap(const Token& at, std::uint16_t id) {
         const Token& file = StringToken("a .bmp file name");
-        std::vector<std::uint8_t> data = ReadData(file);
-        if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M') {
-            FailAt(file, "\"" + file.text + "\" is not a BMP file");
+        Add(at, RtBitmap, id, WithoutFileHeader(file, file.text, ReadData(file)));
+        // The finer drawings beside it, when there are any.
+        const struct {
+            const char* suffix;
+            std::uint16_t type;
+        } finer[] = {{"@2x", RtBitmap2x}, {"@3x", RtBitmap3x}};
+        for (const auto& art : finer) {
+            const std::string name = ScaledName(file.text, art.suffix);
+            std::vector<std::uint8_t> data;
+            if (ReadDataIfPresent(file, name, data)) {
+                Add(at, art.type, id, WithoutFileHeader(file, name, std::move(data)));
+            }
         }
-        // The resource is the bitmap without its 14-byte file header.
+    }
+
+    // The resource is the bitmap without its 14-byte file header.
+    static std::vector<std::uint8_t> WithoutFileHeader(const Token& at, const std::string& name,
+                                                       std::vector<std::uint8_t> data) {
+        if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M') {
+            FailAt(at, "\"" + name + "\" is not a BMP file");
+        }
         data.erase(data.begin(), data.begin() + 14);
-        Add(at, RtBitmap, id, std::move(data));
+        return data;
+    }
+
+    // "art/keys.bmp" with "@2x" is "art/keys@2x.bmp"; a name without the
+    // extension gets the suffix at its end.
+    static std::string ScaledName(const std::string& name, const char* suffix) {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+            return name + suffix;
+        }
+        return name.substr(0, dot) + suffix + name.substr(dot);
     }
 
     static std::uint32_t Le(const std::vector<std::uint8_t>& d, std::size_t at, int bytes) {

@@ -5,13 +5,15 @@
 // parent.
 #include "platform/user/controls/control.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace user {
 namespace {
 
-constexpr int MarkSize = 11; // the box or circle of check and radio buttons
-constexpr int MarkGap = 4;   // between it and the text
+constexpr int MarkSize = 11;  // the box or circle of check and radio buttons
+constexpr int MarkGap = 4;    // between it and the text
+constexpr int FocusInset = 3; // the focus mark of a push button, inside its frame
 constexpr COLORREF FaceColour = 0x00C0C0C0;
 constexpr COLORREF PushedFaceColour = 0x00808080;
 
@@ -163,6 +165,27 @@ void DrawOwner(HWND window, HDC dc, const RECT& client, const ButtonData* data) 
         Send(w->parent, WM_DRAWITEM, w->controlId, reinterpret_cast<LPARAM>(&item));
 }
 
+// The focused button marks itself with a dotted outline: round its text
+// beside a check or radio mark, inside the face of a push button.
+void MarkFocus(HDC dc, const std::u16string& title, UINT type, const RECT& client, RECT text,
+               UINT format) {
+    RECT mark;
+    if (IsPush(type)) {
+        mark = RECT{client.left + FocusInset, client.top + FocusInset, client.right - FocusInset,
+                    client.bottom - FocusInset};
+    } else {
+        RECT measured = text;
+        DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &measured,
+                  format | DT_CALCRECT);
+        const int height = measured.bottom - measured.top;
+        const int top = text.top + (text.bottom - text.top - height) / 2;
+        mark = RECT{text.left - 1, top, std::min(measured.right + 1, client.right),
+                    std::min(top + height, client.bottom)};
+    }
+    SetTextColor(dc, TextColour);
+    DrawFocusRect(dc, &mark);
+}
+
 void Paint(HWND window, ButtonData* data) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -189,6 +212,8 @@ void Paint(HWND window, ButtonData* data) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, (w->style & WS_DISABLED) ? GreyTextColour : TextColour);
         DrawTextW(dc, w->title.c_str(), static_cast<int>(w->title.size()), &text, format);
+        if (data->focused)
+            MarkFocus(dc, w->title, type, client, text, format);
     }
     SelectObject(dc, old);
     EndPaint(window, &paint);

@@ -277,6 +277,19 @@ LRESULT OnListMessage(HWND window, ListData* d, UINT message, WPARAM wParam, LPA
     }
 }
 
+// The focused list marks its selected row (the top row without one) with
+// a dotted outline, in the colour of that row's text.
+void MarkFocus(HDC dc, const ListData* d, const RECT& client) {
+    const int row = d->selected >= 0 ? d->selected : d->top;
+    const int height = RowHeight(d);
+    const int y = (row - d->top) * height;
+    if (row < d->top || y >= client.bottom)
+        return;
+    SetTextColor(dc, row == d->selected ? HighlightTextColour : TextColour);
+    const RECT line{0, y, client.right, y + height};
+    DrawFocusRect(dc, &line);
+}
+
 void Paint(HWND window, ListData* d) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -302,6 +315,8 @@ void Paint(HWND window, ListData* d) {
         ExtTextOutW(dc, TextMargin, y, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()),
                     nullptr);
     }
+    if (d->focused)
+        MarkFocus(dc, d, client);
     SelectObject(dc, old);
     EndPaint(window, &paint);
 }

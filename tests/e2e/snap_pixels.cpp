@@ -1,10 +1,11 @@
-#include "tests/e2e/snap_png.h"
+// Reading a snap back with libpng's simplified interface.
+#include "tests/e2e/snap_pixels.h"
 
 #include <png.h>
 
 namespace e2e {
 
-std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+std::vector<std::uint32_t> ReadPng(const std::string& path, int* width) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     std::vector<std::uint32_t> pixels;
@@ -20,9 +21,6 @@ std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* hei
         p &= 0x00FFFFFFu;
     }
     *width = static_cast<int>(image.width);
-    if (height != nullptr) {
-        *height = static_cast<int>(image.height);
-    }
     return pixels;
 }
 

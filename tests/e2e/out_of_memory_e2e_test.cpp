@@ -1,0 +1,173 @@
+// Running out of memory anywhere in the session of each dialog: every heap
+// allocation of the session is made to fail in turn, once and from then on.
+// Each run ends with exit code 0 and no sanitizer report; the message is
+// shown at most once, and when it was shown the settings were saved once:
+// written when the load had finished, and never written again after the
+// release (a second save would store an empty bookmark list).
+#include "tests/e2e/reader_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using e2e::BookKey;
+using e2e::ReaderFolder;
+using e2e::ReaderRun;
+using e2e::RunningReader;
+
+// A chosen face and two bookmarks (articles 2 and 3).
+constexpr const char* StoredRegistry = "Windows Registry Editor Version 5.00\n\n"
+                                       "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+                                       "\"FontName\"=\"David CLM\"\n"
+                                       "\"Bookmarks\"=hex:02,00,03,00,00,00\n";
+const std::vector<BYTE> StoredBookmarks = {2, 0, 3, 0, 0, 0};
+
+constexpr const char* Message =
+    "\"text\":\"There is not enough memory, aborting\",\"buttons\":\"ok\",\"icon\":\"hand\"}";
+
+// One dialog's session and a bound on the allocations it asks for (the
+// sweep covers 1 to the bound; a test below checks the session stays under).
+struct Session {
+    const char* name;
+    const char* script;
+    int bound;
+};
+
+const Session Sessions[] = {
+    // A word that is found, Search Again, then one that is not ("Not Found!").
+    {"search",
+     "command 116\ntype \xD7\xA0\xD7\xA2\xD7\xA9\xD7\x94\nkey RETURN\ncommand 117\n"
+     "command 116\ntype \xD7\xA5\xD7\xA5\xD7\xA5\nkey RETURN\nkey ESCAPE\n",
+     80},
+    // The Bookmarks section closed and the dialog closed; then an article
+    // chosen in it.
+    {"choose_section", "command 119\ntap 225 34\nclose\ncommand 119\ntap 190 50\n", 144},
+    {"copy_append", "command 40007\ncommand 40009\n", 112},
+    // Another face chosen and the book laid out in it.
+    {"choose_font", "command 40006\nkey DOWN\nkey RETURN\n", 80},
+    {"about", "command 40004\nclose\ncommand 129\n", 48},
+};
+
+// The allocations a run asked for, from its trace; -1 when not said.
+int AllocationsOf(const std::string& trace) {
+    const std::string needle = "{\"ev\":\"heap\",\"allocations\":";
+    const auto at = trace.rfind(needle);
+    return at == std::string::npos ? -1 : std::stoi(trace.substr(at + needle.size()));
+}
+
+bool SanitizerSpoke(const std::string& errors) {
+    return errors.find("Sanitizer") != std::string::npos ||
+           errors.find("runtime error") != std::string::npos;
+}
+
+void CheckRun(const Session& session, int n, bool fromThenOn) {
+    const std::string fail = std::to_string(n) + (fromThenOn ? "+" : "");
+    SCOPED_TRACE(std::string(session.name) + " --fail-alloc " + fail);
+    ReaderFolder folder;
+    folder.WriteRegistry(StoredRegistry);
+    const ReaderRun run = folder.Run(session.script, {"--fail-alloc", fail});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_FALSE(SanitizerSpoke(run.errors)) << run.errors;
+    const int shown = e2e::Occurrences(run.trace, Message);
+    ASSERT_LE(shown, 1);
+    std::vector<BYTE> bookmarks;
+    ASSERT_TRUE(folder.ReadBytes(BookKey, u"Bookmarks", &bookmarks));
+    EXPECT_EQ(bookmarks, StoredBookmarks);
+    // Once the book was drawn the settings had been loaded: the save wrote
+    // them ("Flags" is written at every save).
+    const auto drawn = run.trace.find("\"ev\":\"text\"");
+    if (shown == 1 && drawn < run.trace.find(Message)) {
+        EXPECT_TRUE(folder.HasValue(BookKey, u"Flags"));
+    }
+}
+
+struct Slice {
+    int session;
+    int first; // the allocations first .. first + SliceLength - 1
+};
+
+constexpr int SliceLength = 16;
+
+class DialogOutOfMemory : public testing::TestWithParam<Slice> {};
+
+TEST_P(DialogOutOfMemory, EndsTheReaderCleanlyWithItsSettingsSavedOnce) {
+    const Session& session = Sessions[GetParam().session];
+    for (int n = GetParam().first; n < GetParam().first + SliceLength; ++n) {
+        CheckRun(session, n, false);
+        CheckRun(session, n, true);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+std::vector<Slice> Slices() {
+    std::vector<Slice> all;
+    for (int s = 0; s < static_cast<int>(std::size(Sessions)); ++s) {
+        for (int first = 1; first <= Sessions[s].bound; first += SliceLength) {
+            all.push_back({s, first});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAllocation, DialogOutOfMemory, testing::ValuesIn(Slices()),
+                         [](const testing::TestParamInfo<Slice>& info) {
+                             return std::string(Sessions[info.param.session].name) + "_from_" +
+                                    std::to_string(info.param.first);
+                         });
+
+// The sweep reaches the last allocation of every session.
+TEST(DialogOutOfMemorySweep, CoversEveryAllocationOfEachSession) {
+    for (const Session& session : Sessions) {
+        SCOPED_TRACE(session.name);
+        ReaderFolder folder;
+        folder.WriteRegistry(StoredRegistry);
+        const ReaderRun run = folder.Run(session.script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const int asked = AllocationsOf(run.trace);
+        EXPECT_GT(asked, 0);
+        EXPECT_LT(asked, session.bound);
+    }
+}
+
+// Another copy's requests while the message is up wait for it: a command
+// is refused (nothing may run now), and the close message is held until
+// the message has been answered; the reader then ends on its own, with its
+// settings saved once, and the sender is told it is done.
+TEST(OutOfMemoryMessage, RequestsOfAnotherCopyWaitForIt) {
+    ReaderFolder folder;
+    folder.WriteRegistry(StoredRegistry);
+    // The 39th allocation falls in the layout of the Choose Section tree.
+    RunningReader reader(folder, {"--fail-alloc", "39"});
+    reader.Send("command 119\n");
+    ASSERT_TRUE(e2e::TraceShows(folder, Message));
+    std::string errors;
+    EXPECT_EQ(e2e::SendToReader(folder, "--command", "122", &errors), 3) << errors;
+
+    std::atomic<int> closeStatus = -2;
+    std::thread closer([&] {
+        std::string closeErrors;
+        closeStatus = e2e::SendToReader(folder, "--send", "1023", &closeErrors);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(closeStatus, -2) << "the close ran under the message";
+    reader.Send("close\n"); // the person answers the message
+    closer.join();
+    EXPECT_EQ(closeStatus, 0);
+    EXPECT_EQ(reader.Finish(30), 0);
+    const std::string trace = e2e::ReadFile(folder.Path("trace.jsonl"));
+    EXPECT_EQ(e2e::Occurrences(trace, Message), 1);
+    std::vector<BYTE> bookmarks;
+    ASSERT_TRUE(folder.ReadBytes(BookKey, u"Bookmarks", &bookmarks));
+    EXPECT_EQ(bookmarks, StoredBookmarks);
+    EXPECT_TRUE(folder.HasValue(BookKey, u"Flags"));
+}
+
+} // namespace
