@@ -78,6 +78,15 @@ struct Canvas {
     }
 };
 
+// A font of the face by name at a height (LOGFONTW's lfHeight).
+inline HFONT FontOf(const char16_t* face, int height, int weight = FW_NORMAL) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+}
+
 inline HFONT TestFont(int height, int weight = FW_NORMAL) {
     LOGFONTW lf{};
     lf.lfHeight = height;

@@ -276,11 +276,7 @@ class Reference {
     // glyph where it is. The platform then centres a point drawn alone in
     // its own cell, as the reader asks, not where the face would put it.
     bool LeavesAlone(const std::u16string& units) const {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()),
-                            static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font_, buffer, nullptr, 0);
+        hb_buffer_t* buffer = Shaped(units);
         unsigned n = 0;
         hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
@@ -308,11 +304,7 @@ class Reference {
 
     // The units in logical order, the run's left edge at the cell's left.
     Run Shape(const std::u16string& units) const {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()),
-                            static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font_, buffer, nullptr, 0);
+        hb_buffer_t* buffer = Shaped(units);
         unsigned n = 0;
         hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
@@ -341,6 +333,16 @@ class Reference {
 
   private:
     static long WholePixels(long v) { return ((v + 32) >> 6) * 64; }
+
+    // HarfBuzz's shaping of the units, in a buffer the caller destroys.
+    hb_buffer_t* Shaped(const std::u16string& units) const {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()),
+                            static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font_, buffer, nullptr, 0);
+        return buffer;
+    }
 
     // One glyph with its origin at (x, y), whole pixels in 1/64, y down, on
     // a canvas of width x height pixels.

@@ -29,14 +29,6 @@ int Edge(int v, int quarters) {
     return (v * quarters + 2) / 4;
 }
 
-HFONT Face(const char16_t* name, int height) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = FW_NORMAL;
-    std::u16string(name).copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
-
 TEST(Scale, ASurfaceHoldsItsLogicalSizeTimesTheScale) {
     struct Case {
         int quarters, width, height;
@@ -140,7 +132,7 @@ TEST(Scale, MeasuringIsTheSameAtEveryScale) {
     const std::u16string word = u"\x05E9\x05C1\x05B8\x05DC\x05D5\x05B9\x05DD \x05E2\x05D5\x05B9"
                                 u"\x05DC\x05B8\x05DD Ab";
     for (const char16_t* name : {LUMAVEL_TEST_FACE, u"David CLM"}) {
-        HFONT font = Face(name, 18);
+        HFONT font = gdi_test::FontOf(name, 18);
         std::vector<std::vector<int>> extents;
         std::vector<LONG> heights;
         for (int q : {4, 5, 8, 10, 16}) {
@@ -176,7 +168,7 @@ std::vector<std::string> TraceOf(int quarters) {
     platform::Surface* surface = platform::CreateSurface(120, 40, quarters);
     platform::PlaceSurfaceOnScreen(surface, 10, 26, true);
     HDC dc = platform::CreateSurfaceDC(surface, 3, 2, nullptr);
-    HFONT font = Face(u"David CLM", 16);
+    HFONT font = gdi_test::FontOf(u"David CLM", 16);
     SelectObject(dc, font);
     RECT r{0, 0, 100, 20};
     DrawTextW(dc, u"\x05D0\x05B8\x05D1", 3, &r, DT_CENTER | DT_SINGLELINE);
@@ -230,7 +222,7 @@ Blocks BlocksOf(const Canvas& c) {
 TEST(Scale, TextAtTwiceTheScaleIsDrawnAtTwiceTheSizeNotEnlarged) {
     const std::u16string word = u"\x05D1\x05B0\x05BC\x05E8\x05B5\x05D0\x05E9\x05B4\x05C1\x05D9"
                                 u"\x05EA";
-    HFONT font = Face(u"David CLM", 20);
+    HFONT font = gdi_test::FontOf(u"David CLM", 20);
     auto draw = [&](Canvas& c) {
         SelectObject(c.dc, font);
         SetBkMode(c.dc, TRANSPARENT);

@@ -3,6 +3,7 @@
 // own, because it replaces operator new to count.
 #include "platform/gdi/gdi.h"
 
+#include "tests/gdi/canvas.h"
 #include "tests/support/count_new.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 using count_new::allocations;
 
 namespace {
-
-HFONT Font(const char16_t* face, int height) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = FW_NORMAL;
-    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
 
 // Glyph by glyph into cells, as the reader does: each letter into a cell to
 // the left of the one before, its points over the same cell (where the face
@@ -64,7 +57,7 @@ TEST(SteadyDrawing, AllocatesNothingOnceGlyphsAreCached) {
         platform::Surface* surface = platform::CreateSurface(240, 320, quarters);
         HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
         for (const char16_t* face : {u"David CLM", u"DejaVu Sans", LUMAVEL_TEST_FACE}) {
-            HFONT font = Font(face, 18);
+            HFONT font = gdi_test::FontOf(face, 18);
             HGDIOBJ old = SelectObject(dc, font);
             long first = allocations;
             PaintOnce(dc, run);            // fills the cache
