@@ -58,7 +58,7 @@ counts_begin() {
 callgrind_count() {
     n=""
     operation=$1
-    shift
+    shift # the arguments that follow, in plain sh (the scripts that source this are sh)
     valgrind --tool=callgrind --callgrind-out-file="$out/$operation.out" --collect-atstart=no \
         "$program" --once="$operation" "$@" >"$out/$operation.log" 2>&1
     n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$operation.log" | tail -n 1)

@@ -19,9 +19,6 @@ namespace {
 // far beyond any screen, well inside the platform's coordinates.
 constexpr long long LargestFontHeight = 0x7FFF;
 
-constexpr COLORREF BlueText = 0x00FF0000;
-constexpr COLORREF BlackText = 0x00000000;
-
 // The one character a code is measured by in the width table.
 WCHAR WidthCharacter(int c, DisplayMode mode) {
     if (c > LastTableCode) {
@@ -103,7 +100,8 @@ HFONT SelectStyleFont(TextView* view, WORD style) {
     }
     if (style & StyleFontColourBits) {
         constexpr BYTE LargeBold = StyleLarge | StyleBold;
-        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? BlueText : BlackText);
+        const ReadingColours& colours = ViewColours(view);
+        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? colours.heading : colours.text);
     }
     // A font that could not be made (no entry, or the platform refused it)
     // is replaced by one that exists; see FallbackFont.

@@ -47,6 +47,14 @@ void SetDeviceScale(int quarters) {
     gdi::ResizeSurface(*screen, Profile().screenWidth, Profile().screenHeight, 0xFFFFFFu);
 }
 
+void SetDeviceDesktop(bool desktop) {
+    Profile().desktop = desktop;
+}
+
+int WorkAreaTop(const DeviceProfile& device) {
+    return device.desktop ? 0 : std::min(device.taskBarHeight, device.screenHeight);
+}
+
 Surface* CreateSurface(int width, int height, int quarters) {
     if (width < 0 || height < 0 || !ValidScale(quarters))
         return nullptr;

@@ -466,6 +466,8 @@ FreeTypeFont* MakeFont(FT_Face face, const LOGFONTW& lf, int quarters) {
     font->face = face;
     font->logical = lf;
     font->quarters = quarters;
+    if (face->family_name)
+        platform::AppendUtf16Replacing(face->family_name, font->family);
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));

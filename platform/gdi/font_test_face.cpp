@@ -67,6 +67,7 @@ TestFace* MakeTestFace(const LOGFONTW& lf, int quarters) {
     face->ascent = h * 3 / 4;
     face->quarters = quarters;
     face->logical = lf;
+    face->family = LUMAVEL_TEST_FACE;
     bool bold = lf.lfWeight >= 600;
     TEXTMETRICW& tm = face->metrics;
     tm.tmHeight = face->Scaled(h);

@@ -87,6 +87,7 @@ constexpr OptionRule Rules[] = {
     {"--help", ""},
     {"--version", ""},
     {"--headless", ""},
+    {"--desktop", ""},
     {"--script", "a file or -"},
     {"--screen", "WxH, each 64 to 4096"},
     {"--zoom", "1 to 4 in steps of 0.25"},
@@ -204,6 +205,7 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             }
             (name == "--help"      ? options.help
              : name == "--version" ? options.version
+             : name == "--desktop" ? options.desktop
                                    : options.headless) = true;
             continue;
         }
@@ -235,7 +237,9 @@ const char* HostOptionsHelp() {
     return "usage: lumavel [options]\n"
            "  --headless              no display; input from --script\n"
            "  --script FILE|-         scripted input (- reads standard input)\n"
-           "  --screen WxH            device screen size (default 240x320)\n"
+           "  --screen WxH            device screen size (default 240x320), with its task bar\n"
+           "  --desktop               the screen as the desktop window shows it (no task bar),\n"
+           "                          headless too; the default in a window without --screen\n"
            "  --zoom N                window pixels per device pixel, 1 to 4 in steps of\n"
            "                          0.25 (a window follows the display's dpi; headless 1)\n"
            "  --registry FILE         the registry file\n"

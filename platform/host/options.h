@@ -17,7 +17,8 @@ struct HostOptions {
     std::string script; // empty: none; "-": standard input
     int screenWidth = 240;
     int screenHeight = 320;
-    bool screenGiven = false;
+    bool screenGiven = false; // --screen: the handheld's screen, with its task bar
+    bool desktop = false;     // --desktop: the screen as a desktop window's, even headless
     // Window pixels per logical pixel in quarters (4 to 16); 0 when not
     // given: the host chooses (1 headless; a window follows the display).
     int zoomQuarters = 0;

@@ -25,13 +25,13 @@ supp="$(dirname "$0")/../host/lsan.supp"
 registry_at() { # row file
   printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"LastPosition"=dword:%08x\n"Lesson"=dword:00000001\n"FontName"="David CLM"\n' "$1" >"$2"
 }
-top_glyphs() { # trace: the first glyphs drawn at the top of the text area
-  awk -F'"s":"' '/"ev":"text"/ && /"y":26,/ { split($2, a, "\",\""); print a[1]; if (++n == 8) exit }' "$1" | tr '\n' '|'
+top_glyphs() { # trace: the first glyphs drawn at the top of the text area (the gutter's)
+  awk -F'"s":"' '/"ev":"text"/ && /"y":6,/ { split($2, a, "\",\""); print a[1]; if (++n == 8) exit }' "$1" | tr '\n' '|'
 }
 find_window() {
   window=""
   for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Lumavel' 2>/dev/null | tail -1) && [ -n "$window" ] && return 0
+    window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | tail -1) && [ -n "$window" ] && return 0
     sleep 0.05
   done
   return 1
@@ -42,6 +42,18 @@ geometry_is() { # WxH: waits until the window has that size
     sleep 0.05
   done
   return 1
+}
+# A screenshot of the window once it has settled: the same twice in a row
+# (on a busy machine the reader may take a moment over a new zoom).
+shot() { # file
+  xwd -silent -id "$window" | convert xwd:- "$1"
+  for _ in $(seq 25); do
+    sleep 0.2
+    xwd -silent -id "$window" | convert xwd:- "$work/settling.png"
+    [ "$(compare -metric AE "$1" "$work/settling.png" null: 2>&1 || true)" = "0" ] && return 0
+    mv "$work/settling.png" "$1"
+  done
+  return 0
 }
 close_reader() {
   xdotool key --window "$window" ctrl+q 2>/dev/null || true
@@ -55,14 +67,15 @@ saved_row() {
   [ -n "$row" ] || fail "no LastPosition saved"
   echo $((16#$row))
 }
-# The screenshot against the headless frame of the device screen WxH at the
-# zoom, from the row the reader saved: the frame's pixels lie in the
-# window's top left corner.
+# The screenshot against the headless frame of the desktop's device screen
+# WxH at the zoom, from the row the reader saved: the frame's pixels lie in
+# the window's top left corner.
 same_as_headless() { # zoom WxH shot
   registry_at "$(saved_row)" "$work/h.reg"
   printf 'snap %s\n' "$work/headless.png" >"$work/snap.txt"
-  "$program" --headless --zoom "$1" --screen "$2" --script "$work/snap.txt" --registry "$work/h.reg" \
-    --trace "$work/after.jsonl" 2>/dev/null || fail "headless run at zoom $1 failed"
+  "$program" --headless --desktop --zoom "$1" --screen "$2" --script "$work/snap.txt" \
+    --registry "$work/h.reg" --trace "$work/after.jsonl" 2>/dev/null \
+    || fail "headless run at zoom $1 failed"
   local size
   size=$(identify -format '%wx%h' "$work/headless.png")
   convert "$3" -crop "$size+0+0" +repage "$work/crop.png"
@@ -71,16 +84,16 @@ same_as_headless() { # zoom WxH shot
   [ "$differing" = "0" ] || fail "zoom $1: the window differs from the $2 frame in $differing pixels"
 }
 
-# The reader on row 14 of the first article, with the display's default
+# The reader on row 15 of the first article, with the display's default
 # zoom: Xvfb says 100 dpi, so 2.
-registry_at 14 "$work/r.reg"
+registry_at 15 "$work/r.reg"
 : >"$work/none.txt"
-"$program" --headless --script "$work/none.txt" --registry "$work/r.reg" --trace "$work/before.jsonl" \
-  2>/dev/null || fail "headless run at 240 x 320 failed"
-registry_at 14 "$work/r.reg"
+"$program" --headless --desktop --script "$work/none.txt" --registry "$work/r.reg" \
+  --trace "$work/before.jsonl" 2>/dev/null || fail "headless run at 240 x 320 failed"
+registry_at 15 "$work/r.reg"
 "$program" --registry "$work/r.reg" 2>"$work/err.txt" &
 app=$!
-find_window || fail "no window titled Lumavel"
+find_window || fail "no window of the reader"
 geometry_is 480x640 || fail "the default zoom at 100 dpi is not 2"
 sleep 0.5
 
@@ -89,13 +102,13 @@ sleep 0.5
 xdotool key --window "$window" ctrl+minus
 sleep 0.8
 geometry_is 480x640 || fail "the window changed size on Ctrl+minus"
-xwd -silent -id "$window" | convert xwd:- "$work/minus.png"
+shot "$work/minus.png"
 close_reader
 grep -q '^\[HKEY_CURRENT_USER\\Software\\LumavelHost\\Window\]' "$work/r.reg" \
   || fail "no window key saved: $(cat "$work/r.reg")"
 grep -q '^"Zoom"="1.75"' "$work/r.reg" || fail "zoom 1.75 not saved: $(cat "$work/r.reg")"
 same_as_headless 1.75 274x365 "$work/minus.png"
-[ "$(saved_row)" -ne 14 ] || fail "row 14 kept as a number, not the place in the article"
+[ "$(saved_row)" -ne 15 ] || fail "row 15 kept as a number, not the place in the article"
 before=$(top_glyphs "$work/before.jsonl")
 after=$(top_glyphs "$work/after.jsonl")
 [ -n "$before" ] && [ "$before" = "$after" ] || fail "top line '$before' became '$after' after zooming"
@@ -114,7 +127,7 @@ sleep 0.5
 xdotool key --window "$window" ctrl+plus ctrl+plus
 sleep 0.8
 geometry_is 560x760 || fail "the window changed size on Ctrl+plus"
-xwd -silent -id "$window" | convert xwd:- "$work/plus.png"
+shot "$work/plus.png"
 xdotool key --window "$window" ctrl+0
 sleep 0.3
 # (through the X test extension, with the pointer over the window: a
@@ -122,7 +135,7 @@ sleep 0.3
 xdotool mousemove --window "$window" 200 300 keydown ctrl click 4 keyup ctrl
 sleep 0.8
 geometry_is 560x760 || fail "the window changed size on Ctrl+wheel"
-xwd -silent -id "$window" | convert xwd:- "$work/wheel.png"
+shot "$work/wheel.png"
 # The menu bar at the bottom shows the zoom whatever the place: the same
 # after the wheel as after Ctrl+plus.
 convert "$work/plus.png" -crop 560x58+0+700 +repage "$work/plus-bar.png"
@@ -144,7 +157,7 @@ geometry_is 560x760 || fail "the window's size did not come back"
 position=$(xdotool getwindowgeometry "$window" | awk '/Position/ {print $2}')
 [ "$position" = "30,40" ] || fail "the window's place did not come back: $position"
 sleep 0.5
-xwd -silent -id "$window" | convert xwd:- "$work/again.png"
+shot "$work/again.png"
 close_reader
 same_as_headless 2.25 248x337 "$work/again.png"
 
