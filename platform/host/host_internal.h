@@ -2,6 +2,7 @@
 // the two hosts' input sources. Nothing outside platform/host includes this.
 #pragma once
 
+#include "platform/host/display_module.h"
 #include "platform/host/options.h"
 #include "platform/types.h"
 
@@ -90,19 +91,24 @@ SIZE FrameMinimum();
 // ---------------------------------------------------------------------------
 // The hosts.
 void StartHeadless(); // headless.cpp
-// What the command line asks of the window: a zoom in quarters (0: none,
-// the display's or the kept one), and whether --screen gave the device
-// screen (else a kept window size gives it).
-struct WindowAsked {
-    int zoom = 0;
-    bool screenGiven = false;
-};
-bool StartSdl(const WindowAsked& asked, std::string* error); // sdl_host.cpp; false: no display
-// Keeps the window's size, place and zoom for the next run (SDL only).
+
+// The display host, from its module (display_module.cpp; display_none.cpp
+// in a build without SDL). StartDisplay loads the module and opens the
+// display; false when there is none or the module cannot be loaded (error
+// says why, in a few words). WatchDisplayInput starts watching the peer
+// socket and a script on standard input once the socket is open (the
+// headless host polls them itself). KeepWindowForNextRun keeps the
+// window's size, place and zoom for the next run. All are no-ops without a
+// display.
+bool StartDisplay(const WindowAsked& asked, std::string* error);
+void WatchDisplayInput();
 void KeepWindowForNextRun();
-// Starts watching the peer socket and a script on standard input, once the
-// socket is open (SDL only: the headless host polls them itself).
-void WatchPeersAndScript();
+void StopDisplay();
+
+// The SDL host itself, inside the module (sdl_host.cpp).
+bool StartSdl(const WindowAsked& asked, std::string* error);
+void WatchSdlInput();
+void KeepSdlWindowForNextRun();
 void StopSdl();
 
 } // namespace host

@@ -672,7 +672,7 @@ bool StartSdl(const WindowAsked& asked, std::string* error) {
 }
 
 // The watcher starts once the peer socket is open (after StartSdl).
-void WatchPeersAndScript() {
+void WatchSdlInput() {
     if (sdl.window == nullptr) {
         return;
     }
@@ -680,7 +680,7 @@ void WatchPeersAndScript() {
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
 }
 
-void KeepWindowForNextRun() {
+void KeepSdlWindowForNextRun() {
     if (sdl.window == nullptr || !sdl.shown) {
         return; // a copy that only handed over to a running one
     }

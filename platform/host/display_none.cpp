@@ -4,12 +4,12 @@
 
 namespace host {
 
-bool StartSdl(const WindowAsked&, std::string* error) {
-    *error = "built without SDL";
+bool StartDisplay(const WindowAsked&, std::string* error) {
+    *error = "no display (built without SDL)";
     return false;
 }
+void WatchDisplayInput() {}
 void KeepWindowForNextRun() {}
-void WatchPeersAndScript() {}
-void StopSdl() {}
+void StopDisplay() {}
 
 } // namespace host
