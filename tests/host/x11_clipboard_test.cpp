@@ -27,12 +27,20 @@ using Clock = std::chrono::steady_clock;
 
 using Targets = std::map<std::string, std::string>;
 
+// How late another program answers: its first request, and every later
+// one (0: at once). With lateness, each answer's data ends in the number
+// of its request ("#1", "#2"...), so that answers can be told apart.
+struct Lateness {
+    std::chrono::milliseconds first{0};
+    std::chrono::milliseconds later{0};
+};
+
 // Another program that offers only the targets it is given, on a
 // connection of its own served by a thread of its own.
 class OtherOwner {
   public:
-    explicit OtherOwner(Targets targets)
-        : targets_(std::move(targets)), display_(XOpenDisplay(nullptr)) {
+    explicit OtherOwner(Targets targets, Lateness lateness = {})
+        : targets_(std::move(targets)), lateness_(lateness), display_(XOpenDisplay(nullptr)) {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -46,6 +54,11 @@ class OtherOwner {
     }
 
   private:
+    struct Pending {
+        XSelectionRequestEvent request;
+        Clock::time_point due;
+        std::string suffix;
+    };
     void Serve() {
         while (!stop_) {
             pollfd entry = {ConnectionNumber(display_), POLLIN, 0};
@@ -54,12 +67,30 @@ class OtherOwner {
                 XEvent event;
                 XNextEvent(display_, &event);
                 if (event.type == SelectionRequest) {
-                    Answer(event.xselectionrequest);
+                    Take(event.xselectionrequest);
+                }
+            }
+            for (auto p = pending_.begin(); p != pending_.end();) {
+                if (Clock::now() >= p->due) {
+                    Answer(p->request, p->suffix);
+                    p = pending_.erase(p);
+                } else {
+                    ++p;
                 }
             }
         }
     }
-    void Answer(const XSelectionRequestEvent& request) {
+    void Take(const XSelectionRequestEvent& request) {
+        ++requests_;
+        const bool late = lateness_.first.count() > 0 || lateness_.later.count() > 0;
+        if (!late) {
+            Answer(request, "");
+            return;
+        }
+        const auto delay = requests_ == 1 ? lateness_.first : lateness_.later;
+        pending_.push_back({request, Clock::now() + delay, "#" + std::to_string(requests_)});
+    }
+    void Answer(const XSelectionRequestEvent& request, const std::string& suffix) {
         XEvent reply = {};
         reply.xselection.type = SelectionNotify;
         reply.xselection.requestor = request.requestor;
@@ -70,10 +101,10 @@ class OtherOwner {
         auto found = targets_.find(name);
         XFree(name);
         if (found != targets_.end()) {
+            const std::string data = found->second + suffix;
             XChangeProperty(display_, request.requestor, request.property, request.target, 8,
-                            PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(found->second.data()),
-                            static_cast<int>(found->second.size()));
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
             reply.xselection.property = request.property;
         }
         XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
@@ -81,6 +112,9 @@ class OtherOwner {
     }
 
     Targets targets_;
+    Lateness lateness_;
+    int requests_ = 0;
+    std::vector<Pending> pending_;
     Display* display_;
     Window window_ = 0;
     Atom clipboard_ = 0;
@@ -289,6 +323,20 @@ TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
     EXPECT_FALSE(present);
     EXPECT_LT(waited, std::chrono::seconds(20));
     XCloseDisplay(silent);
+}
+
+// An owner whose answer comes after the program gave up: the late answer
+// is never taken for the next request's, which gets its own.
+TEST_F(X11ClipboardTest, ALateAnswerIsNeverTakenForTheNextOne) {
+    OtherOwner owner(Targets{{"text/rtf", "{\\rtf1 data}"}},
+                     Lateness{std::chrono::milliseconds(3500), std::chrono::milliseconds(1000)});
+    bool present = true;
+    Read(RichText(), &present);
+    EXPECT_FALSE(present) << "the first answer came past the deadline";
+    // Asked at about 3 s and answered at about 4 s; the first answer comes
+    // at 3.5 s meanwhile.
+    EXPECT_EQ(Read(RichText(), &present), "{\\rtf1 data}#2");
+    EXPECT_TRUE(present);
 }
 
 TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheProgramsOwn) {
