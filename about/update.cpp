@@ -1,5 +1,6 @@
 // The home page and the update page: addresses handed to the shell.
 #include "about/about.h"
+#include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 
 const WCHAR HomePageAddress[] = u"https://orvanet.example/";
@@ -11,14 +12,6 @@ namespace {
 constexpr const WCHAR* UpgradePath = u"/cgi-bin/upgrade?p=arm/";
 constexpr const WCHAR* VersionQuery = u"&v=1.84a";
 constexpr int LongestEscape = 5; // "%" and four hexadecimal digits
-
-int Length(const WCHAR* text) {
-    int n = 0;
-    while (text[n] != 0) {
-        ++n;
-    }
-    return n;
-}
 
 bool IsKeptAsItIs(WCHAR unit) {
     return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
@@ -68,10 +61,10 @@ bool BuildUpdateUrl(const WCHAR* base, const WCHAR* identifier, WCHAR* url, int 
         return false;
     }
     url[0] = 0;
-    const int version = Length(VersionQuery);
+    const int version = lstrlenW(VersionQuery);
     UrlWriter writer = {url, capacity - 1 - version, 0};
-    if (!Append(&writer, base, Length(base)) ||
-        !Append(&writer, UpgradePath, Length(UpgradePath))) {
+    if (!Append(&writer, base, lstrlenW(base)) ||
+        !Append(&writer, UpgradePath, lstrlenW(UpgradePath))) {
         url[0] = 0;
         return false;
     }

@@ -51,13 +51,14 @@ counts_begin() {
     status=0
 }
 
-# callgrind_count OPERATION: instructions of the operation in $n, its output
+# callgrind_count OPERATION [ARGUMENT...]: instructions of the operation
+# (the arguments follow --once=OPERATION) in $n, its output
 # and valgrind's in $out/OPERATION.log. With no count, $n is empty, $status
 # is 1 and valgrind's output is shown.
 callgrind_count() {
     n=""
     valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" >"$out/$1.log" 2>&1
+        "$program" --once="$1" "${@:2}" >"$out/$1.log" 2>&1
     n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
     if [ -z "$n" ]; then
         echo "$1: no count (see valgrind output below)" >&2

@@ -53,9 +53,6 @@ Reader OpenReader() {
     for (int i = 0; face[i] != 0 && i < 31; ++i) {
         appState.font.faceName[i] = face[i];
     }
-    for (int i = 0; i < 3; ++i) {
-        appState.treeGlyphs[i] = LoadBitmapW(appState.instance, MAKEINTRESOURCEW(201 + i));
-    }
     static WORD bookmarks[] = {4, 2, 0};
     appState.bookmarks = bookmarks;
     appState.bookmarkCount = 2;
@@ -77,10 +74,6 @@ void CloseReader(Reader& r) {
     DestroyTextView(r.view, 1);
     DeleteDC(r.dc);
     platform::DestroySurface(r.surface);
-    for (HBITMAP& glyph : appState.treeGlyphs) {
-        DeleteObject(glyph);
-        glyph = nullptr;
-    }
     appState.bookmarks = nullptr;
     appState.bookmarkCount = 0;
 }

@@ -60,14 +60,6 @@ void WriteDocument(char* to, const ClipboardCopy& old, const char* body, DWORD b
     *to = 0;
 }
 
-DWORD UnicodeLength(const WCHAR* text) {
-    DWORD units = 0;
-    while (text[units] != 0) {
-        ++units;
-    }
-    return units;
-}
-
 } // namespace
 
 bool ReadClipboardCopy(UINT format, ClipboardCopy* copy) {
@@ -138,7 +130,7 @@ void PutTextOnClipboard(const WCHAR* text, bool append) {
     if (append && !ReadClipboardCopy(CF_UNICODETEXT, &old)) {
         return;
     }
-    const DWORD textBytes = (UnicodeLength(text) + 1) * sizeof(WCHAR);
+    const DWORD textBytes = (static_cast<DWORD>(lstrlenW(text)) + 1) * sizeof(WCHAR);
     auto* memory = static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, old.length + textBytes));
     if (memory) {
         if (old.length != 0) {

@@ -54,6 +54,8 @@ BYTE* LoadArticle(int n, int* code);
 // passes once recordLength is at least 5. Nothing from record + length on is
 // read, whatever packedLength says.
 BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code);
+// The same, for a caller that tells the user itself: no message box.
+BYTE* UnpackRecordQuietly(const BYTE* record, DWORD length, int* code);
 // The decoder. Data that cannot produce outputLength bytes without reading
 // outside the packed data or before the start of the output shows the
 // message "UnCompress() buffer error!" and gives code 5.
@@ -127,3 +129,34 @@ BYTE* BuildBookmarksSection(const BYTE* index);
 // the joined list cannot be had (no memory, or not shorter than 65,536
 // bytes) first is released and second returned unchanged.
 BYTE* JoinEntryLists(BYTE* first, BYTE* second);
+
+// ---------------------------------------------------------------------------
+// A book of your own, opened at run time (books/books.h makes one): articles
+// 1 to articleCount and a section index, each a part of one block of bytes.
+// A book file's parts are containers, read in place and decoded when asked
+// for; a compiled text's parts are the article texts and the index as they
+// are.
+//
+// Ownership: bytes and parts are blocks from the plain heap, owned by the
+// record; FreeBookContent (books/books.h) releases both.
+constexpr int MaxBookArticles = 999;
+
+struct BookPart {
+    DWORD offset; // from the start of bytes
+    DWORD length;
+};
+
+struct BookContent {
+    BYTE* bytes;
+    DWORD size;
+    BookPart* parts; // articleCount + 1: article n is parts[n - 1], the index the last
+    WORD articleCount;
+    bool packed;        // the parts are containers
+    DWORD marksLeftOut; // marks the content code cannot hold, left out when compiled
+};
+
+// Article n (1 to articleCount) or the index (IndexContentNumber) of the
+// book, in a new block as LoadArticle gives one (decoded bytes and
+// TextEndPadding zero bytes); none, with the reason in code, for a number
+// the book does not have or a part that does not decode.
+BYTE* LoadBookPart(const BookContent* book, int n, int* code);

@@ -201,9 +201,9 @@ bool DecodeTail(Cursors& c) {
     return true;
 }
 
-} // namespace
+enum class Fault { Told, Quiet };
 
-BYTE* UnCompress(const PackedStream* stream, int* code) {
+BYTE* Decode(const PackedStream* stream, int* code, Fault fault) {
     if (stream == nullptr || stream->outputLength == 0 || stream->source == nullptr) {
         StoreCode(code, ContentNothingPacked);
         return nullptr;
@@ -224,12 +224,14 @@ BYTE* UnCompress(const PackedStream* stream, int* code) {
         return buffer;
     }
     HeapFree(GetProcessHeap(), 0, buffer);
-    MessageBoxW(nullptr, u"UnCompress() buffer error!", nullptr, MB_OK);
+    if (fault == Fault::Told) {
+        MessageBoxW(nullptr, u"UnCompress() buffer error!", nullptr, MB_OK);
+    }
     StoreCode(code, ContentDataRanOut);
     return nullptr;
 }
 
-BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code) {
+BYTE* Unpack(const BYTE* record, DWORD length, int* code, Fault fault) {
     if (record == nullptr || length < MinimumRecordLength) {
         StoreCode(code, ContentBadRecord);
         return nullptr;
@@ -245,5 +247,19 @@ BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code) {
     PackedStream stream{record + RecordHeaderSize,
                         packedLength < available ? packedLength : available,
                         ReadBigEndian16(record + 2)};
-    return UnCompress(&stream, code);
+    return Decode(&stream, code, fault);
+}
+
+} // namespace
+
+BYTE* UnCompress(const PackedStream* stream, int* code) {
+    return Decode(stream, code, Fault::Told);
+}
+
+BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code) {
+    return Unpack(record, length, code, Fault::Told);
+}
+
+BYTE* UnpackRecordQuietly(const BYTE* record, DWORD length, int* code) {
+    return Unpack(record, length, code, Fault::Quiet);
 }

@@ -249,13 +249,17 @@ void UpdateScrollBar(HWND window) {
     if (!(appState.flags & FlagScrollBarMask) || !appState.view) {
         return;
     }
+    SetVerticalScroll(window, appState.view->topRow, appState.view->maxTopRow);
+}
+
+void SetVerticalScroll(HWND window, int position, int greatest) {
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_POS;
     info.nMin = 0;
-    info.nMax = appState.view->maxTopRow;
+    info.nMax = greatest;
     info.nPage = 0;
-    info.nPos = appState.view->topRow;
+    info.nPos = position;
     SetScrollInfo(window, SB_VERT, &info, TRUE);
 }
 

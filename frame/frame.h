@@ -26,6 +26,10 @@ void ResizeReadingArea(HWND window, LPARAM size);
 void PaintReadingWindow(HDC dc, HWND window, int mode);
 void RefreshReadingWindow(HWND window, int mode);
 void UpdateScrollBar(HWND window);
+// The range and place of a window's vertical scroll bar, as the reading
+// window and the Choose Section dialog show theirs: 0 to greatest (the top
+// row at which the last row is drawn at the bottom), at position.
+void SetVerticalScroll(HWND window, int position, int greatest);
 void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);

@@ -34,13 +34,22 @@ Target& Shared() {
         t.surface = platform::CreateSurface(SurfaceSize, SurfaceSize);
         RECT clip = {0, 0, SurfaceSize, SurfaceSize};
         t.dc = platform::CreateSurfaceDC(t.surface, 0, 0, &clip);
-        for (HBITMAP& glyph : appState.treeGlyphs) {
-            glyph = CreateCompatibleBitmap(t.dc, TreeGlyphSize, TreeGlyphSize);
-        }
         appState.font.asciiBase = UnicodeAsciiBase;
         return t;
     }();
     return target;
+}
+
+// The target carries no resources: the tree is given glyphs to draw.
+void GiveGlyphs(SectionTree* tree, HDC dc) {
+    if (tree == nullptr) {
+        return;
+    }
+    for (HBITMAP& glyph : tree->glyphs) {
+        if (glyph == nullptr) {
+            glyph = CreateCompatibleBitmap(dc, TreeGlyphSize, TreeGlyphSize);
+        }
+    }
 }
 
 void Check(bool holds) {
@@ -144,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         SectionTree* tree =
             CreateSectionTree(t.dc, &area, &spec, area.left ? 0 : TreeDialogCapacity);
+        GiveGlyphs(tree, t.dc);
         LayoutSectionTree(tree, list);
         CheckCounts(tree);
         Exercise(tree, data, size, reveal);

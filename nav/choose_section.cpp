@@ -34,13 +34,7 @@ void UpdateSectionScrollBar() {
     if (state.tree == nullptr) {
         return;
     }
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_POS;
-    info.nMin = 0;
-    info.nMax = state.tree->greatestTopRow;
-    info.nPos = state.tree->topRow;
-    SetScrollInfo(state.dialog, SB_VERT, &info, TRUE);
+    SetVerticalScroll(state.dialog, state.tree->topRow, state.tree->greatestTopRow);
 }
 
 // The client area less the width of a vertical scroll bar.

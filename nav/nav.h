@@ -17,7 +17,8 @@
 //
 // Ownership: the tree adopts the entry list given to LayoutSectionTree
 // (a plain-heap block, content/content.h) and frees it when it is destroyed
-// or given another list. The record, its rows, its fonts and the arrays of
+// or given another list. It loads its glyph bitmaps when it is created and
+// deletes them with itself. The record, its rows, its fonts and the arrays of
 // SaveExpansion come from AllocOrQuit; the caller frees a saved array with
 // LocalFree. A failed allocation has then told the user: a layout ends with
 // the rows made so far, a font that cannot be had is not selected.
@@ -43,6 +44,11 @@ struct TreeFont {
     BYTE style;
 };
 
+// The glyph beside an entry's first row: a closed or an open section, or
+// an article (bitmaps 201, 202 and 203 of the program).
+enum TreeGlyph { ClosedGlyph, OpenGlyph, LeafGlyph, TreeGlyphCount };
+constexpr unsigned TreeGlyphFirstBitmap = 201;
+
 struct SectionTree {
     TreeRow* rows; // capacity + 1 rows; an all-zero end row after the last
     HDC dc;        // lent by the owner
@@ -59,6 +65,7 @@ struct SectionTree {
     WORD rowCount;
     WORD capacity;
     WORD greatestTopRow; // the top row at which the last shown row is drawn at the bottom
+    HBITMAP glyphs[TreeGlyphCount]; // none where a bitmap could not be loaded
 };
 
 constexpr int TreeIndentStep = 13; // pixels per level, from the right edge

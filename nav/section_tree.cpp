@@ -22,11 +22,6 @@ constexpr LONG LargeHeightDefault = 20;
 constexpr LONG SmallHeightDefault = 14;
 constexpr BYTE BlueStyles = StyleLarge | StyleBold;
 
-// Glyph bitmaps in appState.treeGlyphs: 201, 202, 203.
-constexpr int ClosedGlyph = 0;
-constexpr int OpenGlyph = 1;
-constexpr int LeafGlyph = 2;
-
 bool IsShown(const TreeRow& row) {
     return (row.flags & EntryShown) != 0;
 }
@@ -305,12 +300,28 @@ int ShowEntryRows(SectionTree* tree, int from, int step) {
 
 // --- Painting -----------------------------------------------------------------
 
+void LoadGlyphs(SectionTree* tree) {
+    for (unsigned i = 0; i < TreeGlyphCount; ++i) {
+        tree->glyphs[i] =
+            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
+    }
+}
+
+void DeleteGlyphs(SectionTree* tree) {
+    for (HBITMAP& glyph : tree->glyphs) {
+        if (glyph != nullptr) {
+            DeleteObject(glyph);
+            glyph = nullptr;
+        }
+    }
+}
+
 void DrawGlyph(const SectionTree* tree, const TreeRow& row, int y) {
-    int which = LeafGlyph;
+    TreeGlyph which = LeafGlyph;
     if (row.id & EntrySection) {
         which = (row.flags & EntryExpanded) ? OpenGlyph : ClosedGlyph;
     }
-    HBITMAP glyph = appState.treeGlyphs[which];
+    HBITMAP glyph = tree->glyphs[which];
     if (glyph == nullptr) {
         return;
     }
@@ -351,6 +362,7 @@ SectionTree* CreateSectionTree(HDC dc, const RECT* area, const FontSpec* font, i
     }
     *tree = {};
     tree->dc = dc;
+    LoadGlyphs(tree);
     if (font != nullptr) {
         tree->font = *font;
     }
@@ -702,5 +714,6 @@ void DestroySectionTree(SectionTree* tree) {
     HeapFree(GetProcessHeap(), 0, tree->entries);
     LocalFree(tree->rows);
     ReleaseTreeFonts(tree);
+    DeleteGlyphs(tree);
     LocalFree(tree);
 }

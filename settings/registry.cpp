@@ -112,12 +112,9 @@ WCHAR* ReadSettingText(LPCWSTR name) {
 }
 
 BOOL WriteSettingText(LPCWSTR name, LPCWSTR text) {
-    SIZE_T length = 0;
-    while (text[length] != 0) {
-        ++length;
-    }
+    const auto length = static_cast<DWORD>(lstrlenW(text));
     return WriteValue(name, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                      static_cast<DWORD>((length + 1) * sizeof(WCHAR)));
+                      (length + 1) * sizeof(WCHAR));
 }
 
 BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count) {

@@ -2,7 +2,6 @@
 // end; the registry operations they use are in registry.cpp.
 #include "settings/settings.h"
 
-#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "state/state.h"
@@ -54,22 +53,6 @@ void LoadNumbers() {
     appState.currentArticle = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLesson, 0));
 }
 
-void LoadTreeGlyphs() {
-    for (unsigned i = 0; i < 3; ++i) {
-        appState.treeGlyphs[i] =
-            LoadBitmapW(appState.instance, MAKEINTRESOURCEW(TreeGlyphFirstBitmap + i));
-    }
-}
-
-void DeleteTreeGlyphs() {
-    for (HBITMAP& glyph : appState.treeGlyphs) {
-        if (glyph != nullptr) {
-            DeleteObject(glyph);
-            glyph = nullptr;
-        }
-    }
-}
-
 void WriteSettings() {
     const BYTE* search = appState.searchString;
     if (search[0] != 0) {
@@ -116,7 +99,6 @@ void LoadSettings() {
     if (Stage() == SettingsReleased) {
         return;
     }
-    LoadTreeGlyphs();
     LoadBookmarks();
     if (Stage() == SettingsLoading) {
         SetStage(SettingsLoaded);
@@ -133,7 +115,6 @@ void SaveSettingsAndQuit() {
     // over the stored values, bookmarks included.
     const bool loaded = Stage() == SettingsLoaded;
     SetStage(SettingsReleased);
-    DeleteTreeGlyphs();
     if (loaded) {
         WriteSettings();
     }

@@ -8,9 +8,9 @@
 // AllocOrQuit and belong to the caller, who releases them with LocalFree.
 //
 // Released objects: SaveSettingsAndQuit can run in the middle of any step
-// that called AllocOrQuit. It releases the view, the tree bitmaps and the
-// bookmark list at once and sets appState.view, appState.treeGlyphs and
-// appState.bookmarks to none (bookmarkCount to 0). Whoever held one of them
+// that called AllocOrQuit. It releases the view and the bookmark list at
+// once and sets appState.view and appState.bookmarks to none
+// (bookmarkCount to 0). Whoever held one of them
 // across a call that may allocate must look at appState again afterwards
 // and abandon its step when it finds none; nobody keeps a private copy of
 // these pointers across such a call.
@@ -44,9 +44,6 @@ inline constexpr LPCWSTR SettingSurroundingGutter = u"SurroundingGutter";
 inline constexpr LONG DefaultFontAsciiBase = 1488;
 inline constexpr LONG DefaultAllowSipInHebrewSearch = 1;
 
-// Resource numbers of the section tree's glyph bitmaps.
-inline constexpr unsigned TreeGlyphFirstBitmap = 201;
-
 // A REG_DWORD as stored, any other type read as a decimal string (each unit
 // minus '0', no digit test, no sign); default when missing or unreadable.
 LONG ReadSettingNumber(LPCWSTR keyPath, LPCWSTR name, LONG fallback);
@@ -73,11 +70,11 @@ enum SettingsStage : BYTE {
     SettingsReleased = 3, // saved (or abandoned) and released: only quit again
 };
 
-// Loads every book setting, the tree bitmaps and the bookmarks into
-// appState, and writes "Program Path".
+// Loads every book setting and the bookmarks into appState, and writes
+// "Program Path".
 void LoadSettings();
-// Saves every setting, releases the view, the tree bitmaps and the
-// bookmarks, and posts the quit message. Only the first call of a run
+// Saves every setting, releases the view and the bookmarks, and posts the
+// quit message. Only the first call of a run
 // saves and releases; later ones only post the quit message.
 void SaveSettingsAndQuit();
 

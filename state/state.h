@@ -36,7 +36,6 @@ struct AppState {
     LONG gutter;
     HWND bar;
     HWND mainWindow;
-    HBITMAP treeGlyphs[3];
     WORD bookmarkCount;
     WORD* bookmarks;
     WORD bookmarkPromptFlags;
@@ -75,7 +74,7 @@ constexpr int IndexContentNumber = 31767; // the section index, resource 32767
 // later failures only return none.
 //
 // The program's hook (installed by app/ at start) saves the settings,
-// releases the view, the tree bitmaps and the bookmark list, and ends the
+// releases the view and the bookmark list, and ends the
 // program at the next turn of the message loop; afterwards appState holds
 // none for them, so a caller that held one of them looks at appState again
 // rather than using its own copy. Without a hook a failure only tells the

@@ -8,6 +8,7 @@
 // leaves the extra pixel on the right (below), and a text wider than its
 // rectangle sticks out one pixel more on the left than on the right.
 #include "platform/gdi/internal.h"
+#include "platform/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -291,13 +292,6 @@ int NextLine(FontImpl* font, const WCHAR* text, int count, int start, UINT forma
     return i;
 }
 
-int Length(const WCHAR* text) {
-    int n = 0;
-    while (text[n])
-        ++n;
-    return n;
-}
-
 Font* SelectedFont(DC* dc) {
     return dc && dc->font ? dc->font : nullptr;
 }
@@ -462,7 +456,7 @@ int DrawTextW(HDC handle, LPCWSTR text, int count, RECT* rectangle, UINT format)
     if (!font || !rectangle || (!text && count != 0))
         return 0;
     if (count < 0)
-        count = Length(text);
+        count = lstrlenW(text);
     FontImpl* impl = Realise(font);
     if (count == 1 && (format & (DT_SINGLELINE | DT_CALCRECT)) == DT_SINGLELINE &&
         ((format & DT_NOPREFIX) || text[0] != u'&'))

@@ -90,6 +90,10 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BY
 LONG RegCloseKey(HKEY key);
 
 // ---------------------------------------------------------------------------
+// Strings: the units of a 0-ended UTF-16 string before its 0; 0 for none.
+int lstrlenW(LPCWSTR string);
+
+// ---------------------------------------------------------------------------
 // The program file and the platform version.
 #define MAX_PATH 260
 

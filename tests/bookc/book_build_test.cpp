@@ -1,5 +1,6 @@
 // bookc build and bookc dump on the book itself: the containers it writes,
 // dumps that build the same bytes, and refusals that write nothing.
+#include "books/books.h"
 #include "content/content.h"
 #include "platform/kernel/kernel.h"
 #include "text/text.h"
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -234,6 +236,87 @@ TEST_F(BookBuild, RefusalWritesNothing) {
         fs::remove_all(src);
         fs::remove_all(old);
     }
+}
+
+// A book file bookc book wrote, read as the reader reads it.
+struct ReadBook {
+    bool ok;
+    BookContent book;
+    std::string reason;
+};
+
+ReadBook ReadBookAt(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    ReadBook r{};
+    auto* copy = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes.size() + 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    BookError error{};
+    r.ok = ReadBookFile(copy, static_cast<DWORD>(bytes.size()), &r.book, &error);
+    if (!r.ok) {
+        HeapFree(GetProcessHeap(), 0, copy);
+        r.reason = error.message;
+    }
+    return r;
+}
+
+TEST_F(BookBuild, BookWritesAFileOfAPlainText) {
+    const fs::path text = dir / "psalm.txt";
+    WriteFile(text, "# \u05EA\u05B0\u05BC\u05D4\u05B4\u05DC\u05B4\u05BC\u05D9\u05DD\n"
+                    "\u05D0\u05B7\u05E9\u05B0\u05C1\u05E8\u05B5\u05D9\u0591 "
+                    "\u05D4\u05B8\u05D0\u05B4\u05D9\u05E9\u05C1\n"
+                    "# \u05D1\n\u05D2\n");
+    const fs::path out = dir / "psalm.lumavel";
+    ASSERT_EQ(Bookc("book " + text.string() + " " + out.string()), 0) << err;
+    EXPECT_NE(err.find("1 mark the content code cannot hold left out"), std::string::npos) << err;
+    ReadBook r = ReadBookAt(out);
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.book.articleCount, 2);
+    EXPECT_EQ(r.book.marksLeftOut, 1u);
+    // Each article's container carries its own number, the index 1 and 255.
+    const BYTE* second = r.book.bytes + r.book.parts[1].offset;
+    EXPECT_EQ(second[3], 2);
+    EXPECT_EQ(second[5], 2);
+    const BYTE* index = r.book.bytes + r.book.parts[2].offset;
+    EXPECT_EQ(index[3], 1);
+    EXPECT_EQ(index[5], 255);
+    FreeBookContent(&r.book);
+}
+
+TEST_F(BookBuild, BookWritesAFileOfAMarkupFolder) {
+    const fs::path out = dir / "guide.lumavel";
+    ASSERT_EQ(Bookc("book " + SourceBook().string() + " " + out.string()), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(Bookc("build " + SourceBook().string() + " " + (dir / "built").string()), 0) << err;
+    ReadBook r = ReadBookAt(out);
+    ASSERT_TRUE(r.ok) << r.reason;
+    ASSERT_EQ(r.book.articleCount, 4);
+    // The same containers as the program's own book.
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const BookPart& part = r.book.parts[n];
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.book.bytes) + part.offset,
+                              part.length),
+                  ReadFile(dir / "built" / Containers[n]));
+    }
+    FreeBookContent(&r.book);
+}
+
+TEST_F(BookBuild, BookRefusalNamesThePlaceAndWritesNothing) {
+    const fs::path text = dir / "bad.txt";
+    WriteFile(text, "# \u05D0\n\u05D1\u05D2\nab\n");
+    const fs::path out = dir / "bad.lumavel";
+    EXPECT_EQ(Bookc("book " + text.string() + " " + out.string()), 1);
+    EXPECT_EQ(err, "bookc book: " + text.string() +
+                       ":3:1: the character U+0061 cannot be encoded\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    const fs::path src = CopyOfBook();
+    WriteFile(src / "article2.txt", ReadFile(src / "article2.txt") + "\n.p\nq\n");
+    EXPECT_EQ(Bookc("book " + src.string() + " " + out.string()), 1);
+    EXPECT_NE(err.find((src / "article2.txt:").string()), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(Bookc("book " + (dir / "none").string() + " " + out.string()), 1);
+    EXPECT_EQ(Bookc("book " + text.string()), 1);
 }
 
 TEST_F(BookBuild, DumpRefusesWhatIsNoContainer) {

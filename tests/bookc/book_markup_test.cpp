@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Compile(const std::string& markup) {
     Bytes text;
-    BookError error;
-    EXPECT_TRUE(CompileArticle("t.txt", markup, &text, &error)) << FormatBookError(error);
+    MarkupError error;
+    EXPECT_TRUE(CompileArticle("t.txt", markup, &text, &error)) << FormatMarkupError(error);
     return text;
 }
 
@@ -37,9 +37,9 @@ Bytes RoundTrip(const Bytes& text) {
     std::string reason;
     EXPECT_TRUE(DumpArticle(text, &markup, &reason)) << reason;
     Bytes again;
-    BookError error;
+    MarkupError error;
     EXPECT_TRUE(CompileArticle("dump.txt", markup, &again, &error))
-        << FormatBookError(error) << "\n"
+        << FormatMarkupError(error) << "\n"
         << markup;
     return again;
 }
@@ -274,7 +274,7 @@ TEST(BookMarkup, RefusalsNameLineAndColumn) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.markup);
         Bytes text;
-        BookError error;
+        MarkupError error;
         EXPECT_FALSE(CompileArticle("a.txt", c.markup, &text, &error));
         EXPECT_EQ(error.file, "a.txt");
         EXPECT_EQ(error.line, c.line);
@@ -291,30 +291,30 @@ TEST(BookMarkup, ArticleOf65536BytesIsRefused) {
         markup += ".p ltr small\n" + line + "\n";
     }
     Bytes text;
-    BookError error;
-    ASSERT_TRUE(CompileArticle("big.txt", markup, &text, &error)) << FormatBookError(error);
+    MarkupError error;
+    ASSERT_TRUE(CompileArticle("big.txt", markup, &text, &error)) << FormatMarkupError(error);
     EXPECT_EQ(text.size(), 65u * 1003 + 1);
 
     // 65 * 1003 + 1 = 65,196; one more record of 336 codes makes 65,535 bytes.
     Bytes exact;
     const std::string fits = markup + ".p ltr small\n" + std::string(336, '-') + "\n";
-    EXPECT_TRUE(CompileArticle("big.txt", fits, &exact, &error)) << FormatBookError(error);
+    EXPECT_TRUE(CompileArticle("big.txt", fits, &exact, &error)) << FormatMarkupError(error);
     EXPECT_EQ(exact.size(), 65535u);
 
     const std::string tooBig = markup + ".p ltr small\n" + std::string(337, '-') + "\n";
     EXPECT_FALSE(CompileArticle("big.txt", tooBig, &text, &error));
     EXPECT_EQ(error.line, 131);
     EXPECT_EQ(error.column, 1);
-    EXPECT_EQ(FormatBookError(error).rfind("big.txt:131:1: the article reaches 65536", 0), 0u)
-        << FormatBookError(error);
+    EXPECT_EQ(FormatMarkupError(error).rfind("big.txt:131:1: the article reaches 65536", 0), 0u)
+        << FormatMarkupError(error);
 }
 
 TEST(BookIndex, EntriesAndTitles) {
     Bytes index;
-    BookError error;
+    MarkupError error;
     ASSERT_TRUE(CompileIndex("i.txt", ".entry id=0x4001 flags=0x81 level=1\nאבגדהוזחטיכלמנ\n",
                              &index, &error))
-        << FormatBookError(error);
+        << FormatMarkupError(error);
     Bytes expected = {0x01, 0x40, 0x81, 1};
     const std::u16string title = u"אבגדהוזחטיכלמנ";
     for (auto it = title.rbegin(); it != title.rend(); ++it) {
@@ -328,7 +328,7 @@ TEST(BookIndex, EntriesAndTitles) {
     std::string reason;
     ASSERT_TRUE(DumpIndex(index, &markup, &reason)) << reason;
     Bytes again;
-    ASSERT_TRUE(CompileIndex("dump.txt", markup, &again, &error)) << FormatBookError(error);
+    ASSERT_TRUE(CompileIndex("dump.txt", markup, &again, &error)) << FormatMarkupError(error);
     EXPECT_EQ(again, index);
 }
 
@@ -345,7 +345,7 @@ TEST(BookIndex, RefusesTitlesOfAnotherLengthAndBadEntries) {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.markup);
         Bytes index;
-        BookError error;
+        MarkupError error;
         EXPECT_FALSE(CompileIndex("index.txt", c.markup, &index, &error));
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);

@@ -55,6 +55,12 @@ HMODULE TestModule(bool withDialog) {
         items.push_back({5, 118, 0, static_cast<const BYTE*>(LoadResource(nullptr, found)),
                          SizeofResource(nullptr, found)});
     }
+    // The tree's glyphs, which it loads from the reader's instance.
+    for (WORD id = TreeGlyphFirstBitmap; id < TreeGlyphFirstBitmap + TreeGlyphCount; ++id) {
+        HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_BITMAP);
+        items.push_back({2, id, 0, static_cast<const BYTE*>(LoadResource(nullptr, found)),
+                         SizeofResource(nullptr, found)});
+    }
     platform::RegisterResources(module, &items[first], items.size() - first);
     return module;
 }
@@ -102,10 +108,6 @@ class ChooseSectionTest : public usertest::UserTest {
             appState.font.faceName[i] = face[i];
         }
         appState.font.size = RowHeight;
-        for (int i = 0; i < 3; ++i) {
-            appState.treeGlyphs[i] =
-                LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(201 + i));
-        }
         platform::SetMessageBoxResponder(AnswerOk);
         owner = Create(WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, 0, u"Lumavel");
         appState.mainWindow = owner;
@@ -115,10 +117,6 @@ class ChooseSectionTest : public usertest::UserTest {
         platform::FailAllocation(0, false);
         FullScreen = FALSE;
         taskBarWindow = nullptr;
-        for (HBITMAP& glyph : appState.treeGlyphs) {
-            DeleteObject(glyph);
-            glyph = nullptr;
-        }
         LocalFree(appState.bookmarks);
         appState.bookmarks = nullptr;
         LocalFree(appState.conversion.units);

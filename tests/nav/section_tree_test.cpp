@@ -216,10 +216,27 @@ TEST_F(TreePaintTest, RowsAreDrawnWithTheirGlyphInBlackAndWhite) {
     EXPECT_EQ(InkInBox(0, 12, Width, 20, White), Width * 8);
 }
 
-TEST_F(TreePaintTest, AMissingGlyphLeavesTheTitle) {
-    DeleteObject(appState.treeGlyphs[2]);
-    appState.treeGlyphs[2] = nullptr;
+// The tree owns its glyphs: loaded when it is made, deleted with it.
+TEST_F(TreeTest, TheTreeLoadsItsGlyphsAndDeletesThemWithItself) {
     Open(Width, 100, {{0x4001, 0x81, 1, "ab"}});
+    HBITMAP glyphs[TreeGlyphCount];
+    for (int i = 0; i < TreeGlyphCount; ++i) {
+        glyphs[i] = tree->glyphs[i];
+        BITMAP picture = {};
+        ASSERT_EQ(GetObjectW(glyphs[i], sizeof picture, &picture), int{sizeof picture}) << i;
+        EXPECT_EQ(picture.bmWidth, TreeGlyphSize);
+    }
+    DestroySectionTree(tree);
+    tree = nullptr;
+    for (HBITMAP glyph : glyphs) {
+        EXPECT_FALSE(DeleteObject(glyph)) << "already deleted with the tree";
+    }
+}
+
+TEST_F(TreePaintTest, AMissingGlyphLeavesTheTitle) {
+    Open(Width, 100, {{0x4001, 0x81, 1, "ab"}});
+    DeleteObject(tree->glyphs[LeafGlyph]);
+    tree->glyphs[LeafGlyph] = nullptr;
     PaintSectionTree(tree);
     EXPECT_GT(InkInBox(Width - 25, 0, Width - 13, 12, Black), 0);
     EXPECT_EQ(InkInBox(Width - 9, 0, Width, 12, Black), 0);

@@ -82,9 +82,6 @@ class TreeTest : public ::testing::Test {
         appState.font.asciiBase = UnicodeAsciiBase;
         platform::FailAllocation(0, false);
         platform::SetMessageBoxResponder(AnswerOk);
-        for (int i = 0; i < 3; ++i) {
-            appState.treeGlyphs[i] = LoadBitmapW(appState.instance, MAKEINTRESOURCEW(201 + i));
-        }
         surface = platform::CreateSurface(SurfaceWidth, SurfaceHeight);
         RECT clip = {0, 0, SurfaceWidth, SurfaceHeight};
         dc = platform::CreateSurfaceDC(surface, 0, 0, &clip);
@@ -95,10 +92,6 @@ class TreeTest : public ::testing::Test {
         tree = nullptr;
         DeleteDC(dc);
         platform::DestroySurface(surface);
-        for (HBITMAP& glyph : appState.treeGlyphs) {
-            DeleteObject(glyph);
-            glyph = nullptr;
-        }
         LocalFree(appState.conversion.units);
         appState.conversion = {};
         platform::SetMessageBoxResponder(nullptr);

@@ -144,12 +144,6 @@ class SettingsTest : public ::testing::Test {
         platform::SetMessageBoxResponder(nullptr);
         SetExhaustionHook(nullptr);
         FreeBookmarks();
-        for (HBITMAP& glyph : appState.treeGlyphs) {
-            if (glyph != nullptr) {
-                DeleteObject(glyph);
-                glyph = nullptr;
-            }
-        }
         QuitPosted();
         std::filesystem::remove_all(folder_);
     }

@@ -108,9 +108,6 @@ TEST_F(LoadSaveTest, SaveThenLoadRoundTripsEverySetting) {
     EXPECT_EQ(appState.view, nullptr);
     EXPECT_EQ(appState.bookmarks, nullptr);
     EXPECT_EQ(appState.bookmarkCount, 0);
-    for (HBITMAP glyph : appState.treeGlyphs) {
-        EXPECT_EQ(glyph, nullptr);
-    }
 
     EXPECT_EQ(StoredDword(SettingFontSize), 14u);
     EXPECT_EQ(StoredDword(SettingLastPosition), 27u);
@@ -228,27 +225,6 @@ TEST_F(LoadSaveTest, NoMemoryBeforeTheLoadEndsTheRunWithoutWriting) {
     EXPECT_TRUE(QuitPosted());
     EXPECT_EQ(StoredDword(SettingFlags), 0x40u);
     EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({2, 0}));
-}
-
-// A 1 x 1 picture in 24 bits, as a BITMAP resource holds it (no file header).
-const BYTE OnePixel[] = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4,    0,
-                         0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0xFF, 0};
-
-TEST_F(LoadSaveTest, TreeGlyphsAreLoadedWithTheSettingsAndDeletedAtExit) {
-    const platform::ResourceItem glyphs[] = {
-        {2, 201, 0, OnePixel, sizeof OnePixel},
-        {2, 202, 0, OnePixel, sizeof OnePixel},
-        {2, 203, 0, OnePixel, sizeof OnePixel},
-    };
-    platform::RegisterResources(nullptr, glyphs, 3);
-    LoadSettings();
-    for (HBITMAP glyph : appState.treeGlyphs) {
-        EXPECT_NE(glyph, nullptr);
-    }
-    SaveSettingsAndQuit();
-    for (HBITMAP glyph : appState.treeGlyphs) {
-        EXPECT_EQ(glyph, nullptr);
-    }
 }
 
 } // namespace

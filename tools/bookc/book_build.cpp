@@ -18,7 +18,7 @@ constexpr std::uint16_t IndexLabel1 = 1;
 constexpr std::uint16_t IndexLabel2 = 255;
 constexpr int IndexResourceId = 32767;
 
-bool ReadMarkup(const std::string& path, std::string* markup, BookError* error) {
+bool ReadMarkup(const std::string& path, std::string* markup, MarkupError* error) {
     std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!ReadWholeFile(path, &bytes, &reason)) {
@@ -33,7 +33,7 @@ bool ReadMarkup(const std::string& path, std::string* markup, BookError* error) 
 }
 
 bool Pack(const std::string& file, const std::vector<std::uint8_t>& data, std::uint16_t label1,
-          std::uint16_t label2, BookOutput* output, BookError* error) {
+          std::uint16_t label2, BookOutput* output, MarkupError* error) {
     std::vector<std::uint8_t> packed = PackBytes(data.data(), data.size());
     if (packed.size() > MaxPackedSize) {
         error->file = file;
@@ -80,7 +80,7 @@ bool ExpandContainer(const std::vector<std::uint8_t>& file, std::vector<std::uin
 
 } // namespace
 
-bool CompileBook(const std::string& bookDir, std::vector<BookOutput>* outputs, BookError* error) {
+bool CompileBook(const std::string& bookDir, std::vector<BookOutput>* outputs, MarkupError* error) {
     outputs->clear();
     for (int n = 1; n <= BookArticles; ++n) {
         const std::string path = bookDir + "/article" + std::to_string(n) + ".txt";
@@ -114,9 +114,9 @@ int RunBuildCommand(int argc, char** argv) {
     const std::string bookDir = argv[2];
     const std::string outDir = argv[3];
     std::vector<BookOutput> outputs;
-    BookError error;
+    MarkupError error;
     if (!CompileBook(bookDir, &outputs, &error)) {
-        std::fprintf(stderr, "%s\n", FormatBookError(error).c_str());
+        std::fprintf(stderr, "%s\n", FormatMarkupError(error).c_str());
         return 1;
     }
     std::error_code failure;

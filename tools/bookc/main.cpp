@@ -1,6 +1,6 @@
 // bookc: the book compiler. Packs byte files into the reader's resource
 // containers and expands them again with the reader's own decoder; the book
-// commands (build, dump) live in book_*.cpp.
+// commands (build, dump, book) live in book_*.cpp.
 #include "tools/bookc/book.h"
 #include "tools/bookc/files.h"
 #include "tools/bookc/pack.h"
@@ -21,6 +21,7 @@ const char Usage[] = "usage: bookc pack IN OUT [--labels A B]\n"
                      "       bookc unpack IN OUT\n"
                      "       bookc build BOOKDIR OUTDIR\n"
                      "       bookc dump CONTAINER\n"
+                     "       bookc book BOOKDIR-OR-TEXT BOOKFILE\n"
                      "\n"
                      "pack    compresses IN (1 to 65,535 bytes of anything) into the reader's\n"
                      "        resource container OUT. The two labels of the container header\n"
@@ -30,6 +31,10 @@ const char Usage[] = "usage: bookc pack IN OUT [--labels A B]\n"
                      "unpack  expands the container IN into OUT with the reader's decoder.\n"
                      "build   compiles the book's markup into its containers.\n"
                      "dump    prints an article container back as markup.\n"
+                     "book    compiles a book of your own (a folder of the markup, or a text\n"
+                     "        in the plain form) into a book file the reader opens\n"
+                     "        (BOOKFILE.lumavel); marks the content code cannot hold are left\n"
+                     "        out and counted.\n"
                      "\n"
                      "On any error bookc prints one line naming the file and the reason,\n"
                      "exits with status 1 and leaves no output file behind.\n";
@@ -199,6 +204,9 @@ int main(int argc, char** argv) {
     }
     if (command == "dump") {
         return RunDumpCommand(argc, argv);
+    }
+    if (command == "book") {
+        return RunBookCommand(argc, argv);
     }
     std::fprintf(stderr, "bookc: unknown command \"%s\"\n", command.c_str());
     std::fputs(Usage, stderr);

@@ -1,0 +1,60 @@
+// The parts of a book of your own: a container decoded like a resource, or
+// an article text copied as it is.
+#include "content/content.h"
+
+#include "platform/kernel/kernel.h"
+#include "state/state.h"
+
+#include <cstring>
+
+namespace {
+
+void StoreCode(int* code, int k) {
+    if (code != nullptr) {
+        *code = k;
+    }
+}
+
+// The part of content number n, or none when the book has no such part.
+const BookPart* FindPart(const BookContent* book, int n) {
+    if (book == nullptr || book->parts == nullptr) {
+        return nullptr;
+    }
+    if (n == IndexContentNumber) {
+        return &book->parts[book->articleCount];
+    }
+    if (n < 1 || n > book->articleCount) {
+        return nullptr;
+    }
+    return &book->parts[n - 1];
+}
+
+BYTE* CopyPart(const BYTE* bytes, DWORD length, int* code) {
+    auto* copy = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, length + TextEndPadding));
+    if (copy == nullptr) {
+        StoreCode(code, ContentNoData);
+        return nullptr;
+    }
+    std::memcpy(copy, bytes, length);
+    std::memset(copy + length, 0, TextEndPadding);
+    return copy;
+}
+
+} // namespace
+
+BYTE* LoadBookPart(const BookContent* book, int n, int* code) {
+    const BookPart* part = FindPart(book, n);
+    if (part == nullptr) {
+        StoreCode(code, ContentNoResource);
+        return nullptr;
+    }
+    const BYTE* bytes = book->bytes + part->offset;
+    if (!book->packed) {
+        return CopyPart(bytes, part->length, code);
+    }
+    if (part->length < ContainerHeaderSize + MinimumRecordLength) {
+        StoreCode(code, ContentBadRecord);
+        return nullptr;
+    }
+    return UnpackRecord(bytes + ContainerHeaderSize, part->length - ContainerHeaderSize, code);
+}

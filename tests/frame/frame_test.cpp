@@ -1,0 +1,244 @@
+// The reading window frame's own operations, on a plain window and a view
+// drawing in the built-in test face (12 px rows): laying out an article for
+// the ring, the scroll bar, tap paging, the text area with its gutter,
+// keeping the place across a resize, and the check marks.
+#include "frame/frame.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
+#include "state/state.h"
+#include "tests/user/user_fixture.h"
+#include "text/text.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 240;
+constexpr int Height = 240; // twenty rows of 12 px
+constexpr int RowsShown = Height / 12;
+constexpr BYTE Plain = 0x01;
+
+// A plain-heap article: every text a record of its own.
+BYTE* Article(const std::vector<std::string>& texts) {
+    std::vector<BYTE> bytes;
+    for (const std::string& text : texts) {
+        bytes.push_back(Plain);
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+    }
+    bytes.push_back(0);
+    auto* block = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+// One-line records "ab" (one row each at the view's width).
+std::vector<std::string> Rows(int count) {
+    return std::vector<std::string>(static_cast<std::size_t>(count), "ab");
+}
+
+class FrameTest : public usertest::UserTest {
+  protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        appState = AppState{};
+        appState.instance = GetModuleHandleW(nullptr);
+        const WCHAR* face = LUMAVEL_TEST_FACE;
+        for (int i = 0; face[i] != 0 && i < 31; ++i) {
+            appState.font.faceName[i] = face[i];
+        }
+        appState.font.size = 12;
+        appState.font.asciiBase = UnicodeAsciiBase;
+        appState.flags = DefaultFlags;
+        window = Create(WS_VISIBLE, 0, 0, Width, Height);
+        appState.mainWindow = window;
+        dc = GetDC(window);
+        OpenView(0);
+    }
+    void TearDown() override {
+        DestroyTextView(appState.view, FreeViewRecord);
+        appState.view = nullptr;
+        ReleaseDC(window, dc);
+        LocalFree(appState.conversion.units);
+        appState.conversion = {};
+        UserTest::TearDown();
+    }
+    // The view inset by gutter on every side, as the frame makes it.
+    void OpenView(int gutter) {
+        DestroyTextView(appState.view, FreeViewRecord);
+        appState.gutter = gutter;
+        const RECT area = {gutter, gutter, Width - gutter, Height - gutter};
+        appState.view = CreateTextView(dc, &area, &appState.font, 100);
+        ASSERT_NE(appState.view, nullptr);
+    }
+    // A laid-out and painted article of count one-row records.
+    void ShowRows(int count) {
+        ASSERT_TRUE(LayOutArticle(1, Article(Rows(count)), ReplaceText));
+        PaintTextView(appState.view, EraseFirst);
+    }
+    SCROLLINFO ScrollBar() {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_POS;
+        EXPECT_TRUE(GetScrollInfo(window, SB_VERT, &info));
+        return info;
+    }
+
+    HWND window = nullptr;
+    HDC dc = nullptr;
+};
+
+TEST_F(FrameTest, LayOutArticleMakesTheArticleCurrentOnlyWhenTheViewTakesIt) {
+    appState.currentArticle = 2;
+    appState.lastPosition = 7;
+    // A first record without text is refused; the text is freed, the place stays.
+    BYTE* refused = Article({""});
+    EXPECT_FALSE(LayOutArticle(3, refused, ReplaceText));
+    EXPECT_EQ(appState.currentArticle, 2);
+    EXPECT_EQ(appState.lastPosition, 7);
+    EXPECT_EQ(appState.view->text, nullptr);
+
+    BYTE* taken = Article({"ab cd"});
+    EXPECT_TRUE(LayOutArticle(3, taken, ReplaceText));
+    EXPECT_EQ(appState.view->text, taken);
+    EXPECT_EQ(appState.currentArticle, 3);
+    EXPECT_EQ(appState.lastPosition, 0) << "a new article starts at its top";
+}
+
+TEST_F(FrameTest, TheScrollBarShowsTheTopRowWithinTheGreatestTopRow) {
+    SetVerticalScroll(window, 3, 40);
+    EXPECT_EQ(ScrollBar().nMin, 0);
+    EXPECT_EQ(ScrollBar().nMax, 40);
+    EXPECT_EQ(ScrollBar().nPos, 3);
+
+    ShowRows(50);
+    appState.view->topRow = 12;
+    UpdateScrollBar(window);
+    EXPECT_EQ(ScrollBar().nMax, 50 - RowsShown);
+    EXPECT_EQ(ScrollBar().nPos, 12);
+
+    // With the scroll bar switched off in the flags, it is left as it was.
+    appState.flags &= ~FlagScrollBarMask;
+    appState.view->topRow = 20;
+    UpdateScrollBar(window);
+    EXPECT_EQ(ScrollBar().nPos, 12);
+}
+
+TEST_F(FrameTest, ATapPagesByTheHalfOfTheTextItFallsIn) {
+    constexpr DWORD Horizontal = DefaultFlags & ~FlagTapZonesVertical;
+    constexpr DWORD HalfPages = (DefaultFlags & ~FlagTapPageMask) | (2u << FlagTapPageShift);
+    struct Case {
+        const char* name;
+        DWORD flags;
+        int x;
+        int y;
+        int handled;
+        int topRow; // from 20
+    };
+    const Case cases[] = {
+        {"lower half", DefaultFlags, 100, 200, 1, 20 + RowsShown - 1},
+        {"upper half", DefaultFlags, 100, 20, 1, 20 - (RowsShown - 1)},
+        {"right half, zones side by side", Horizontal, 200, 20, 1, 20 + RowsShown - 1},
+        {"left half, zones side by side", Horizontal, 20, 200, 1, 20 - (RowsShown - 1)},
+        {"half a page", HalfPages, 100, 200, 1, 20 + RowsShown / 2},
+        {"tap paging off", DefaultFlags & ~FlagTapPaging, 100, 200, 0, 20},
+        {"outside the text", DefaultFlags, 100, Height + 5, 0, 20},
+    };
+    ShowRows(80);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        appState.flags = c.flags;
+        appState.view->topRow = 20;
+        EXPECT_EQ(TapPage(window, appState.view, c.x, c.y, ScrollNoPaint), c.handled);
+        EXPECT_EQ(appState.view->topRow, c.topRow);
+        if (c.handled) {
+            EXPECT_EQ(ScrollBar().nPos, c.topRow) << "the scroll bar follows";
+        }
+    }
+    // At the last page a tap on the lower half moves nothing.
+    appState.flags = DefaultFlags;
+    appState.view->topRow = appState.view->maxTopRow;
+    EXPECT_EQ(TapPage(window, appState.view, 100, 200, ScrollNoPaint), 1);
+    EXPECT_EQ(appState.view->topRow, appState.view->maxTopRow);
+}
+
+TEST_F(FrameTest, TheTextAreaTakesInItsGutter) {
+    OpenView(4);
+    const TextView* view = appState.view;
+    struct Case {
+        int x;
+        int y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, 0, true},     {Width, Height, true},    {-1, 100, false}, {Width + 1, 100, false},
+        {100, -1, false}, {100, Height + 1, false}, {4, 4, true},     {Width / 2, Height / 2, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PointInTextArea(view, c.x, c.y), c.inside) << c.x << ", " << c.y;
+    }
+}
+
+// A narrower window wraps the lines; the row at the top is still the one
+// that shows the text the reader was at.
+TEST_F(FrameTest, AResizeKeepsTheTextAtTheTop) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; ++i) {
+        texts.push_back("ab cd ef gh ij kl");
+    }
+    ASSERT_TRUE(LayOutArticle(1, Article(texts), ReplaceText));
+    TextView* view = appState.view;
+    view->topRow = 30;
+    const WORD top = view->lines[30].offset;
+    ResizeReadingArea(window, MAKELPARAM(60, Height));
+    ASSERT_EQ(view->width, 60);
+    ASSERT_GT(view->lineCount, 60) << "the records wrap";
+    int rows = 0;
+    const LineEntry* line = view->lines;
+    while (rows < view->topRow) {
+        ++rows;
+        ++line;
+    }
+    EXPECT_LE(line->offset, top);
+    EXPECT_GT(line->offset + line->count, top);
+    EXPECT_EQ(ScrollBar().nPos, view->topRow);
+}
+
+TEST_F(FrameTest, CheckMarksAreSetOrToggled) {
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MFT_STRING, CmdReverse, u"Reverse");
+    auto checked = [&] {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_STATE;
+        GetMenuItemInfoW(menu, CmdReverse, FALSE, &item);
+        return (item.fState & MFS_CHECKED) != 0;
+    };
+    EXPECT_EQ(SetMenuCheck(menu, CheckModeSet, CmdReverse, 1), 1);
+    EXPECT_TRUE(checked());
+    EXPECT_EQ(SetMenuCheck(menu, CheckModeToggle, CmdReverse, 0), 0);
+    EXPECT_FALSE(checked());
+    EXPECT_EQ(SetMenuCheck(menu, CheckModeToggle, CmdReverse, 0), 1);
+    EXPECT_TRUE(checked());
+    DestroyMenu(menu);
+}
+
+// The Reverse option lives in the flags; the view and the reader's display
+// mode follow it.
+TEST_F(FrameTest, TheReverseOptionReachesTheViewAndTheDisplayMode) {
+    appState.flags |= FlagReverse;
+    UpdateReverseCheck(window, CheckModeSet);
+    EXPECT_TRUE(appState.view->reverse);
+    EXPECT_TRUE(ReaderDisplayMode().reverse);
+    EXPECT_EQ(ReaderDisplayMode().asciiBase, UnicodeAsciiBase);
+    appState.flags &= ~FlagReverse;
+    UpdateReverseCheck(window, CheckModeSet);
+    EXPECT_FALSE(appState.view->reverse);
+    EXPECT_EQ(appState.flags & FlagReverse, 0u);
+    EXPECT_FALSE(ReaderDisplayMode().reverse);
+}
+
+} // namespace
