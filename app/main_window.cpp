@@ -201,6 +201,14 @@ void ToggleReverse(HWND window) {
     }
 }
 
+// Points shown or hidden: only the drawing changes, as with Reverse.
+void ToggleHidePoints(HWND window) {
+    UpdateHidePointsCheck(window, CheckModeToggle);
+    if (appState.view) {
+        PaintTextView(appState.view, EraseFirst);
+    }
+}
+
 } // namespace
 
 int HandleCommand(HWND window, WPARAM wParam) {
@@ -220,6 +228,9 @@ int HandleCommand(HWND window, WPARAM wParam) {
         return 0;
     case CmdReverse:
         ToggleReverse(window);
+        return 0;
+    case CmdHidePoints:
+        ToggleHidePoints(window);
         return 0;
     case CmdCopy:
         CopyArticle(appState.view, false);
@@ -286,6 +297,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         CreateFrame(window);
         UpdateReverseCheck(window, CheckModeSet);
         UpdateBookmarkCheck(window, CheckModeSet);
+        UpdateHidePointsCheck(window, CheckModeSet);
         return 0;
     case WM_DESTROY:
         return OnDestroy(window);

@@ -174,6 +174,7 @@ int OpenStartArticle(HWND window) {
         return 1;
     }
     appState.view->reverse = ReaderDisplayMode().reverse;
+    ApplyDisplay(appState.view);
     // The stored place is the one shown until the article has been laid out.
     appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
@@ -324,6 +325,36 @@ void UpdateReverseCheck(HWND, int mode) {
     }
 }
 
+namespace {
+
+// A check mark kept in a bit of the Display setting: the bit decides, so
+// that a toggle works the same with or without a menu to show it.
+void UpdateDisplayCheck(int mode, UINT id, DWORD bit) {
+    const bool set = (appState.display & bit) != 0;
+    const bool on = mode == CheckModeToggle ? !set : set;
+    appState.display = on ? appState.display | bit : appState.display & ~bit;
+    SetMenuCheck(MenuHolding(CmdFileMenuButton), CheckModeSet, id, on ? 1 : 0);
+    ApplyDisplay(appState.view);
+}
+
+} // namespace
+
+void UpdateHidePointsCheck(HWND, int mode) {
+    UpdateDisplayCheck(mode, CmdHidePoints, DisplayHidePoints);
+}
+
+void ApplyDisplay(TextView* view) {
+    if (view != nullptr) {
+        view->hidePoints = (appState.display & DisplayHidePoints) != 0;
+    }
+}
+
 DisplayMode ReaderDisplayMode() {
     return DisplayMode{appState.font.asciiBase, (appState.flags & FlagReverse) != 0};
+}
+
+DisplayMode ReaderDrawingMode() {
+    DisplayMode mode = ReaderDisplayMode();
+    mode.withoutPoints = (appState.display & DisplayHidePoints) != 0;
+    return mode;
 }

@@ -37,6 +37,8 @@ bool PointInTextArea(const TextView* view, int x, int y);
 // The reader's display mode: the reading font's letter coding and the
 // Reverse option of flags, for runs converted or drawn outside the view.
 DisplayMode ReaderDisplayMode();
+// The same for drawing the book's runs: without points when they are hidden.
+DisplayMode ReaderDrawingMode();
 
 // The shell set-up of a full-screen dialog (the Choose Section and Choose
 // Font dialogs): SHInitDialog with the flags, and the Done button unless the
@@ -50,6 +52,10 @@ constexpr int CheckModeSet = 1;
 int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted);
 void UpdateBookmarkCheck(HWND window, int mode);
 void UpdateReverseCheck(HWND window, int mode);
+// "&Hide Points": its mark and the DisplayHidePoints bit; the view follows.
+void UpdateHidePointsCheck(HWND window, int mode);
+// The view draws as the Display setting says (points hidden or shown).
+void ApplyDisplay(TextView* view);
 
 // Paint modes of PaintReadingWindow and RefreshReadingWindow.
 constexpr int PaintView = 0x001;
@@ -71,5 +77,7 @@ constexpr UINT CmdPreviousArticle = 110;
 constexpr UINT CmdNextArticle = 109;
 constexpr UINT CmdSearch = 116;
 constexpr UINT CmdSearchAgain = 117;
+constexpr UINT CmdHidePoints = 130;
+constexpr UINT CmdNight = 131;
 constexpr UINT CmdFileMenuButton = 40001;
 constexpr UINT CmdGoMenuButton = 40002;

@@ -466,7 +466,7 @@ void PaintSectionTree(SectionTree* tree) {
         return;
     }
     const COLORREF colour = GetTextColor(tree->dc);
-    const DisplayMode mode = ReaderDisplayMode();
+    const DisplayMode mode = ReaderDrawingMode();
     tree->rowsDrawn = 0;
     if (tree->topRow > tree->shownCount) {
         tree->topRow = tree->greatestTopRow;

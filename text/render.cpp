@@ -21,6 +21,19 @@ constexpr WCHAR Holam = 0x05B9;
 constexpr int HolamAdvance = 3; // room a holam takes left of its letter
 constexpr int WideRoom = 0x7FFF;
 
+// One unit of a code into its cell. With the points hidden a point is not
+// drawn and a letter that carries one is drawn as its plain letter, in the
+// same cell: the pen moves exactly as with the points.
+void DrawCellUnit(TextView* view, WCHAR unit, RECT* cell) {
+    if (view->hidePoints) {
+        unit = PlainLetter(unit);
+        if (unit == 0) {
+            return;
+        }
+    }
+    DrawTextW(view->dc, &unit, 1, cell, RunFormat);
+}
+
 int RowsOf(const LineEntry& line) {
     return (line.style & StyleBlankAfter) ? 2 : 1;
 }
@@ -122,7 +135,7 @@ void DrawTextLine(TextView* view, const LineEntry& line, int y) {
         int count = WordLength(word);
         MeasureRun(view->dc, word, &width, &count, ViewDisplayMode(view));
         DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height,
-                     ViewDisplayMode(view));
+                     ViewDrawingMode(view));
         DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
     } else {
         DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
@@ -145,7 +158,7 @@ void HighlightLine(TextView* view, const LineEntry& line, int y) {
         int count = WideRoom;
         MeasureByWidths(view->widths, word, &width, &count);
         DrawRunColored(view->dc, word, count, line.x + line.width + line.hangWidth - width, y,
-                       width, line.height, Blue, Yellow, ViewDisplayMode(view));
+                       width, line.height, Blue, Yellow, ViewDrawingMode(view));
         DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
     } else if (line.hangWidth != 0) {
         const BYTE* word = text + line.offset;
@@ -246,13 +259,12 @@ void DrawRun(TextView* view, const BYTE* run, int count, int x, int y, int width
         const RECT box = {x, y, x + width, y + height};
         DrawRunPointed(view, run, count, &box);
     } else {
-        DrawRunPlain(view->dc, run, count, x, y, width, height, ViewDisplayMode(view));
+        DrawRunPlain(view->dc, run, count, x, y, width, height, ViewDrawingMode(view));
     }
 }
 
 void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rectangle) {
-    HDC dc = view->dc;
-    SetBkMode(dc, TRANSPARENT);
+    SetBkMode(view->dc, TRANSPARENT);
     int adv = 0;
     int edge = rectangle->right; // the left edge of the letter drawn last
     for (int k = count - 1; k >= 0; --k) {
@@ -279,7 +291,7 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
                 extra = Holam;
             }
         }
-        DrawTextW(dc, &main, 1, &cell, RunFormat);
+        DrawCellUnit(view, main, &cell);
         if (extra != 0) {
             RECT extraCell = cell;
             if (extra == Holam) {
@@ -287,7 +299,7 @@ void DrawRunPointed(TextView* view, const BYTE* run, int count, const RECT* rect
                 extraCell.left = cell.left + 1 - HolamAdvance;
                 adv = HolamAdvance;
             }
-            DrawTextW(dc, &extra, 1, &extraCell, RunFormat);
+            DrawCellUnit(view, extra, &extraCell);
         }
         edge = cell.left;
     }
@@ -449,7 +461,7 @@ void DrawHeadingBanner(TextView* view) {
     for (const Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             DrawRunColored(dc, h->text, h->length, box.left + (innerWidth - h->width) / 2, y,
-                           h->width, th, Red, Yellow, ViewDisplayMode(view));
+                           h->width, th, Red, Yellow, ViewDrawingMode(view));
             y += th;
         }
     }

@@ -129,9 +129,14 @@ constexpr int NoReverseAsciiBase = 97;
 // FontAsciiBase value and the Reverse option. A view carries its own (its
 // font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
 // measures or draws runs without a view passes one.
+// withoutPoints leaves the vowel points, dagesh and the shin and sin dots
+// out of the Unicode units (a letter that carries one becomes its plain
+// letter); it is for drawing and copying only, never for measuring a
+// layout, whose widths stay those of the pointed text.
 struct DisplayMode {
     LONG asciiBase;
     bool reverse;
+    bool withoutPoints = false;
 };
 inline bool IsUnicodeMode(DisplayMode mode) {
     return mode.asciiBase == UnicodeAsciiBase;
@@ -165,6 +170,11 @@ inline bool IsPointCode(BYTE c) {
 inline bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
+
+// The letter a unit shows without its marks: the base letter of a letter
+// with marks (U+FB2A..U+FB4B), 0 for a Hebrew point or mark (U+0591..U+05C7
+// but its punctuation), any other unit itself.
+WCHAR PlainLetter(WCHAR unit);
 
 // One pair of UTF-16 units per code 16..123; second is 0 for one unit.
 extern const WCHAR DisplayPairTable[TableCodeCount][2];
@@ -285,11 +295,18 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
-    bool reverse; // the Reverse option for the runs this view converts
+    bool reverse;    // the Reverse option for the runs this view converts
+    bool hidePoints; // drawn without points and dagesh; laid out as pointed
 };
 
+// How the view's runs are converted and measured.
 inline DisplayMode ViewDisplayMode(const TextView* view) {
     return DisplayMode{view->font.asciiBase, view->reverse};
+}
+// How they are drawn: as they are measured, and without points when the
+// view hides them.
+inline DisplayMode ViewDrawingMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse, view->hidePoints};
 }
 
 // Results of LayoutArticle.

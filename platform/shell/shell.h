@@ -58,6 +58,17 @@ BOOL SHInitDialog(SHINITDLGINFO* info);
 void InitCommonControls();
 
 // ---------------------------------------------------------------------------
+// The desktop's colour preference: whether the person using the desktop
+// asked for dark or light colours. The host with a display reads it once at
+// start (the desktop portal's org.freedesktop.appearance color-scheme); the
+// headless device, and a desktop without a portal, state none. It never
+// changes during a run: a program reads it when it needs a default.
+#define SHCOLORSCHEME_NONE 0u  // no preference stated
+#define SHCOLORSCHEME_DARK 1u  // light text on a dark ground preferred
+#define SHCOLORSCHEME_LIGHT 2u // dark text on a light ground preferred
+DWORD SHGetColorScheme();
+
+// ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
 namespace platform {
 
@@ -85,6 +96,10 @@ ShellState GetShellState();
 
 // Tests: forgets the task bar and shows everything again.
 void ResetShell();
+
+// What SHGetColorScheme says for the rest of the run (the host, before the
+// program starts; tests). Values other than the three known are none.
+void SetColorScheme(DWORD scheme);
 
 } // namespace platform
 

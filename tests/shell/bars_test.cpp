@@ -555,6 +555,8 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {40007, u"&Copy\bCtrl+C"},
         {40009, u"&Append to ClipBoard\bCtrl+E"},
         {40005, u"E&xit\bCtrl+Q"},
+        {0, u""},
+        {130, u"&Hide Points\bCtrl+H"},
     };
     const std::vector<Item> go = {
         {119, u"&Index\bCtrl+D"},

@@ -188,6 +188,58 @@ TEST_F(RenderTest, HighlightShowsTheWholeRightToLeftHangingWord) {
     EXPECT_EQ(Pixel(Line(0).x + 2, 4), BlackPixel);
 }
 
+// With the points hidden every letter is drawn where it was, and no point:
+// the test face's letters have their ink above the baseline (rows 0..8 of
+// a 12-pixel row), its points a 2 x 2 block just below it. Glyph by glyph
+// (points, holam, the two-unit codes, a letter with dagesh), the hanging
+// word of a left-to-right paragraph drawn in one piece, and the highlight.
+TEST_F(RenderTest, HiddenPointsLeaveEveryLetterWhereItWas) {
+    constexpr int Baseline = 9;
+    const std::vector<Record> article = {
+        {0x11, 1 << 6,
+         Stored("a\x15 \x10\x1f"
+                "b\x45 \x59"
+                "c")},
+        {0x01, 1 << 6,
+         "a\x15"
+         "b cc\x17"
+         "d"},
+    };
+    ASSERT_EQ(Layout(article), LayoutDone);
+    for (bool highlight : {false, true}) {
+        SCOPED_TRACE(highlight);
+        view->highlightStart = highlight ? 2 : 0;
+        view->highlightEnd = highlight ? 40 : 0;
+        view->hidePoints = false;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        std::vector<std::uint32_t> pointed = Pixels();
+        view->hidePoints = true;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        const std::vector<std::uint32_t> hidden = Pixels();
+        const int width = platform::SurfaceWidth(surface);
+        int pointInk = 0;
+        // The points' rows of the pointed page, each pixel of ink given
+        // the ground of the cell's last row below it.
+        for (int row = 0; row < view->lineCount; ++row) {
+            const int ground = 12 * row + 11;
+            for (int y = 12 * row + Baseline; y < ground; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t& p = pointed[static_cast<std::size_t>(y * width + x)];
+                    if (p == BlackPixel || p == BluePixel) {
+                        ++pointInk;
+                        p = pointed[static_cast<std::size_t>(ground * width + x)];
+                    }
+                }
+            }
+        }
+        EXPECT_GE(pointInk, 5 * 4) << "the points were drawn";
+        const auto differ = std::mismatch(hidden.begin(), hidden.end(), pointed.begin());
+        EXPECT_TRUE(differ.first == hidden.end()) << "the letters alone, where they were; not at "
+                                                  << (differ.first - hidden.begin()) % width << ", "
+                                                  << (differ.first - hidden.begin()) / width;
+    }
+}
+
 TEST_F(RenderTest, PaintKeepsTheDeviceContextsFontAndColour) {
     ASSERT_EQ(Layout({{0x1C, 0, "aa"}, {0x01, 0, "bb"}}), LayoutDone);
     SetTextColor(dc, 0x00123456);
@@ -201,7 +253,9 @@ TEST_F(RenderTest, PaintKeepsTheDeviceContextsFontAndColour) {
 }
 
 TEST_F(RenderTest, SteadyPaintingAllocatesNothing) {
-    for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
+    for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase, -UnicodeAsciiBase}) {
+        view->hidePoints = asciiBase < 0; // Unicode letters without their points
+        asciiBase = asciiBase < 0 ? -asciiBase : asciiBase;
         ASSERT_EQ(Layout({{0x01, 1 << 6, "aa bbb"}, {0x11, 0, "cc\x15 d"}, {0x07, 50, ""}}),
                   LayoutDone);
         view->font.asciiBase = asciiBase;
