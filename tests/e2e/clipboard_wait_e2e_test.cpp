@@ -119,7 +119,7 @@ class Screen {
     Display* display_;
 };
 
-class ClipboardWaitE2E : public ::testing::Test {
+class ClipboardWaitE2E : public clipe2e::DesktopTest {
   protected:
     static void SetUpTestSuite() {
         // The display's libraries keep blocks until a process ends: the
@@ -128,22 +128,10 @@ class ClipboardWaitE2E : public ::testing::Test {
         const std::string suppressions =
             std::string("suppressions=") + (source ? source : ".") + "/tests/host/lsan.supp";
         setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
-        if (desktop::Installed({"Xvfb"})) {
-            server = new desktop::Xvfb;
-            if (!server->Start(&startError)) {
-                delete server;
-                server = nullptr;
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        DesktopTest::SetUpTestSuite();
     }
     void SetUp() override {
-        if (!server) {
-            GTEST_SKIP() << "no Xvfb (scripts/dev.sh installs it) " << startError;
-        }
+        DesktopTest::SetUp();
         folder.WriteRegistry(clipe2e::Registry(""));
     }
     // Starts the owner and waits until it holds the clipboard.
@@ -158,12 +146,8 @@ class ClipboardWaitE2E : public ::testing::Test {
         return owner;
     }
     std::string Trace() const { return e2e::ReadFile(folder.Path("trace.jsonl")); }
-    static desktop::Xvfb* server;
-    static std::string startError;
     ReaderFolder folder;
 };
-desktop::Xvfb* ClipboardWaitE2E::server = nullptr;
-std::string ClipboardWaitE2E::startError;
 
 constexpr const char* Placed = "{\"ev\":\"clipboard\",\"format\":\"Rich Text Format\"";
 
