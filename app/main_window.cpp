@@ -182,7 +182,8 @@ void ChooseFont(HWND window) {
     LPARAM font = reinterpret_cast<LPARAM>(&appState.font);
     if (RunDialogResource(window, FontDialogResource, FontDialogProc, font) == IDOK) {
         ApplyViewFont(appState.view, &appState.font);
-        UpdateScrollBar(window); // the range of the new layout
+        FitReadingColumn(window); // the new face's measure
+        UpdateScrollBar(window);  // the range of the new layout
     }
 }
 

@@ -13,8 +13,9 @@
 void CreateFrame(HWND window);
 void CreateBars();
 int OpenStartArticle(HWND window);
-// Lays out a text from LoadArticle in the view as article n, then makes n
-// the current article (SetCurrentArticle). Until the view has taken the
+// Lays out a text from LoadArticle in the view as article n, then gives the
+// desktop its title (ShowArticleTitle) and makes n the current article
+// (SetCurrentArticle). Until the view has taken the
 // text, the current article and the view's row stay those last shown, so
 // that running out of memory during the layout saves the place the reader
 // last showed. True when the view took the text; otherwise the text is
@@ -23,6 +24,10 @@ bool LayOutArticle(WORD n, BYTE* text, int replace);
 
 // Keeping the frame in step.
 void ResizeReadingArea(HWND window, LPARAM size);
+// After the view's face changed: the column the new face reads best in (a
+// new measure), the article laid out again and the window repainted when
+// it moved.
+void FitReadingColumn(HWND window);
 void PaintReadingWindow(HDC dc, HWND window, int mode);
 void RefreshReadingWindow(HWND window, int mode);
 void UpdateScrollBar(HWND window);
@@ -33,6 +38,26 @@ void SetVerticalScroll(HWND window, int position, int greatest);
 void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);
+
+// The text column. On a text area wider than a comfortable line the text
+// keeps a readable measure and the rest is margin, left and right alike: a
+// column against the right (where right-to-left lines start) would send
+// the eye to the far edge of a wide window and back; a centred one keeps
+// it before the reader, and the heading banner, centred, stays in its
+// middle. The measure is MeasureLetters mean advances of the body face's
+// letters (alef to tav with the five final forms, in the style the layout
+// starts from, DefaultStyle); 0 (no measure) when the face gave no widths.
+constexpr int MeasureLetters = 70;
+LONG ReadingMeasure(TextView* view);
+// The area narrowed to the measure, centred; the area itself when it is no
+// wider.
+RECT ReadingColumn(TextView* view, RECT area);
+
+// The window manager's title for the view's article: the main window's text
+// (the reader's name), " — " and the article's title in reading order, or
+// the name alone when the article has no title (SetDesktopTitle, which the
+// task bar does not show). LayOutArticle calls it for every article shown.
+void ShowArticleTitle(const TextView* view);
 
 // The reader's display mode: the reading font's letter coding and the
 // Reverse option of flags, for runs converted or drawn outside the view.

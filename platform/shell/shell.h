@@ -54,6 +54,23 @@ struct SHINITDLGINFO {
 BOOL SHInitDialog(SHINITDLGINFO* info);
 
 // ---------------------------------------------------------------------------
+// The desktop window: calls of this platform's own, for a program whose
+// screen may be a window on a desktop, where the window manager's title bar
+// plays the task bar's part. The handheld shows nothing of them.
+
+// TRUE when the screen is a window on a desktop: the shell then keeps the
+// task bar hidden (its full-screen state, so that dialogs that fill the
+// screen keep their own caption) and the work area is the whole screen.
+BOOL IsDesktopWindow();
+// The title the window manager shows for the program's window, in place of
+// the main window's own text; none or "" gives that text back. Neither the
+// main window's text nor the task bar changes. Each change goes to the trace
+// as {"ev":"desktop-title","s":...}. At most DesktopTitleUnits units are
+// kept (a longer title is cut).
+constexpr int DesktopTitleUnits = 255;
+BOOL SetDesktopTitle(LPCWSTR title);
+
+// ---------------------------------------------------------------------------
 // Common controls: built into the window system; nothing to load.
 void InitCommonControls();
 
@@ -82,9 +99,14 @@ constexpr const WCHAR* BarClassName = u"LumavelBar";
 // of class "HHTaskBar" with an empty title, across the top of the screen,
 // the task bar height of the device profile, above every other window and
 // never active. It shows the Start icon, the active window's title, and the
-// input panel button at its right end.
+// input panel button at its right end. On a desktop (the device profile's
+// desktop) it is made hidden and SHFullScreen keeps it so.
 HWND CreateTaskBar();
 HWND TaskBar(); // none before CreateTaskBar or after the task bar was destroyed
+
+// The title SetDesktopTitle gave, zero-ended; "" when none. It lasts until
+// the next SetDesktopTitle.
+const WCHAR* DesktopTitle();
 
 struct ShellState {
     bool taskBarVisible;
@@ -94,7 +116,8 @@ struct ShellState {
 };
 ShellState GetShellState();
 
-// Tests: forgets the task bar and shows everything again.
+// Tests: forgets the task bar and the desktop title and shows everything
+// again.
 void ResetShell();
 
 // What SHGetColorScheme says for the rest of the run (the host, before the
