@@ -23,6 +23,8 @@ PACKAGES=(
   # strace for the registry benchmark's fsync count)
   clang libclang-rt-14-dev valgrind time strace
   libreoffice-writer-nogui
+  # a GTK program pasting what the reader copied (tests/support/gtk_paste.py)
+  python3-gi gir1.2-gtk-3.0
 )
 
 install_missing() {

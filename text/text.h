@@ -276,6 +276,26 @@ struct LineEntry {
     BYTE style;
 };
 
+// ---------------------------------------------------------------------------
+// Reading order and the selection.
+//
+// A reading offset names a place of an article in reading order. The codes
+// of a record are numbered in the order they are read, from the offset of
+// the record's text: the k-th code read of a right-to-left record (stored in
+// display order) is its stored code length - 1 - k, at reading offset
+// text + k; in any other record reading and stored order are the same. The
+// offset of the record's end (its text's zero) stands for the end of the
+// paragraph, its line break. Every reading offset of a record is below
+// those of the records after it, so places compare as numbers.
+struct ReadingRange {
+    WORD start; // the first place taken
+    WORD end;   // one past the last; start == end: nothing
+};
+constexpr ReadingRange WholeArticle = {0, 0xFFFF};
+inline bool IsEmptyRange(ReadingRange range) {
+    return range.start >= range.end;
+}
+
 struct TextView {
     LineEntry* lines;
     HDC dc;
@@ -297,6 +317,9 @@ struct TextView {
     WORD highlightEnd;
     bool reverse;    // the Reverse option for the runs this view converts
     bool hidePoints; // drawn without points and dagesh; laid out as pointed
+    // The passage chosen with the mouse (empty: none); kept by whoever
+    // chooses it, drawn over the lines by the paint.
+    ReadingRange selection;
 };
 
 // How the view's runs are converted and measured.

@@ -174,6 +174,9 @@ struct TEXTMETRICW {
 // the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The family name of the face the selected font draws with (which may not
+// be the name asked for); the units copied without the zero, 0 for none.
+int GetTextFaceW(HDC dc, int count, LPWSTR name);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
