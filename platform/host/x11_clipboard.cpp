@@ -28,6 +28,10 @@ constexpr auto TransferTime = std::chrono::seconds(30);
 // target tried and every piece received: past it the clipboard counts as
 // holding nothing usable.
 constexpr auto FetchTime = std::chrono::seconds(3);
+// An owner that let a reading run out of time is not asked again for this
+// long, unless another window (or this program) takes the clipboard
+// meanwhile: long enough for the readings of one command.
+constexpr auto SlowOwnerRest = std::chrono::seconds(10);
 // While waiting, the host keeps the program alive at least this often.
 constexpr int KeepAliveEveryMs = 50;
 // Properties our window receives other programs' data in: one that a
@@ -85,6 +89,8 @@ struct Desktop {
     XErrorHandler previousErrors = nullptr;
     std::vector<Atom> receiving; // interned as needed; the last one is in use
     Awaited awaited{};
+    Window slowOwner = 0; // the owner a reading last ran out of time on
+    Clock::time_point slowSince{};
     int (*wakeFd)() = nullptr; // the host's, while waiting
     void (*keepAlive)() = nullptr;
 };
@@ -311,6 +317,7 @@ void Drain() {
 // The platform's side.
 
 void Publish(const std::string* richText, const std::string* text) {
+    desktop.slowOwner = 0; // the clipboard changes hands
     desktop.hasRichText = richText != nullptr;
     desktop.richText = richText ? *richText : std::string();
     desktop.hasText = text != nullptr;
@@ -430,9 +437,16 @@ Received Convert(Atom target, Time time, Clock::time_point deadline, std::string
 }
 
 // Another program's data in the format, each of its targets tried in turn,
-// all within one deadline.
+// all within one deadline. An owner that let a reading run out of time is
+// not waited for again for a while (one command may read several formats:
+// together they wait no longer than one reading).
 bool Fetch(platform::DesktopFormat format, std::string* bytes) {
-    const auto deadline = Clock::now() + FetchTime;
+    const auto now = Clock::now();
+    const Window owner = XGetSelectionOwner(desktop.display, desktop.atoms.clipboard);
+    if (owner == desktop.slowOwner && now - desktop.slowSince < SlowOwnerRest) {
+        return false;
+    }
+    const auto deadline = now + FetchTime;
     const Atoms& a = desktop.atoms;
     const Atom richText[] = {a.textRtf, a.textRichtext};
     const Atom text[] = {a.utf8String, a.textPlainUtf8};
@@ -444,6 +458,8 @@ bool Fetch(platform::DesktopFormat format, std::string* bytes) {
     }
     if (got == Received::GivenUp) {
         LeaveReceivingProperty();
+        desktop.slowOwner = owner;
+        desktop.slowSince = Clock::now();
         bytes->clear();
     }
     Drain();

@@ -22,8 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using e2e::ReaderFolder;
 
-// The program's rich text header: what a fresh document starts with.
-const std::string Header = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+// The start of the program's rich text header: what a fresh document
+// starts with (the trickling owner's data is a run of "x").
+const std::string Header = "{\\rtf1\\ansi\\deff0";
 
 // Append's whole wait is a few seconds; anything past this is the old
 // wait per target and per piece (a minute against the trickling owner).
@@ -165,10 +166,15 @@ TEST_F(ClipboardWaitE2E, AppendGivesUpOnABadOwnerWithinItsDeadline) {
         reader.Send("command 40009\n");
         ASSERT_TRUE(e2e::TraceShows(run, Placed));
         EXPECT_LT(Clock::now() - asked, WellPastTheDeadline);
-        const std::vector<clipe2e::Placed> placed =
-            clipe2e::PlacedData(e2e::ReadFile(run.Path("trace.jsonl")));
-        ASSERT_EQ(placed.size(), 1u);
-        EXPECT_EQ(placed[0].bytes.compare(0, Header.size(), Header), 0);
+        std::vector<clipe2e::Placed> richText;
+        for (const clipe2e::Placed& p :
+             clipe2e::PlacedData(e2e::ReadFile(run.Path("trace.jsonl")))) {
+            if (p.format == "Rich Text Format") {
+                richText.push_back(p);
+            }
+        }
+        ASSERT_EQ(richText.size(), 1u);
+        EXPECT_EQ(richText[0].bytes.compare(0, Header.size(), Header), 0);
         EXPECT_EQ(reader.Finish(30), 0) << e2e::ReadFile(run.Path("errors.txt"));
     }
 }

@@ -309,7 +309,9 @@ TEST_F(X11ClipboardTest, TheProgramReadsLargeDataInPieces) {
     EXPECT_TRUE(read == other);
 }
 
-// An owner that never answers costs the program a few seconds, not more.
+// An owner that never answers costs the program a few seconds, not more,
+// and is not waited for again by the next reading (a command reading two
+// formats waits one deadline in all); another owner is asked at once.
 TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
     Display* silent = XOpenDisplay(nullptr);
     ASSERT_NE(silent, nullptr);
@@ -317,26 +319,39 @@ TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
         XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
     XSync(silent, False);
-    const auto start = Clock::now();
+    auto start = Clock::now();
     bool present = true;
     Read(RichText(), &present);
-    const auto waited = Clock::now() - start;
     EXPECT_FALSE(present);
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    start = Clock::now();
+    Read(CF_UNICODETEXT, &present);
+    EXPECT_FALSE(present);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "waited for it again";
+    {
+        // Another program's window (the silent one still open, so that its
+        // window's id is not given to the new one).
+        OtherOwner other(Targets{{"UTF8_STRING", "ab"}});
+        EXPECT_EQ(Read(CF_UNICODETEXT, &present), std::string("a\0b\0", 4));
+        EXPECT_TRUE(present);
+    }
     XCloseDisplay(silent);
 }
 
-// An owner whose answer comes after the program gave up: the late answer
-// is never taken for the next request's, which gets its own.
+// An owner whose answer comes after the program gave up on it: the late
+// answer is never taken for the answer of the next owner, which gets its
+// own.
 TEST_F(X11ClipboardTest, ALateAnswerIsNeverTakenForTheNextOne) {
-    OtherOwner owner(Targets{{"text/rtf", "{\\rtf1 data}"}},
-                     Lateness{std::chrono::milliseconds(3500), std::chrono::milliseconds(1000)});
+    OtherOwner late(Targets{{"text/rtf", "{\\rtf1 late}"}},
+                    Lateness{std::chrono::milliseconds(3500), {}});
     bool present = true;
     Read(RichText(), &present);
     EXPECT_FALSE(present) << "the first answer came past the deadline";
-    // Asked at about 3 s and answered at about 4 s; the first answer comes
+    // Asked at about 3 s and answered at about 4 s; the late answer comes
     // at 3.5 s meanwhile.
-    EXPECT_EQ(Read(RichText(), &present), "{\\rtf1 data}#2");
+    OtherOwner next(Targets{{"text/rtf", "{\\rtf1 next}"}},
+                    Lateness{std::chrono::milliseconds(1000), {}});
+    EXPECT_EQ(Read(RichText(), &present), "{\\rtf1 next}#1");
     EXPECT_TRUE(present);
 }
 
