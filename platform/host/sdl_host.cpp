@@ -8,6 +8,7 @@
 #include "platform/host/desktop_clipboard.h"
 #include "platform/host/desktop_window.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/portal.h"
 #include "platform/host/script.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/utf8.h"
@@ -543,6 +544,8 @@ bool StartSdl(int zoom, std::string* error) {
         SDL_Quit();
         return false;
     }
+    // What the desktop prefers, read once: the program's first start follows it.
+    platform::SetColorScheme(ReadPortalColorScheme());
     // The window's own pixels, without a renderer: one would make the
     // window a second time, a flash and a window id that dies.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -570,7 +573,7 @@ bool StartSdl(int zoom, std::string* error) {
 }
 
 // The watcher starts once the peer socket is open (after StartSdl).
-void WatchPeersAndScript() {
+void WatchSdlInput() {
     if (sdl.window == nullptr) {
         return;
     }
