@@ -153,6 +153,7 @@ struct BookContent {
     WORD articleCount;
     bool packed;        // the parts are containers
     DWORD marksLeftOut; // marks the content code cannot hold, left out when compiled
+    BYTE fingerprint[16]; // of the bytes it was read from (books/books.h)
 };
 
 // Article n (1 to articleCount) or the index (IndexContentNumber) of the

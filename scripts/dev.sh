@@ -11,6 +11,7 @@ PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev libx11-dev
+  libxxhash-dev
   # faces and data the tests read: Hebrew faces (Culmus, DejaVu), a face
   # without Hebrew (Nimbus Sans), the Unicode character database
   fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
