@@ -151,8 +151,8 @@ struct BookContent {
     DWORD size;
     BookPart* parts; // articleCount + 1: article n is parts[n - 1], the index the last
     WORD articleCount;
-    bool packed;        // the parts are containers
-    DWORD marksLeftOut; // marks the content code cannot hold, left out when compiled
+    bool packed;          // the parts are containers
+    DWORD marksLeftOut;   // marks the content code cannot hold, left out when compiled
     BYTE fingerprint[16]; // of the bytes it was read from (books/books.h)
 };
 
@@ -161,3 +161,9 @@ struct BookContent {
 // TextEndPadding zero bytes); none, with the reason in code, for a number
 // the book does not have or a part that does not decode.
 BYTE* LoadBookPart(const BookContent* book, int n, int* code);
+// The decoded length of a part (0 for none): what LoadBookPart gives.
+DWORD BookPartLength(const BookContent* book, int n);
+// Whether article n decodes, without a message, to a text the layout takes
+// (its first record has text or is a rule): the test a book passes before
+// it replaces the one shown.
+bool BookArticleShows(const BookContent* book, int n);

@@ -124,9 +124,17 @@ RECT TextArea(HWND window) {
     return r;
 }
 
+int TapPageSize(const TextView* view) {
+    int field = static_cast<int>((appState.flags & FlagTapPageMask) >> FlagTapPageShift);
+    int page = (field == 2 || field == 4) ? view->rowsDrawn / 2 : view->rowsDrawn - 1;
+    return page < 0 ? -page : page;
+}
+
+} // namespace
+
 // The menu holding an item: a button's pop-up on the shell menu bar, the
 // inserted menu on the command bar.
-HMENU MenuHolding(UINT menuButton) {
+HMENU BarMenu(UINT menuButton) {
     if (!appState.bar) {
         return nullptr;
     }
@@ -136,14 +144,6 @@ HMENU MenuHolding(UINT menuButton) {
     }
     return CommandBar_GetMenu(appState.bar, 0);
 }
-
-int TapPageSize(const TextView* view) {
-    int field = static_cast<int>((appState.flags & FlagTapPageMask) >> FlagTapPageShift);
-    int page = (field == 2 || field == 4) ? view->rowsDrawn / 2 : view->rowsDrawn - 1;
-    return page < 0 ? -page : page;
-}
-
-} // namespace
 
 void CreateFrame(HWND window) {
     appState.mainWindow = window;
@@ -308,12 +308,12 @@ int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted) {
 }
 
 void UpdateBookmarkCheck(HWND, int mode) {
-    SetMenuCheck(MenuHolding(CmdGoMenuButton), mode, CmdBookmark, IsBookmarked());
+    SetMenuCheck(BarMenu(CmdGoMenuButton), mode, CmdBookmark, IsBookmarked());
 }
 
 void UpdateReverseCheck(HWND, int mode) {
     int wanted = (appState.flags & FlagReverse) ? 1 : 0;
-    int now = SetMenuCheck(MenuHolding(CmdFileMenuButton), mode, CmdReverse, wanted);
+    int now = SetMenuCheck(BarMenu(CmdFileMenuButton), mode, CmdReverse, wanted);
     if (now) {
         appState.flags |= FlagReverse;
     } else {

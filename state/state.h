@@ -22,6 +22,13 @@ struct ConversionBuffer {
 };
 
 struct TextView;
+struct BookContent;
+
+// Books of your own (books/books.h): the paths kept, and the key of the
+// open book's place (settings/settings.h).
+constexpr int MaxBookPathUnits = 1024;
+constexpr int RecentBookCount = 5;
+constexpr int PlaceKeyUnits = 64;
 
 struct AppState {
     HINSTANCE instance;
@@ -42,6 +49,13 @@ struct AppState {
     ConversionBuffer conversion;
     BYTE settingsStage; // SettingsStage of the settings store (settings.h)
     BOOL heapExhausted; // AllocOrQuit has told the user: the program is ending
+    // The open book of your own, a plain-heap record that app/ owns; none
+    // while the program's own book is open. bookArticles is its ring.
+    BookContent* book;
+    WORD bookArticles;
+    WCHAR bookPath[MaxBookPathUnits]; // where it was opened; "" for the own book
+    WCHAR placeKey[PlaceKeyUnits];    // its place's key; "" for the book key
+    WCHAR recentBooks[RecentBookCount][MaxBookPathUnits]; // newest first, "" unused
 };
 
 extern AppState appState;
@@ -63,8 +77,13 @@ constexpr DWORD FlagTapZonesVertical = 0x10000000;
 constexpr DWORD FlagTapPaging = 0x80000000;
 constexpr DWORD DefaultFlags = 0xD1140040;
 
-constexpr int ArticleCount = 4;           // articles 1..4 form a ring
+constexpr int ArticleCount = 4;           // articles 1..4 of the program's own book form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767
+
+// The articles of the open book, 1 to this many, form the ring.
+inline int ArticlesInBook() {
+    return appState.bookArticles != 0 ? appState.bookArticles : ArticleCount;
+}
 
 // The reporting allocation: on exhaustion it tells the user, runs the
 // exhaustion hook once the message has been dismissed, and returns none. The

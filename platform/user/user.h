@@ -31,6 +31,7 @@
 #define WM_SHOWWINDOW 0x0018u
 #define WM_SETTINGCHANGE 0x001Au
 #define WM_WINDOWPOSCHANGED 0x0047u
+#define WM_COPYDATA 0x004Au
 #define WM_HELP 0x0053u
 #define WM_NCCREATE 0x0081u
 #define WM_NCDESTROY 0x0082u
@@ -181,6 +182,16 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 
 // Modal: returns the button chosen. caption none: no caption.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// WM_COPYDATA: lParam points to the data, valid while the message is
+// handled; wParam is the sending window (none from another copy). Another
+// running copy may send it with at most MaxCopyDataBytes.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};
+constexpr DWORD MaxCopyDataBytes = 4096;
 
 // ---------------------------------------------------------------------------
 // Window classes and windows.
@@ -679,6 +690,9 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
 // with MF_SEPARATOR; with MF_POPUP, id is the pop-up's HMENU, which the
 // menu then owns.
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+// Removes an item (MF_BYPOSITION, or MF_BYCOMMAND searching the pop-ups)
+// and destroys its pop-up, if it has one. FALSE when there is no such item.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 
 #define TPM_LEFTALIGN 0x0000u
 #define TPM_CENTERALIGN 0x0004u
