@@ -35,8 +35,11 @@ void AskForBook(HWND window);                // Open Book...
 void UpdateBooksMenu();
 // WM_COPYDATA of a second start (OpenBookData and a NUL-ended UTF-16
 // path, nothing else) and WM_DROPFILES: the book is opened.
-constexpr ULONG_PTR OpenBookData = 0x4C4D4231; // "LMB1"
-bool OpenHandedBook(HWND window, const COPYDATASTRUCT* data);
+constexpr ULONG_PTR OpenBookData = 0x4C4D4231;                // "LMB1"
+bool OpenHandedBook(HWND window, const COPYDATASTRUCT* data); // TRUE: taken, opened soon
+// The private message that opens the book handed over, posted by the above.
+constexpr UINT OpenHandedBookMessage = WM_USER + 1;
+void OpenHandedBookNow(HWND window);
 void OpenDroppedBook(HWND window, HDROP drop);
 // At the end of the run, after the message loop.
 void ReleaseBook();

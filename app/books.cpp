@@ -414,6 +414,23 @@ void UpdateBooksMenu() {
                 u"The Built-in Boo&k");
 }
 
+namespace {
+
+// The book a second start handed over, opened once its sender has its
+// answer: the sender does not wait for the book, nor for a message about it.
+WCHAR handedPath[MaxBookPathUnits];
+
+} // namespace
+
+void OpenHandedBookNow(HWND window) {
+    if (handedPath[0] != 0) {
+        WCHAR path[MaxBookPathUnits];
+        CopyPath(path, handedPath);
+        handedPath[0] = 0;
+        OpenBookFromPath(window, path);
+    }
+}
+
 bool OpenHandedBook(HWND window, const COPYDATASTRUCT* data) {
     if (data == nullptr || data->dwData != OpenBookData || data->lpData == nullptr ||
         data->cbData < 2 * sizeof(WCHAR) || data->cbData % sizeof(WCHAR) != 0 ||
@@ -423,14 +440,16 @@ bool OpenHandedBook(HWND window, const COPYDATASTRUCT* data) {
     // A path and its terminator, nothing more: it is opened as a book.
     const auto* units = static_cast<const WCHAR*>(data->lpData);
     const DWORD count = data->cbData / sizeof(WCHAR);
-    WCHAR path[MaxBookPathUnits];
     for (DWORD i = 0; i < count; ++i) {
         if ((units[i] == 0) != (i == count - 1)) {
             return false;
         }
-        path[i] = units[i];
     }
-    return OpenBookFromPath(window, path);
+    for (DWORD i = 0; i < count; ++i) {
+        handedPath[i] = units[i];
+    }
+    PostMessageW(window, OpenHandedBookMessage, 0, 0);
+    return true;
 }
 
 void OpenDroppedBook(HWND window, HDROP drop) {

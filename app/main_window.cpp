@@ -307,6 +307,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_DROPFILES:
         OpenDroppedBook(window, reinterpret_cast<HDROP>(wParam));
         return 0;
+    case OpenHandedBookMessage:
+        OpenHandedBookNow(window);
+        return 0;
     case WM_DESTROY:
         return OnDestroy(window);
     case WM_SIZE:

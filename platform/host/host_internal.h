@@ -91,6 +91,9 @@ SIZE FrameMinimum();
 // The hosts.
 void StartHeadless();                        // headless.cpp
 bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display
+// A file dropped on the window, as SDL reports one (the script's drop line
+// takes the display's own way); false without a window.
+bool PushSdlDrop(const std::string& path);
 // Starts watching the peer socket and a script on standard input, once the
 // socket is open (SDL only: the headless host polls them itself).
 void WatchPeersAndScript();

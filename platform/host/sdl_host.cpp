@@ -11,6 +11,7 @@
 #include "platform/host/script.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/utf8.h"
+#include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
 #include <SDL.h>
@@ -338,6 +339,13 @@ void OnEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
         OnWheel(event.wheel);
         break;
+    case SDL_DROPFILE: // a file dropped on the window, its path SDL's to free
+        if (event.drop.file != nullptr) {
+            const char* path = event.drop.file;
+            platform::DropFiles(&path, 1);
+            SDL_free(event.drop.file);
+        }
+        break;
     default:
         break;
     }
@@ -475,6 +483,21 @@ bool LeaveOutUnreachableDrivers() {
 }
 
 } // namespace
+
+bool PushSdlDrop(const std::string& path) {
+    if (sdl.window == nullptr) {
+        return false;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    event.drop.windowID = SDL_GetWindowID(sdl.window);
+    if (event.drop.file == nullptr || SDL_PushEvent(&event) != 1) {
+        SDL_free(event.drop.file);
+        return false;
+    }
+    return true;
+}
 
 bool StartSdl(int zoom, std::string* error) {
     const bool narrowed = LeaveOutUnreachableDrivers();

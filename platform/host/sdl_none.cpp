@@ -9,6 +9,9 @@ bool StartSdl(int, std::string* error) {
     return false;
 }
 void WatchPeersAndScript() {}
+bool PushSdlDrop(const std::string&) {
+    return false;
+}
 void StopSdl() {}
 
 } // namespace host

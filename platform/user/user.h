@@ -606,13 +606,17 @@ HWND LocalForegroundWindow();
 std::uint64_t LocalWindowId(HWND window);
 HWND LocalWindowFromId(std::uint64_t id);
 // What another copy may deliver to a window of ours, and when: the close
-// message (1023) always; a command (WM_COMMAND) only while the window takes
-// input, not while it is disabled (a modal dialog or message box is up over
-// it), when a person could not give it one either.
+// message (1023) always; a command (WM_COMMAND) or data (WM_COPYDATA) only
+// while the window takes input, not while it is disabled (a modal dialog or
+// message box is up over it), when a person could not give it one either.
 bool AcceptsFromOtherCopy(HWND window, UINT message);
 // Sends it (as SendMessageW) when AcceptsFromOtherCopy; false, and nothing
 // sent, when not.
 bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result);
+// WM_COPYDATA from another copy, the same way: the tag and the bytes (at most
+// MaxCopyDataBytes), held for the message's handling only.
+bool SendDataFromOtherCopy(HWND window, ULONG_PTR tag, const void* data, DWORD size,
+                           LRESULT* result);
 
 // The timers' clock. Normally the steady clock; the virtual clock (headless
 // runs and tests) starts at 0 and moves only with AdvanceClock, so that

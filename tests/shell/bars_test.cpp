@@ -555,6 +555,9 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {40007, u"&Copy\bCtrl+C"},
         {40009, u"&Append to ClipBoard\bCtrl+E"},
         {40005, u"E&xit\bCtrl+Q"},
+        {0, u""},
+        {133, u"Open &Book...\bCtrl+O"},
+        {139, u"The Built-in Boo&k"},
     };
     const std::vector<Item> go = {
         {119, u"&Index\bCtrl+D"},
