@@ -11,13 +11,15 @@ PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev libx11-dev
-  libxxhash-dev
+  libxxhash-dev libdbus-1-dev
   # faces and data the tests read: Hebrew faces (Culmus, DejaVu), a face
   # without Hebrew (Nimbus Sans), the Unicode character database
   fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
   # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
   # (xev and xprop from x11-utils)
   xvfb xdotool xclip x11-apps x11-utils imagemagick
+  # the desktop portal's tests: a session bus of their own and a stand-in portal
+  dbus-daemon python3-dbus python3-gi
   # the pictures' scripts, which a test runs again
   python3
   # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,

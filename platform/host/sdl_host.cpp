@@ -8,6 +8,7 @@
 #include "platform/host/desktop_clipboard.h"
 #include "platform/host/desktop_window.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/portal.h"
 #include "platform/host/script.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/utf8.h"
@@ -534,6 +535,7 @@ bool StartSdl(int zoom, std::string* error) {
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
     StartDesktopClipboard();
+    platform::SetFileChooser(AskPortalForFile); // the desktop's file chooser
     return true;
 }
 
