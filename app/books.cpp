@@ -182,13 +182,10 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     SaveBookPlace();
     SetOpenBook(book, path);
     const Place place = StoredPlace(ArticlesInBook());
-    // A book file's article is decoded here first without a message, so
-    // that a broken one gives the one message of a book that cannot open.
-    if (book != nullptr && !BookArticleShows(book, place.article)) {
-        SetOpenBook(old, oldPath);
-        return false;
-    }
-    BYTE* text = LoadArticle(place.article, nullptr);
+    // A book file's article is decoded without a message, so that a broken
+    // one gives the one message of a book that cannot open.
+    BYTE* text = book != nullptr ? LoadBookArticleQuietly(book, place.article)
+                                 : LoadArticle(place.article, nullptr);
     if (text == nullptr || LayoutArticle(view, text, ReplaceText) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         SetOpenBook(old, oldPath);

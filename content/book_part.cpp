@@ -58,10 +58,10 @@ DWORD BookPartLength(const BookContent* book, int n) {
                      container[ContainerHeaderSize + 3];
 }
 
-bool BookArticleShows(const BookContent* book, int n) {
+BYTE* LoadBookArticleQuietly(const BookContent* book, int n) {
     const BookPart* part = FindPart(book, n);
     if (part == nullptr || n == IndexContentNumber) {
-        return false;
+        return nullptr;
     }
     BYTE* text = nullptr;
     if (!book->packed) {
@@ -70,10 +70,18 @@ bool BookArticleShows(const BookContent* book, int n) {
         text = UnpackRecordQuietly(book->bytes + part->offset + ContainerHeaderSize,
                                    part->length - ContainerHeaderSize, nullptr);
     }
-    const bool shows =
-        text != nullptr && text[0] != 0 && (IsSeparatorRecord(text[0]) || text[2] != 0);
+    // What the layout refuses at once: an empty first record that is no rule.
+    if (text != nullptr && (text[0] == 0 || (!IsSeparatorRecord(text[0]) && text[2] == 0))) {
+        HeapFree(GetProcessHeap(), 0, text);
+        return nullptr;
+    }
+    return text;
+}
+
+bool BookArticleShows(const BookContent* book, int n) {
+    BYTE* text = LoadBookArticleQuietly(book, n);
     HeapFree(GetProcessHeap(), 0, text);
-    return shows;
+    return text != nullptr;
 }
 
 BYTE* LoadBookPart(const BookContent* book, int n, int* code) {

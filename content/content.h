@@ -163,7 +163,9 @@ struct BookContent {
 BYTE* LoadBookPart(const BookContent* book, int n, int* code);
 // The decoded length of a part (0 for none): what LoadBookPart gives.
 DWORD BookPartLength(const BookContent* book, int n);
-// Whether article n decodes, without a message, to a text the layout takes
-// (its first record has text or is a rule): the test a book passes before
-// it replaces the one shown.
+// Article n as LoadBookPart gives it, but decoded without a message and
+// refused (none) when the layout would refuse it at once (its first record
+// neither has text nor is a rule): what a book opens at before it replaces
+// the one shown. BookArticleShows only says whether there is one.
+BYTE* LoadBookArticleQuietly(const BookContent* book, int n);
 bool BookArticleShows(const BookContent* book, int n);

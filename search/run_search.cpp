@@ -9,6 +9,8 @@
 #include "search/search.h"
 #include "state/state.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr WORD NoHit = 0;
@@ -101,6 +103,33 @@ void ShowHit(TextView* view, Hit hit) {
     DrawHeadingBanner(view);
 }
 
+// A search that found nothing anywhere (every article, the current one
+// whole) finds nothing again until the book or the search string changes:
+// Search Again after it says so at once, without reading the book again.
+struct Miss {
+    bool known;
+    bool ownBook;
+    BYTE fingerprint[sizeof BookContent::fingerprint];
+    BYTE pattern[sizeof AppState::searchString];
+};
+Miss lastMiss;
+
+void DescribeSearch(Miss* miss) {
+    miss->known = true;
+    miss->ownBook = appState.book != nullptr;
+    std::memset(miss->fingerprint, 0, sizeof miss->fingerprint);
+    if (appState.book != nullptr) {
+        std::memcpy(miss->fingerprint, appState.book->fingerprint, sizeof miss->fingerprint);
+    }
+    std::memcpy(miss->pattern, appState.searchString, sizeof miss->pattern);
+}
+
+bool IsKnownMiss() {
+    Miss now{};
+    DescribeSearch(&now);
+    return lastMiss.known && std::memcmp(&now, &lastMiss, sizeof now) == 0;
+}
+
 } // namespace
 
 WORD SearchStartOffset(const TextView* view) {
@@ -137,6 +166,10 @@ bool RunSearch(HWND owner) {
     if (appState.searchString[0] == 0 || view == nullptr) {
         return false;
     }
+    if (IsKnownMiss()) {
+        MessageBoxW(owner, u"Not Found!", u"Lumavel", MB_OK);
+        return false;
+    }
     Hit hit = {NoHit, 0};
     if (view->text != nullptr) {
         hit.offset = SearchArticle(view->text, SearchStartOffset(view), &hit.length);
@@ -155,6 +188,10 @@ bool RunSearch(HWND owner) {
         }
     }
     if (hit.offset == NoHit) {
+        if (view->text != nullptr) {
+            lastMiss = Miss{};
+            DescribeSearch(&lastMiss); // the whole book was searched
+        }
         MessageBoxW(owner, u"Not Found!", u"Lumavel", MB_OK);
         return false;
     }
