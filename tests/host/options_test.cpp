@@ -123,8 +123,8 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
         {{"--headless=1"}, "--headless"},
         {{"--script", ""}, "--script"},
         {{"--headless"}, "--script"},
-        // A stray word is a mistake, not silently ignored.
-        {{"book"}, "unexpected argument 'book'"},
+        // A stray word that names no book is a mistake, not silently ignored.
+        {{"no-such-book-here"}, "unexpected argument 'no-such-book-here'"},
         {{"--zoom", "1", "-"}, "unexpected argument '-'"},
         {{"--version=2"}, "--version"},
     };
