@@ -11,6 +11,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -23,6 +24,10 @@ constexpr UINT OpenBookDialog = 133;
 constexpr int OpenBookPathControl = 1001;
 constexpr int MessageUnits = 512;
 constexpr int MenuNameUnits = 48;
+// The handheld's screen holds the File menu with two recent books in it;
+// a taller screen (a desktop window) all five.
+constexpr int TallScreen = 400;
+constexpr int RecentBooksOnASmallScreen = 2;
 const WCHAR* const Caption = u"Lumavel";
 
 void CopyPath(WCHAR* to, LPCWSTR from) {
@@ -195,6 +200,7 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
         return false; // the heap ran out: the program is ending
     }
     FreeBook(old);
+    ForgetSearchedArticles(); // the articles kept were the other book's
     LoadBookPlace();
     appState.currentArticle = place.article;
     appState.lastPosition = place.row;
@@ -397,7 +403,9 @@ void UpdateBooksMenu() {
         DeleteMenu(file, static_cast<UINT>(at), MF_BYPOSITION);
     }
     AppendMenuW(file, MF_ENABLED, CmdOpenBook, u"Open &Book...\bCtrl+O");
-    for (int i = 0; i < RecentBookCount; ++i) {
+    const int shown =
+        GetSystemMetrics(SM_CYSCREEN) >= TallScreen ? RecentBookCount : RecentBooksOnASmallScreen;
+    for (int i = 0; i < shown; ++i) {
         if (appState.recentBooks[i][0] == 0) {
             continue;
         }

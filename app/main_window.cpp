@@ -182,7 +182,8 @@ void ChooseFont(HWND window) {
     LPARAM font = reinterpret_cast<LPARAM>(&appState.font);
     if (RunDialogResource(window, FontDialogResource, FontDialogProc, font) == IDOK) {
         ApplyViewFont(appState.view, &appState.font);
-        UpdateScrollBar(window); // the range of the new layout
+        FitReadingColumn(window); // the new face's measure
+        UpdateScrollBar(window);  // the range of the new layout
     }
 }
 
@@ -199,6 +200,33 @@ void ToggleReverse(HWND window) {
     if (appState.view) {
         PaintTextView(appState.view, EraseFirst);
     }
+}
+
+// Points shown or hidden: only the drawing changes, as with Reverse.
+void ToggleHidePoints(HWND window) {
+    UpdateHidePointsCheck(window, CheckModeToggle);
+    if (appState.view) {
+        PaintTextView(appState.view, EraseFirst);
+    }
+}
+
+// Night or day: the whole client area is drawn again, the gutter round the
+// text included.
+void ToggleNight(HWND window) {
+    UpdateNightCheck(window, CheckModeToggle);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// By night the window's ground is the page's, not its class's white.
+LRESULT OnEraseBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!(appState.display & DisplayNight)) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client,
+             static_cast<HBRUSH>(GetStockObject(ReaderColours().groundBrush)));
+    return 1;
 }
 
 } // namespace
@@ -220,6 +248,12 @@ int HandleCommand(HWND window, WPARAM wParam) {
         return 0;
     case CmdReverse:
         ToggleReverse(window);
+        return 0;
+    case CmdHidePoints:
+        ToggleHidePoints(window);
+        return 0;
+    case CmdNight:
+        ToggleNight(window);
         return 0;
     case CmdCopy:
         CopyArticle(appState.view, false);
@@ -298,6 +332,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         CreateFrame(window);
         UpdateReverseCheck(window, CheckModeSet);
         UpdateBookmarkCheck(window, CheckModeSet);
+        UpdateHidePointsCheck(window, CheckModeSet);
+        UpdateNightCheck(window, CheckModeSet);
         UpdateBooksMenu();
         DragAcceptFiles(window, TRUE);
         return 0;
@@ -320,6 +356,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT:
         PaintReadingWindow(reinterpret_cast<HDC>(wParam), window, PaintAll);
         return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBackground(window, message, wParam, lParam);
     case WM_SETTINGCHANGE:
         SHHandleWMSettingChange(window, wParam, lParam, &activationInfo);
         return 0;

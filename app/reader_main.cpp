@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -23,11 +24,16 @@ constexpr DWORD FullScreenHideAll = SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS
 // Screen coordinates are 16-bit: a gutter beyond this never fits twice into
 // any side of the window.
 constexpr LONG MaxGutter = 0x3FFF;
+// On a desktop the text keeps off the scroll bar and the window's edges; the
+// handheld's screen edge is its frame, and its text runs to it.
+constexpr LONG DesktopGutter = 6;
 
 // "SurroundingGutter" in pixels; a negative or oversized value counts as 0,
-// so that the text area never grows past the window.
+// so that the text area never grows past the window. Without one, the
+// default of the screen.
 LONG ReadGutter() {
-    LONG gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, 0);
+    const LONG fallback = IsDesktopWindow() ? DesktopGutter : 0;
+    LONG gutter = ReadSettingNumber(MakerKey, SettingSurroundingGutter, fallback);
     return gutter < 0 || gutter > MaxGutter ? 0 : gutter;
 }
 
@@ -109,7 +115,8 @@ void RunFirstFontDialog(HWND window) {
                             static_cast<const DLGTEMPLATE*>(LockResource(loaded)), window,
                             FontDialogProc, reinterpret_cast<LPARAM>(&appState.font));
     ApplyViewFont(appState.view, &appState.font);
-    UpdateScrollBar(window); // the range of the new layout
+    FitReadingColumn(window); // the new face's measure
+    UpdateScrollBar(window);  // the range of the new layout
 }
 
 } // namespace
@@ -175,6 +182,7 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showState)
             DispatchMessageW(&message);
         }
     }
+    ForgetSearchedArticles();
     if (taskBarWindow && taskBarWasVisible) {
         ShowWindow(taskBarWindow, SW_SHOW);
     }

@@ -57,12 +57,14 @@ counts_begin() {
 # is 1 and valgrind's output is shown.
 callgrind_count() {
     n=""
-    valgrind --tool=callgrind --callgrind-out-file="$out/$1.out" --collect-atstart=no \
-        "$program" --once="$1" "${@:2}" >"$out/$1.log" 2>&1
-    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$1.log" | tail -n 1)
+    operation=$1
+    shift # the arguments that follow, in plain sh (the scripts that source this are sh)
+    valgrind --tool=callgrind --callgrind-out-file="$out/$operation.out" --collect-atstart=no \
+        "$program" --once="$operation" "$@" >"$out/$operation.log" 2>&1
+    n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/$operation.log" | tail -n 1)
     if [ -z "$n" ]; then
-        echo "$1: no count (see valgrind output below)" >&2
-        cat "$out/$1.log" >&2
+        echo "$operation: no count (see valgrind output below)" >&2
+        cat "$out/$operation.log" >&2
         status=1
     fi
 }

@@ -1,6 +1,8 @@
-// Copy and Append to ClipBoard: the article as plain text, then on the
-// clipboard in the form the display font's letter coding calls for.
+// Copy and Append to ClipBoard: the article (or its selection) as plain
+// text, then on the clipboard in the form the display font's letter coding
+// calls for.
 #include "clipboard/clipboard.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -14,19 +16,44 @@ bool HasUnicodeLetters() {
 // With Unicode letters the Reverse bit is inverted while the text is made:
 // a paragraph stored in display order is then exported in reading order
 // exactly when the screen does not reverse it.
-int ExportText(const BYTE* article, WCHAR* text, int capacity) {
+int ExportText(const BYTE* article, ReadingRange range, WCHAR* text, int capacity, int* units) {
     const DWORD flags = appState.flags;
     if (HasUnicodeLetters()) {
         appState.flags ^= FlagReverse;
     }
-    const int result = ArticleToText(article, text, capacity);
+    const int result = RangeToText(article, range, text, capacity, units);
     appState.flags = flags;
     return result;
 }
 
+ReadingRange CopiedRange(const TextView* view) {
+    return IsEmptyRange(view->selection) ? WholeArticle : view->selection;
+}
+
+void PutUnicodeCopy(TextView* view, const WCHAR* text, int units, bool append, PointsMode points) {
+    WCHAR face[LF_FACESIZE] = {};
+    ViewFaceName(view, face);
+    PutRtfOnClipboard(text, static_cast<DWORD>(units), append, face, points);
+}
+
 } // namespace
 
-void CopyArticle(TextView* view, bool append) {
+void ViewFaceName(TextView* view, WCHAR* face) {
+    face[0] = 0;
+    if (view->dc) {
+        HFONT displaced = SelectStyleFont(view, DefaultStyle);
+        GetTextFaceW(view->dc, LF_FACESIZE, face);
+        SelectObject(view->dc, displaced);
+    }
+    if (face[0] == 0) {
+        for (int i = 0; i < LF_FACESIZE - 1 && view->font.faceName[i] != 0; ++i) {
+            face[i] = view->font.faceName[i];
+            face[i + 1] = 0;
+        }
+    }
+}
+
+void CopyArticle(TextView* view, bool append, PointsMode points) {
     if (!view || !view->text) {
         return;
     }
@@ -35,9 +62,10 @@ void CopyArticle(TextView* view, bool append) {
     if (!text) {
         return;
     }
-    if (ExportText(view->text, text, capacity) == TextFitted) {
+    int units = 0;
+    if (ExportText(view->text, CopiedRange(view), text, capacity, &units) == TextFitted) {
         if (HasUnicodeLetters()) {
-            PutRtfOnClipboard(text, append);
+            PutUnicodeCopy(view, text, units, append, points);
         } else {
             PutTextOnClipboard(text, append);
         }

@@ -1,22 +1,78 @@
 // Placing the text on the clipboard: a rich-text document (a fresh one, or
-// the old rich text continued after a separator line), or Unicode text
-// (joined after the old text when appending).
+// the old rich text continued after a separator line) with its reading as
+// Unicode text beside it, or Unicode text alone (each joined after the old
+// text of its format when appending).
 #include "clipboard/clipboard.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "state/state.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-const char RtfHeader[] =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset177\\cpg1255 David;}}"
-    "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
-    "\\rtldoc\\pard\\rtlpar\\qr\\lang1033\\f0\\fs20\\uc0\r\n";
+namespace {
+
+// The header around the face's name. The document's default language and
+// the text's are Hebrew (1037), and the text is right to left (\rtlch), so
+// that a word processor takes the named face for it and checks its
+// spelling as Hebrew.
+const char HeaderBeforeFace[] =
+    "{\\rtf1\\ansi\\deff0\\deflang1037{\\fonttbl{\\f0\\fcharset177\\cpg1255 ";
+const char HeaderAfterFace[] =
+    ";}}{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+    "\\rtldoc\\pard\\rtlpar\\qr\\rtlch\\lang1037\\f0\\fs20\\uc0\r\n";
+constexpr const WCHAR* DefaultFace = u"David";
+// A unit of a face name in the font table: at most "\u-32768?".
+constexpr DWORD MaxFaceUnitBytes = 9;
+static_assert(sizeof HeaderBeforeFace + sizeof HeaderAfterFace +
+                  (LF_FACESIZE - 1) * MaxFaceUnitBytes <=
+              MaxRtfHeader);
+
+const WCHAR* FaceOrDefault(const WCHAR* face) {
+    return face && face[0] != 0 ? face : DefaultFace;
+}
+
+// One unit of the face's name as the font table takes it: printable ASCII
+// as it is, the characters that end or open something there as hex
+// escapes, anything else as a \u escape with its fallback.
+char* WriteFaceUnit(char* to, WCHAR unit) {
+    if (unit == u'\\' || unit == u'{' || unit == u'}' || unit == u';') {
+        return to + std::snprintf(to, MaxFaceUnitBytes + 1, "\\'%02x", static_cast<unsigned>(unit));
+    }
+    if (unit >= 0x20 && unit < 0x7F) {
+        *to = static_cast<char>(unit);
+        return to + 1;
+    }
+    if (unit < 0x20) {
+        return to; // a control character names nothing
+    }
+    return to + std::snprintf(to, MaxFaceUnitBytes + 1, "\\u%d?",
+                              static_cast<int>(static_cast<SHORT>(unit)));
+}
+
+} // namespace
+
 const char RtfSeparator[] = "\\qc\\cf2\\fs72\\b*  *  *  *  *\\b0\\par\\par\\qr\\fs20\\cf0\r\n";
 const char RtfClosing[] = "}\r\n";
 
-static_assert(sizeof RtfHeader - 1 == 180, "the header is 180 bytes");
 static_assert(sizeof RtfSeparator - 1 == 52, "the separator is 52 bytes");
+
+char* WriteRtfHeader(char* to, const WCHAR* face) {
+    face = FaceOrDefault(face);
+    std::memcpy(to, HeaderBeforeFace, sizeof HeaderBeforeFace - 1);
+    to += sizeof HeaderBeforeFace - 1;
+    for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) {
+        to = WriteFaceUnit(to, face[i]);
+    }
+    std::memcpy(to, HeaderAfterFace, sizeof HeaderAfterFace);
+    return to + sizeof HeaderAfterFace - 1;
+}
+
+DWORD RtfHeaderLength(const WCHAR* face) {
+    char header[MaxRtfHeader];
+    return static_cast<DWORD>(WriteRtfHeader(header, face) - header);
+}
 
 namespace {
 
@@ -24,7 +80,6 @@ constexpr const WCHAR* RichTextFormatName = u"Rich Text Format";
 // Room beyond the body and the old text: the closing, a zero and one spare
 // byte; then the header or the separator and a zero.
 constexpr DWORD ClosingRoom = 5;
-constexpr DWORD HeaderRoom = sizeof RtfHeader;
 constexpr DWORD SeparatorRoom = sizeof RtfSeparator;
 
 bool IsBlank(BYTE byte) {
@@ -48,16 +103,31 @@ char* Write(char* to, const void* from, DWORD count) {
     return to + count;
 }
 
-void WriteDocument(char* to, const ClipboardCopy& old, const char* body, DWORD bodyLength) {
+// The document into room for it: the header or the old text continued,
+// the body of the reading, the closing; its length without the zero.
+DWORD WriteDocument(char* document, const ClipboardCopy& old, const WCHAR* reading,
+                    const WCHAR* face) {
+    char* to = document;
     if (old.length == 0) {
-        to = Write(to, RtfHeader, sizeof RtfHeader - 1);
+        to = WriteRtfHeader(to, face);
     } else {
         to = Write(to, old.bytes, TrimmedLength(old.bytes, old.length));
         to = Write(to, RtfSeparator, sizeof RtfSeparator - 1);
     }
-    to = Write(to, body, bodyLength);
+    to += WriteRtfBody(reading, to);
     to = Write(to, RtfClosing, sizeof RtfClosing - 1);
     *to = 0;
+    return static_cast<DWORD>(to - document);
+}
+
+DWORD RichTextSize(const ClipboardCopy& old, DWORD bodyBound, const WCHAR* face) {
+    return bodyBound + old.length + ClosingRoom +
+           (old.length != 0 ? SeparatorRoom : RtfHeaderLength(face) + 1);
+}
+
+// The old Unicode text's bytes that are kept: whole units only.
+DWORD KeptTextBytes(const ClipboardCopy& old) {
+    return old.length & ~DWORD{1};
 }
 
 } // namespace
@@ -93,35 +163,64 @@ bool ReadClipboardCopy(UINT format, ClipboardCopy* copy) {
     return true;
 }
 
-void PutRtfOnClipboard(const WCHAR* text, bool append) {
+namespace {
+
+// Makes a block the size of what was written into it.
+template <typename Block> Block* Fitted(Block* block, SIZE_T bytes) {
+    auto* fitted = static_cast<Block*>(LocalReAlloc(block, bytes, LMEM_FIXED));
+    return fitted ? fitted : block;
+}
+
+} // namespace
+
+// The reading of the new text is written first, after the old Unicode text
+// (whole units, without a zero), and the rich text is made from it. Each
+// is written into the clipboard's memory in room for any text of its
+// length, which is then fitted to it.
+void PutRtfOnClipboard(const WCHAR* text, DWORD units, bool append, const WCHAR* face,
+                       PointsMode points) {
     const UINT format = RegisterClipboardFormatW(RichTextFormatName);
-    ClipboardCopy old = {};
-    if (append && !ReadClipboardCopy(format, &old)) {
+    ClipboardCopy oldRich = {};
+    ClipboardCopy oldText = {};
+    if (append &&
+        (!ReadClipboardCopy(format, &oldRich) || !ReadClipboardCopy(CF_UNICODETEXT, &oldText))) {
+        LocalFree(oldRich.bytes);
         return;
     }
     if (!OpenClipboard(nullptr)) {
-        LocalFree(old.bytes);
+        LocalFree(oldRich.bytes);
+        LocalFree(oldText.bytes);
         return;
     }
     EmptyClipboard();
-    DWORD bodyLength = 0;
-    char* body = BuildRtfBody(text, &bodyLength);
-    if (!body) {
-        LocalFree(old.bytes);
-        CloseClipboard();
-        return;
+    const DWORD oldBytes = KeptTextBytes(oldText);
+    auto* plainText =
+        static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, oldBytes + ReadBackRoom(units) * sizeof(WCHAR)));
+    char* richText = nullptr;
+    if (plainText) {
+        if (oldBytes != 0) {
+            std::memcpy(plainText, oldText.bytes, oldBytes);
+        }
+        auto* reading = reinterpret_cast<WCHAR*>(plainText + oldBytes);
+        const DWORD readingUnits = WriteReadBack(text, points, reading);
+        plainText = Fitted(plainText, oldBytes + (readingUnits + 1) * sizeof(WCHAR));
+        reading = reinterpret_cast<WCHAR*>(plainText + oldBytes);
+        richText = static_cast<char*>(
+            LocalAlloc(LMEM_FIXED, RichTextSize(oldRich, ReadingBodyBound(readingUnits), face)));
+        if (richText) {
+            const DWORD length = WriteDocument(richText, oldRich, reading, face);
+            richText = Fitted(richText, length + 1);
+        }
     }
-    const DWORD size =
-        bodyLength + old.length + ClosingRoom + (old.length != 0 ? SeparatorRoom : HeaderRoom);
-    auto* memory = static_cast<char*>(LocalAlloc(LMEM_FIXED, size));
-    if (memory) {
-        WriteDocument(memory, old, body, bodyLength);
+    // Both formats or neither: other programs never see one without the other.
+    if (richText) {
+        SetClipboardData(format, richText);
+        SetClipboardData(CF_UNICODETEXT, plainText);
+    } else {
+        LocalFree(plainText);
     }
-    LocalFree(old.bytes);
-    LocalFree(body);
-    if (memory) {
-        SetClipboardData(format, memory);
-    }
+    LocalFree(oldRich.bytes);
+    LocalFree(oldText.bytes);
     CloseClipboard();
 }
 

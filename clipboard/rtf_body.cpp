@@ -269,12 +269,9 @@ DWORD RtfBodyBound(const WCHAR* text) {
 
 // The second pass, into a buffer of the first pass's bound, which no token
 // writes more than its own bound of (its block aside, see TokenBlock).
-char* BuildRtfBody(const WCHAR* text, DWORD* length) {
-    const DWORD bound = RtfBodyBound(text);
-    auto* body = static_cast<char*>(AllocOrQuit(bound + 1));
-    if (!body) {
-        return nullptr;
-    }
+// The second pass, into room of a bound, which no token writes more than
+// its own bound of (its block aside, see TokenBlock).
+DWORD WriteRtfBody(const WCHAR* text, char* body) {
     const FormTable& forms = Forms();
     char* out = body;
     for (const WCHAR* at = text;;) {
@@ -299,8 +296,25 @@ char* BuildRtfBody(const WCHAR* text, DWORD* length) {
     std::memcpy(out, ParagraphBreaks, ParagraphBreaksLength);
     out += ParagraphBreaksLength;
     *out = 0;
+    return static_cast<DWORD>(out - body);
+}
+
+char* BuildRtfBody(const WCHAR* text, DWORD* length) {
+    auto* body = static_cast<char*>(AllocOrQuit(RtfBodyBound(text) + 1));
+    if (!body) {
+        return nullptr;
+    }
+    const DWORD written = WriteRtfBody(text, body);
     if (length) {
-        *length = static_cast<DWORD>(out - body);
+        *length = written;
     }
     return body;
+}
+
+// In a reading no unit takes more than BoundLarger bytes: there are no forms,
+// and a run of line breaks (BoundLineBreaks once) is four units or more.
+DWORD ReadingBodyBound(DWORD units) {
+    static_assert(BoundLineBreaks <= 4 * BoundLarger && BoundPerSpace <= BoundLarger &&
+                  BoundBelow10000 <= BoundLarger && BoundDigit <= BoundLarger);
+    return BoundStart + BoundLarger * units;
 }

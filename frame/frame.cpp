@@ -26,15 +26,19 @@ const WCHAR* Tooltips[ButtonCount + 1] = {
     u"Choose Font", u"Search",           u"Search Again",
 };
 
-// The text offset that starts the row at the top of the view: a new
-// layout at another size shows it at the top again, so that resizing keeps
-// the reader's place rather than the row's number.
+// The text offset of the first code read on the row at the top of the
+// view: a new layout at another size shows the line holding it at the top,
+// so that resizing keeps the reader's place rather than the row's number.
+// A right-to-left line is stored in display order: its first code read is
+// its last stored one (its lowest would be the end of the line, and a
+// narrower layout would start a line further on).
 WORD TopTextOffset(const TextView* view) {
     int rows = 0;
     for (const LineEntry* line = view->lines; line != nullptr && line->style != 0; ++line) {
         rows += (line->style & StyleBlankAfter) ? 2 : 1;
         if (rows > view->topRow) {
-            return line->offset;
+            const bool displayOrder = (line->style & StyleRtl) && line->count > 0;
+            return static_cast<WORD>(displayOrder ? line->offset + line->count - 1 : line->offset);
         }
     }
     return 0;
@@ -102,11 +106,9 @@ void FillBar() {
     CommandBar_Show(bar, TRUE);
 }
 
-// The text area: the client area less the bar, less the gutter on every side
-// where the area is more than twice the gutter long.
-RECT TextArea(HWND window) {
-    RECT r{};
-    GetClientRect(window, &r);
+// The text area of a client area: less the bar, less the gutter on every
+// side where the area is more than twice the gutter long.
+RECT TextAreaOf(RECT r) {
     if (appState.menuBarOnBottom) {
         r.bottom -= appState.barHeight;
     } else {
@@ -122,6 +124,30 @@ RECT TextArea(HWND window) {
         r.right -= g;
     }
     return r;
+}
+
+RECT TextArea(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    return TextAreaOf(r);
+}
+
+// Moves the view to the column: at another place or size the article is
+// laid out again there, the row at the top kept.
+void PlaceView(HWND window, TextView* view, const RECT& column) {
+    const LONG width = column.right - column.left;
+    const LONG height = column.bottom - column.top;
+    if (view->left == column.left && view->width == width && view->height == height) {
+        return;
+    }
+    const WORD top = TopTextOffset(view);
+    view->left = column.left;
+    ResizeTextView(view, width, height);
+    if (appState.view == nullptr) {
+        return; // the layout ran out of memory and the view is gone
+    }
+    ShowTextOffset(view, top);
+    UpdateScrollBar(window);
 }
 
 int TapPageSize(const TextView* view) {
@@ -174,6 +200,7 @@ int OpenStartArticle(HWND window) {
         return 1;
     }
     appState.view->reverse = ReaderDisplayMode().reverse;
+    ApplyDisplay(appState.view);
     // The stored place is the one shown until the article has been laid out.
     appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
@@ -181,6 +208,15 @@ int OpenStartArticle(HWND window) {
         MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
         return 2;
     }
+    // The column for the face, just before the layout (which would select
+    // the body face first itself).
+    const RECT column = ReadingColumn(appState.view, r);
+    if (appState.view == nullptr) {
+        HeapFree(GetProcessHeap(), 0, text);
+        return 3;
+    }
+    appState.view->left = column.left;
+    appState.view->width = column.right - column.left;
     if (!LayOutArticle(appState.currentArticle, text, KeepText)) {
         return 3;
     }
@@ -197,26 +233,40 @@ bool LayOutArticle(WORD n, BYTE* text, int replace) {
     if (appState.view == nullptr) {
         return false;
     }
+    // The title before the article becomes current: its memory running out
+    // saves the place last shown, as the layout's would.
+    ShowArticleTitle(appState.view);
+    if (appState.view == nullptr) {
+        return false;
+    }
     SetCurrentArticle(n);
     return true;
 }
 
 void ResizeReadingArea(HWND window, LPARAM size) {
-    int w = LOWORD(static_cast<std::uintptr_t>(size));
-    int h = HIWORD(static_cast<std::uintptr_t>(size));
-    int g = appState.gutter;
-    if (w > 2 * g) {
-        w -= 2 * g;
+    const RECT client{0, 0, LOWORD(static_cast<std::uintptr_t>(size)),
+                      HIWORD(static_cast<std::uintptr_t>(size))};
+    if (appState.view == nullptr) {
+        return;
     }
-    if (h > 2 * g) {
-        h -= 2 * g;
+    const RECT column = ReadingColumn(appState.view, TextAreaOf(client));
+    if (TextView* view = appState.view) { // unless the memory ran out measuring
+        PlaceView(window, view, column);
     }
+}
+
+void FitReadingColumn(HWND window) {
+    if (appState.view == nullptr) {
+        return;
+    }
+    const RECT column = ReadingColumn(appState.view, TextArea(window));
     TextView* view = appState.view;
-    if (view && (view->width != w || view->height != h - appState.barHeight)) {
-        const WORD top = TopTextOffset(view);
-        ResizeTextView(view, w, h - appState.barHeight);
-        ShowTextOffset(view, top);
-        UpdateScrollBar(window);
+    if (view == nullptr) {
+        return; // the memory ran out measuring
+    }
+    if (column.left != view->left || column.right - column.left != view->width) {
+        PlaceView(window, view, column);
+        InvalidateRect(window, nullptr, TRUE); // the margins change too
     }
 }
 
@@ -324,6 +374,45 @@ void UpdateReverseCheck(HWND, int mode) {
     }
 }
 
+namespace {
+
+// A check mark kept in a bit of the Display setting: the bit decides, so
+// that a toggle works the same with or without a menu to show it.
+void UpdateDisplayCheck(int mode, UINT id, DWORD bit) {
+    const bool set = (appState.display & bit) != 0;
+    const bool on = mode == CheckModeToggle ? !set : set;
+    appState.display = on ? appState.display | bit : appState.display & ~bit;
+    SetMenuCheck(BarMenu(CmdFileMenuButton), CheckModeSet, id, on ? 1 : 0);
+    ApplyDisplay(appState.view);
+}
+
+} // namespace
+
+void UpdateHidePointsCheck(HWND, int mode) {
+    UpdateDisplayCheck(mode, CmdHidePoints, DisplayHidePoints);
+}
+
+void UpdateNightCheck(HWND, int mode) {
+    UpdateDisplayCheck(mode, CmdNight, DisplayNight);
+}
+
+void ApplyDisplay(TextView* view) {
+    if (view != nullptr) {
+        view->hidePoints = (appState.display & DisplayHidePoints) != 0;
+        view->colours = &ReaderColours();
+    }
+}
+
+const ReadingColours& ReaderColours() {
+    return (appState.display & DisplayNight) ? NightColours : DayColours;
+}
+
 DisplayMode ReaderDisplayMode() {
     return DisplayMode{appState.font.asciiBase, (appState.flags & FlagReverse) != 0};
+}
+
+DisplayMode ReaderDrawingMode() {
+    DisplayMode mode = ReaderDisplayMode();
+    mode.withoutPoints = (appState.display & DisplayHidePoints) != 0;
+    return mode;
 }

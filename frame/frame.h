@@ -13,8 +13,9 @@
 void CreateFrame(HWND window);
 void CreateBars();
 int OpenStartArticle(HWND window);
-// Lays out a text from LoadArticle in the view as article n, then makes n
-// the current article (SetCurrentArticle). Until the view has taken the
+// Lays out a text from LoadArticle in the view as article n, then gives the
+// desktop its title (ShowArticleTitle) and makes n the current article
+// (SetCurrentArticle). Until the view has taken the
 // text, the current article and the view's row stay those last shown, so
 // that running out of memory during the layout saves the place the reader
 // last showed. True when the view took the text; otherwise the text is
@@ -23,6 +24,10 @@ bool LayOutArticle(WORD n, BYTE* text, int replace);
 
 // Keeping the frame in step.
 void ResizeReadingArea(HWND window, LPARAM size);
+// After the view's face changed: the column the new face reads best in (a
+// new measure), the article laid out again and the window repainted when
+// it moved.
+void FitReadingColumn(HWND window);
 void PaintReadingWindow(HDC dc, HWND window, int mode);
 void RefreshReadingWindow(HWND window, int mode);
 void UpdateScrollBar(HWND window);
@@ -34,9 +39,33 @@ void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);
 
+// The text column. On a text area wider than a comfortable line the text
+// keeps a readable measure and the rest is margin, left and right alike: a
+// column against the right (where right-to-left lines start) would send
+// the eye to the far edge of a wide window and back; a centred one keeps
+// it before the reader, and the heading banner, centred, stays in its
+// middle. The measure is MeasureLetters mean advances of the body face's
+// letters (alef to tav with the five final forms, in the style the layout
+// starts from, DefaultStyle); 0 (no measure) when the face gave no widths.
+constexpr int MeasureLetters = 70;
+LONG ReadingMeasure(TextView* view);
+// The area narrowed to the measure, centred; the area itself when it is no
+// wider.
+RECT ReadingColumn(TextView* view, RECT area);
+
+// The window manager's title for the view's article: the main window's text
+// (the reader's name), " — " and the article's title in reading order, or
+// the name alone when the article has no title (SetDesktopTitle, which the
+// task bar does not show). LayOutArticle calls it for every article shown.
+void ShowArticleTitle(const TextView* view);
+
 // The reader's display mode: the reading font's letter coding and the
 // Reverse option of flags, for runs converted or drawn outside the view.
 DisplayMode ReaderDisplayMode();
+// The same for drawing the book's runs: without points when they are hidden.
+DisplayMode ReaderDrawingMode();
+// The colours the book is drawn in: night or day, as the Display setting says.
+const ReadingColours& ReaderColours();
 
 // The shell set-up of a full-screen dialog (the Choose Section and Choose
 // Font dialogs): SHInitDialog with the flags, and the Done button unless the
@@ -54,6 +83,13 @@ int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted);
 HMENU BarMenu(UINT menuButton);
 void UpdateBookmarkCheck(HWND window, int mode);
 void UpdateReverseCheck(HWND window, int mode);
+// "&Hide Points" and "&Night": their marks and their bits of the Display
+// setting (the bit decides a toggle); the view follows.
+void UpdateHidePointsCheck(HWND window, int mode);
+void UpdateNightCheck(HWND window, int mode);
+// The view draws as the Display setting says: points hidden or shown, night
+// or day colours.
+void ApplyDisplay(TextView* view);
 
 // Paint modes of PaintReadingWindow and RefreshReadingWindow.
 constexpr int PaintView = 0x001;
@@ -75,6 +111,8 @@ constexpr UINT CmdPreviousArticle = 110;
 constexpr UINT CmdNextArticle = 109;
 constexpr UINT CmdSearch = 116;
 constexpr UINT CmdSearchAgain = 117;
+constexpr UINT CmdHidePoints = 130;
+constexpr UINT CmdNight = 131;
 constexpr UINT CmdOpenBook = 133;
 constexpr UINT CmdFirstRecentBook = 134; // 134..138: the recent books, newest first
 constexpr UINT CmdBuiltInBook = 139;

@@ -3,7 +3,7 @@
 // article of arbitrary codes appended in one of the letter codings. The
 // result must be the old data continued: the old rich text trimmed and the
 // separator (or a fresh document when there was none), the old Unicode text
-// and the new text after it.
+// and the new text (or its reading, beside rich text) after it.
 //
 // Input: a byte of choices (bit 0..1 the coding, bit 2 Reverse, bit 3 and
 // bit 4 whether the rich text and the text end with a zero), two bytes of
@@ -128,12 +128,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(Data(CF_UNICODETEXT) == oldText);
     } else if (appState.font.asciiBase > RichTextAsciiBaseAbove) {
         const std::string result = Data(RegisterClipboardFormatW(u"Rich Text Format"));
-        const std::string start =
-            oldRich.empty() ? std::string(RtfHeader) : Kept(oldRich) + RtfSeparator;
+        char header[MaxRtfHeader];
+        const std::string fresh(header, WriteRtfHeader(header, view.font.faceName));
+        const std::string start = oldRich.empty() ? fresh : Kept(oldRich) + RtfSeparator;
         Check(result.compare(0, start.size(), start) == 0);
         Check(result.size() > start.size() + 3 &&
               result.compare(result.size() - 3, 3, RtfClosing) == 0);
-        Check(Data(CF_UNICODETEXT).empty()); // Append carries over only its own format
+        // The reading of the new text follows the old text's whole units.
+        const std::string text = Data(CF_UNICODETEXT);
+        const std::size_t kept = oldText.size() & ~std::size_t{1};
+        Check(text.compare(0, kept, oldText, 0, kept) == 0);
+        Check(text.size() > kept);
     } else {
         const std::string result = Data(CF_UNICODETEXT);
         Check(result.compare(0, oldText.size(), oldText) == 0);

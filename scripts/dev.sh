@@ -16,16 +16,18 @@ PACKAGES=(
   # without Hebrew (Nimbus Sans), the Unicode character database
   fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
   # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
-  # (xev and xprop from x11-utils)
-  xvfb xdotool xclip x11-apps x11-utils imagemagick
-  # the desktop portal's tests: a session bus of their own and a stand-in portal
-  dbus-daemon python3-dbus python3-gi
+  # (xev and xprop from x11-utils); a session bus of the tests' own for the
+  # desktop portal's stand-ins (the file chooser's in Python, with Debian's
+  # dbus and gi packages)
+  xvfb xdotool xclip x11-apps x11-utils imagemagick dbus-daemon python3-dbus
   # the pictures' scripts, which a test runs again
   python3
   # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,
   # strace for the registry benchmark's fsync count)
   clang libclang-rt-14-dev valgrind time strace
   libreoffice-writer-nogui
+  # a GTK program pasting what the reader copied (tests/support/gtk_paste.py)
+  python3-gi gir1.2-gtk-3.0
 )
 
 install_missing() {

@@ -6,10 +6,9 @@
 #include "frame/frame.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "search/internal.h"
 #include "search/search.h"
 #include "state/state.h"
-
-#include <cstring>
 
 namespace {
 
@@ -29,25 +28,33 @@ WORD HighestOf(const LineEntry& line) {
     return static_cast<WORD>(line.offset + line.count - 1);
 }
 
-// Searches article n of the ring; on a hit the view has taken the article
-// and it is current. false when the heap ran out (the search is over).
+// Searches article n of the ring, in its kept text or in the text loaded
+// now (and kept when there is room); on a hit the view has taken the
+// article, or a copy of its kept text, and it is current. false when the
+// heap ran out (the search is over).
 bool SearchOtherArticle(WORD n, Hit* hit) {
-    BYTE* text = LoadArticle(n, nullptr);
-    if (text == nullptr) {
-        return true; // an article that cannot be loaded is skipped
+    const BYTE* kept = KeptArticle(n);
+    BYTE* loaded = nullptr;
+    if (kept == nullptr) {
+        loaded = LoadArticle(n, nullptr);
+        if (loaded == nullptr) {
+            return true; // an article that cannot be loaded is skipped
+        }
+        if (KeepArticle(n, loaded)) {
+            kept = loaded;
+            loaded = nullptr;
+        }
     }
-    hit->offset = SearchArticle(text, 0, &hit->length);
-    if (appState.view == nullptr) {
-        HeapFree(GetProcessHeap(), 0, text);
-        return false;
-    }
+    hit->offset = SearchArticle(kept != nullptr ? kept : loaded, 0, &hit->length);
     if (hit->offset == NoHit) {
-        HeapFree(GetProcessHeap(), 0, text);
+        HeapFree(GetProcessHeap(), 0, loaded);
         return true;
     }
     // The view takes the text and n becomes current; a text the layout
-    // refuses is freed and cannot be shown, so the ring goes on.
-    if (!LayOutArticle(n, text, 1)) {
+    // refuses (or a copy the heap has no room for) cannot be shown, so the
+    // ring goes on.
+    BYTE* shown = loaded != nullptr ? loaded : CopyKeptArticle(kept);
+    if (shown == nullptr || !LayOutArticle(n, shown, 1)) {
         hit->offset = NoHit;
         return appState.view != nullptr;
     }
@@ -103,33 +110,6 @@ void ShowHit(TextView* view, Hit hit) {
     DrawHeadingBanner(view);
 }
 
-// A search that found nothing anywhere (every article, the current one
-// whole) finds nothing again until the book or the search string changes:
-// Search Again after it says so at once, without reading the book again.
-struct Miss {
-    bool known;
-    bool ownBook;
-    BYTE fingerprint[sizeof BookContent::fingerprint];
-    BYTE pattern[sizeof AppState::searchString];
-};
-Miss lastMiss;
-
-void DescribeSearch(Miss* miss) {
-    miss->known = true;
-    miss->ownBook = appState.book != nullptr;
-    std::memset(miss->fingerprint, 0, sizeof miss->fingerprint);
-    if (appState.book != nullptr) {
-        std::memcpy(miss->fingerprint, appState.book->fingerprint, sizeof miss->fingerprint);
-    }
-    std::memcpy(miss->pattern, appState.searchString, sizeof miss->pattern);
-}
-
-bool IsKnownMiss() {
-    Miss now{};
-    DescribeSearch(&now);
-    return lastMiss.known && std::memcmp(&now, &lastMiss, sizeof now) == 0;
-}
-
 } // namespace
 
 WORD SearchStartOffset(const TextView* view) {
@@ -166,32 +146,21 @@ bool RunSearch(HWND owner) {
     if (appState.searchString[0] == 0 || view == nullptr) {
         return false;
     }
-    if (IsKnownMiss()) {
-        MessageBoxW(owner, u"Not Found!", u"Lumavel", MB_OK);
-        return false;
-    }
     Hit hit = {NoHit, 0};
+    const WORD start = SearchStartOffset(view);
     if (view->text != nullptr) {
-        hit.offset = SearchArticle(view->text, SearchStartOffset(view), &hit.length);
-        if (appState.view == nullptr) {
-            return false;
-        }
+        hit.offset = SearchArticle(view->text, start, &hit.length);
     }
     if (hit.offset == NoHit && !SearchRing(&hit)) {
         return false;
     }
     view = appState.view;
+    // Last, the current article above where the search started: up to the
+    // record it started in, the rest having been searched first.
     if (hit.offset == NoHit && view->text != nullptr) {
-        hit.offset = SearchArticle(view->text, 0, &hit.length);
-        if (appState.view == nullptr) {
-            return false;
-        }
+        hit.offset = SearchArticleRange(view->text, SearchRange{0, start}, &hit.length);
     }
     if (hit.offset == NoHit) {
-        if (view->text != nullptr) {
-            lastMiss = Miss{};
-            DescribeSearch(&lastMiss); // the whole book was searched
-        }
         MessageBoxW(owner, u"Not Found!", u"Lumavel", MB_OK);
         return false;
     }

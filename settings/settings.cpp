@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
 #include "platform/user/user.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int FaceNameLimit = 31; // units kept of "FontName", before its 0
+constexpr LONG DisplayNotStored = -1;
 
 SettingsStage Stage() {
     return static_cast<SettingsStage>(appState.settingsStage);
@@ -43,6 +45,16 @@ void LoadFaceName() {
     LocalFree(name);
 }
 
+// "Display", or before it was ever stored what the desktop prefers: night
+// when it asks for dark colours.
+DWORD ReadDisplay() {
+    const LONG stored = ReadSettingNumber(BookKey, SettingDisplay, DisplayNotStored);
+    if (stored != DisplayNotStored) {
+        return static_cast<DWORD>(stored) & DisplayKnownBits;
+    }
+    return SHGetColorScheme() == SHCOLORSCHEME_DARK ? DisplayNight : 0;
+}
+
 void LoadNumbers() {
     appState.font.size = ReadSettingNumber(BookKey, SettingFontSize, 0);
     appState.font.asciiBase =
@@ -52,6 +64,7 @@ void LoadNumbers() {
     appState.flags = static_cast<DWORD>(
         ReadSettingNumber(BookKey, SettingFlags, static_cast<LONG>(DefaultFlags)));
     appState.currentArticle = static_cast<WORD>(ReadSettingNumber(PlaceKey(), SettingLesson, 0));
+    appState.display = ReadDisplay();
 }
 
 void WriteSettings() {
@@ -76,6 +89,7 @@ void WriteSettings() {
         WriteSettingNumberAt(PlaceKey(), SettingLastPosition, appState.view->topRow);
     }
     WriteSettingNumber(SettingFlags, appState.flags);
+    WriteSettingNumber(SettingDisplay, appState.display);
     if (appState.currentArticle != 0) {
         WriteSettingNumberAt(PlaceKey(), SettingLesson, appState.currentArticle);
     }

@@ -33,6 +33,8 @@ inline constexpr LPCWSTR SettingLastPosition = u"LastPosition";
 inline constexpr LPCWSTR SettingFlags = u"Flags";
 inline constexpr LPCWSTR SettingLesson = u"Lesson";
 inline constexpr LPCWSTR SettingBookmarks = u"Bookmarks";
+// How the book is drawn (points hidden, night): not a Part's value.
+inline constexpr LPCWSTR SettingDisplay = u"Display";
 
 // Value names of the maker key (shell options, read once at start).
 inline constexpr LPCWSTR SettingIgnoreActivate = u"IgnoreActivate";

@@ -49,6 +49,7 @@ struct AppState {
     ConversionBuffer conversion;
     BYTE settingsStage; // SettingsStage of the settings store (settings.h)
     BOOL heapExhausted; // AllocOrQuit has told the user: the program is ending
+    DWORD display;      // how the book is drawn: the Display bits below
     // The open book of your own, a plain-heap record that app/ owns; none
     // while the program's own book is open. bookArticles is its ring.
     BookContent* book;
@@ -76,6 +77,12 @@ constexpr int FlagTapPageShift = 24;
 constexpr DWORD FlagTapZonesVertical = 0x10000000;
 constexpr DWORD FlagTapPaging = 0x80000000;
 constexpr DWORD DefaultFlags = 0xD1140040;
+
+// Bits of AppState display (the "Display" setting, kept apart from "Flags"):
+// the book drawn without its points, and light on dark.
+constexpr DWORD DisplayHidePoints = 0x00000001;
+constexpr DWORD DisplayNight = 0x00000002;
+constexpr DWORD DisplayKnownBits = DisplayHidePoints | DisplayNight;
 
 constexpr int ArticleCount = 4;           // articles 1..4 of the program's own book form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767

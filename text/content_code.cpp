@@ -305,6 +305,7 @@ struct UnitPair {
 struct DisplayUnits {
     UnitPair unicode[CodeValues];
     WCHAR codePage[CodeValues];
+    WCHAR unpointed[CodeValues]; // Unicode mode without points: one letter, 0 for a point
 };
 
 DisplayUnits MakeDisplayUnits() {
@@ -315,6 +316,9 @@ DisplayUnits MakeDisplayUnits() {
         const WCHAR* pair = tabled ? DisplayPairTable[c - FirstTableCode] : nullptr;
         units.unicode[c] = tabled ? UnitPair{{pair[0], pair[1]}} : UnitPair{{self, 0}};
         units.codePage[c] = tabled ? CodePageTable[c - FirstTableCode] : self;
+        // A pair is a point and a letter: the letter stays.
+        const WCHAR first = PlainLetter(units.unicode[c].unit[0]);
+        units.unpointed[c] = first != 0 ? first : PlainLetter(units.unicode[c].unit[1]);
     }
     return units;
 }
@@ -356,9 +360,9 @@ int ConvertUnicode(const BYTE* text, int count, WCHAR* out) {
     return static_cast<int>(to - out);
 }
 
-// The same in 8-bit mode: a point's 0 is written over by the next unit.
-int ConvertCodePage(const BYTE* text, int count, WCHAR* out) {
-    const WCHAR* units = Units().codePage;
+// One unit or none per code (8-bit mode, or Unicode mode without points):
+// a point's 0 is written over by the next unit.
+int ConvertSingle(const BYTE* text, int count, WCHAR* out, const WCHAR* units) {
     WCHAR* to = out;
     for (int i = 0; i < count; ++i) {
         const WCHAR unit = units[text[i]];
@@ -452,8 +456,14 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
     // The run stops at a 0 code even when length allows more.
     const auto count = static_cast<int>(
         strnlen(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
-    const int written =
-        IsUnicodeMode(mode) ? ConvertUnicode(text, count, out) : ConvertCodePage(text, count, out);
+    int written = 0;
+    if (!IsUnicodeMode(mode)) {
+        written = ConvertSingle(text, count, out, Units().codePage);
+    } else if (mode.withoutPoints) {
+        written = ConvertSingle(text, count, out, Units().unpointed);
+    } else {
+        written = ConvertUnicode(text, count, out);
+    }
     out[written] = 0;
     if (extra != nullptr) {
         *extra = written - count;
@@ -464,6 +474,21 @@ WCHAR* ConvertToDisplay(const BYTE* text, ConversionBuffer* buffer, int length, 
         ReverseDisplayRun(out, written);
     }
     return out;
+}
+
+WCHAR PlainLetter(WCHAR unit) {
+    constexpr WCHAR FirstMark = 0x0591;
+    constexpr WCHAR LastMark = 0x05C7;
+    if (unit >= FirstMark && unit <= LastMark) {
+        // U+05BE (maqaf), U+05C0, U+05C3 and U+05C6 are punctuation, not marks.
+        return (unit == 0x05BE || unit == 0x05C0 || unit == 0x05C3 || unit == 0x05C6) ? unit : 0;
+    }
+    for (const WCHAR* form : PresentationDecomposition) {
+        if (form[0] == unit) {
+            return form[1];
+        }
+    }
+    return unit;
 }
 
 int ReverseDisplayRun(WCHAR* units, int count) {

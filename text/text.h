@@ -129,9 +129,14 @@ constexpr int NoReverseAsciiBase = 97;
 // FontAsciiBase value and the Reverse option. A view carries its own (its
 // font's asciiBase and its reverse field, ViewDisplayMode); whoever converts,
 // measures or draws runs without a view passes one.
+// withoutPoints leaves the vowel points, dagesh and the shin and sin dots
+// out of the Unicode units (a letter that carries one becomes its plain
+// letter); it is for drawing and copying only, never for measuring a
+// layout, whose widths stay those of the pointed text.
 struct DisplayMode {
     LONG asciiBase;
     bool reverse;
+    bool withoutPoints = false;
 };
 inline bool IsUnicodeMode(DisplayMode mode) {
     return mode.asciiBase == UnicodeAsciiBase;
@@ -159,12 +164,17 @@ constexpr BYTE LastLetterCode = 123;
 // no room when measured from it.
 constexpr int FirstWidthCode = 16;
 constexpr int LastWidthCode = 127;
-inline bool IsPointCode(BYTE c) {
+constexpr bool IsPointCode(BYTE c) {
     return c >= FirstPointCode && c <= LastPointCode;
 }
-inline bool HasGlyphWidth(BYTE c) {
+constexpr bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
+
+// The letter a unit shows without its marks: the base letter of a letter
+// with marks (U+FB2A..U+FB4B), 0 for a Hebrew point or mark (U+0591..U+05C7
+// but its punctuation), any other unit itself.
+WCHAR PlainLetter(WCHAR unit);
 
 // One pair of UTF-16 units per code 16..123; second is 0 for one unit.
 extern const WCHAR DisplayPairTable[TableCodeCount][2];
@@ -240,10 +250,30 @@ struct FontEntry {
 
 struct TextView;
 
+// The colours a view, its banner and the section tree are drawn in, each
+// for its role: dark on light by day (the handheld's colours) or light on
+// dark by night. The page and the rules are stock brushes, so that painting
+// makes no brush for them.
+struct ReadingColours {
+    COLORREF text;    // every style but large bold
+    COLORREF heading; // large bold styles
+    COLORREF ground;  // the page: the colour of groundBrush
+    int groundBrush;  // stock object that erases the page
+    int ruleBrush;    // stock object the rules are drawn with
+    COLORREF highlightText;
+    COLORREF highlightGround;
+    COLORREF bannerText;
+    COLORREF bannerGround;
+    COLORREF bannerFrame[3]; // its outlines, outside to inside: two, one and two of them
+};
+extern const ReadingColours DayColours;
+extern const ReadingColours NightColours;
+
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key);
 // style: a ParagraphStyle widened to 16 bits; either bit of
-// StyleFontColourBits also sets the text colour (blue for large bold, black
-// otherwise). Returns the font displaced from the device context.
+// StyleFontColourBits also sets the text colour (the view's heading colour
+// for large bold, its text colour otherwise). Returns the font displaced
+// from the device context.
 constexpr WORD StyleFontSetsColour = 0x100;
 constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
@@ -266,6 +296,26 @@ struct LineEntry {
     BYTE style;
 };
 
+// ---------------------------------------------------------------------------
+// Reading order and the selection.
+//
+// A reading offset names a place of an article in reading order. The codes
+// of a record are numbered in the order they are read, from the offset of
+// the record's text: the k-th code read of a right-to-left record (stored in
+// display order) is its stored code length - 1 - k, at reading offset
+// text + k; in any other record reading and stored order are the same. The
+// offset of the record's end (its text's zero) stands for the end of the
+// paragraph, its line break. Every reading offset of a record is below
+// those of the records after it, so places compare as numbers.
+struct ReadingRange {
+    WORD start; // the first place taken
+    WORD end;   // one past the last; start == end: nothing
+};
+constexpr ReadingRange WholeArticle = {0, 0xFFFF};
+inline bool IsEmptyRange(ReadingRange range) {
+    return range.start >= range.end;
+}
+
 struct TextView {
     LineEntry* lines;
     HDC dc;
@@ -285,11 +335,26 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
-    bool reverse; // the Reverse option for the runs this view converts
+    bool reverse;                  // the Reverse option for the runs this view converts
+    bool hidePoints;               // drawn without points and dagesh; laid out as pointed
+    const ReadingColours* colours; // none: DayColours
+    // The passage chosen with the mouse (empty: none); kept by whoever
+    // chooses it, drawn over the lines by the paint.
+    ReadingRange selection;
 };
 
+inline const ReadingColours& ViewColours(const TextView* view) {
+    return view->colours != nullptr ? *view->colours : DayColours;
+}
+
+// How the view's runs are converted and measured.
 inline DisplayMode ViewDisplayMode(const TextView* view) {
     return DisplayMode{view->font.asciiBase, view->reverse};
+}
+// How they are drawn: as they are measured, and without points when the
+// view hides them.
+inline DisplayMode ViewDrawingMode(const TextView* view) {
+    return DisplayMode{view->font.asciiBase, view->reverse, view->hidePoints};
 }
 
 // Results of LayoutArticle.

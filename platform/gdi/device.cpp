@@ -36,6 +36,14 @@ void SetDeviceScreen(int width, int height) {
     gdi::ResizeSurface(*ScreenSurface(), width, height, 0xFFFFFFu);
 }
 
+void SetDeviceDesktop(bool desktop) {
+    Profile().desktop = desktop;
+}
+
+int WorkAreaTop(const DeviceProfile& device) {
+    return device.desktop ? 0 : std::min(device.taskBarHeight, device.screenHeight);
+}
+
 Surface* CreateSurface(int width, int height) {
     if (width < 0 || height < 0)
         return nullptr;

@@ -2,6 +2,7 @@
 // test face or a FreeType face), the glyph cache and GetTextMetricsW.
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -163,6 +164,17 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
         return FALSE;
     *metrics = Realise(font)->metrics;
     return TRUE;
+}
+
+int GetTextFaceW(HDC handle, int count, LPWSTR name) {
+    Font* font = SelectedFont(handle);
+    if (!font || !name || count <= 0)
+        return 0;
+    const std::u16string& family = Realise(font)->family;
+    const int n = std::min(count - 1, static_cast<int>(family.size()));
+    std::copy_n(family.data(), n, name);
+    name[n] = 0;
+    return n;
 }
 
 namespace platform {

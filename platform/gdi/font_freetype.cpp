@@ -463,6 +463,8 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     auto* font = new FreeTypeFont;
     font->face = face;
+    if (face->family_name)
+        platform::AppendUtf16Replacing(face->family_name, font->family);
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));

@@ -59,6 +59,7 @@ FontImpl* CreateTestFace(const LOGFONTW& lf) {
     if (h > 4096)
         h = 4096;
     face->h = h;
+    face->family = LUMAVEL_TEST_FACE;
     bool bold = lf.lfWeight >= 600;
     TEXTMETRICW& tm = face->metrics;
     tm.tmHeight = h;

@@ -174,6 +174,9 @@ struct TEXTMETRICW {
 // the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+// The family name of the face the selected font draws with (which may not
+// be the name asked for); the units copied without the zero, 0 for none.
+int GetTextFaceW(HDC dc, int count, LPWSTR name);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
@@ -234,9 +237,17 @@ struct DeviceProfile {
     int edge = 2;
     int dialogBaseX = 6;
     int dialogBaseY = 13;
+    // The screen is a window on a desktop, whose window manager's title bar
+    // plays the task bar's part: the shell keeps the task bar hidden and the
+    // work area is the whole screen.
+    bool desktop = false;
 };
 const DeviceProfile& Device();
 void SetDeviceScreen(int width, int height);
+void SetDeviceDesktop(bool desktop);
+// The top of the work area: under the task bar, or the top of the screen on
+// a desktop.
+int WorkAreaTop(const DeviceProfile& device);
 
 // A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom). The
 // creator owns it and destroys it after every DC drawing into it is deleted.

@@ -197,6 +197,7 @@ struct FontImpl {
     bool holdsText = false; // shapes clusters and draws no underline
     int underlineTop = 0;   // rows below the cell top
     int underlineThickness = 1;
+    std::u16string family; // the face's family name
 
     FontImpl() = default;
     FontImpl(const FontImpl&) = delete;

@@ -1,8 +1,8 @@
 // The desktop's clipboard for a host with a display: the X11 CLIPBOARD
 // selection, on a connection of its own. The program's rich text is offered
-// as text/rtf and text/richtext, its Unicode text as UTF8_STRING and
-// text/plain;charset=utf-8 (and TARGETS and TIMESTAMP, as every owner
-// must); while another program holds the selection the platform's clipboard
+// as text/rtf and text/richtext, its Unicode text as UTF8_STRING,
+// text/plain;charset=utf-8 and text/plain (and TARGETS and TIMESTAMP, as
+// every owner must); while another program holds the selection the platform's clipboard
 // reads those targets from it, waiting at most a few seconds for an answer.
 // Requests are answered from the host's event loop, never waiting: the host
 // watches the connection's descriptor and calls ServeDesktopClipboard when

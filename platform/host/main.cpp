@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     StartHost(&options);
+    // A window on a desktop has the window manager's title bar: the shell
+    // keeps the task bar hidden. The handheld's own screen (--screen, or
+    // headless) keeps it.
+    platform::SetDeviceDesktop(options.desktop || (!options.headless && !options.screenGiven));
     platform::CreateTaskBar();
     host::StartPeers(registry);
     host::WatchPeersAndScript();

@@ -35,6 +35,7 @@ bool ParseScreen(std::string_view text, HostOptions* options) {
     }
     options->screenWidth = static_cast<int>(width);
     options->screenHeight = static_cast<int>(height);
+    options->screenGiven = true;
     return true;
 }
 
@@ -88,6 +89,7 @@ constexpr OptionRule Rules[] = {
     {"--help", ""},
     {"--version", ""},
     {"--headless", ""},
+    {"--desktop", ""},
     {"--script", "a file or -"},
     {"--screen", "WxH, each 64 to 4096"},
     {"--zoom", "1 to 4"},
@@ -195,6 +197,7 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             }
             (name == "--help"      ? options.help
              : name == "--version" ? options.version
+             : name == "--desktop" ? options.desktop
                                    : options.headless) = true;
             continue;
         }
@@ -228,7 +231,9 @@ const char* HostOptionsHelp() {
            "                          (a running reader opens it in place of its own)\n"
            "  --headless              no display; input from --script\n"
            "  --script FILE|-         scripted input (- reads standard input)\n"
-           "  --screen WxH            device screen size (default 240x320)\n"
+           "  --screen WxH            device screen size (default 240x320), with its task bar\n"
+           "  --desktop               the screen as the desktop window shows it (no task bar),\n"
+           "                          headless too; the default in a window without --screen\n"
            "  --zoom N                window scale, 1 to 4 (default 2)\n"
            "  --registry FILE         the registry file\n"
            "  --platform-version X.Y  the version the platform reports (default 4.21)\n"

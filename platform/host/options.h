@@ -16,6 +16,8 @@ struct HostOptions {
     std::string script; // empty: none; "-": standard input
     int screenWidth = 240;
     int screenHeight = 320;
+    bool screenGiven = false; // --screen: the handheld's screen, with its task bar
+    bool desktop = false;     // --desktop: the screen as a desktop window's, even headless
     int zoom = 2;
     std::string registry; // empty: the default registry path
     bool versionGiven = false;

@@ -1,20 +1,40 @@
-// The desktop portal (org.freedesktop.portal.Desktop) on the session bus,
-// over libdbus-1: what the display host asks the desktop. Only the display
-// host uses it; the headless device has no portal.
+// The desktop portal (org.freedesktop.portal.Desktop on the session bus),
+// reached through libdbus-1 on a private connection of its own: what the
+// host with a display asks of the desktop once at start. Nothing outside
+// platform/host includes this.
+//
+// Checks: the bus is the one the session names (DBUS_SESSION_BUS_ADDRESS;
+// without it there is no portal: no bus is started on the fly), and only
+// the reply to our own call is read, with its types checked; anything else
+// counts as no answer. A call waits at most the time given.
 #pragma once
+
+#include "platform/types.h"
 
 #include <string>
 
 namespace host {
 
-// The portal's FileChooser: one file to open, with a title and the
-// patterns of its filter (";"-separated, "*.txt"). 1 chosen (its local path
-// in path), 0 cancelled, -1 when there is no portal to ask (no session bus,
-// no portal there, or a portal that does not answer as one).
+constexpr int PortalWaitMs = 1000;
+
+// The desktop's colour preference (org.freedesktop.appearance color-scheme,
+// through org.freedesktop.portal.Settings ReadOne, or Read where the portal
+// is older): SHCOLORSCHEME_DARK for 1, SHCOLORSCHEME_LIGHT for 2, and
+// SHCOLORSCHEME_NONE for 0, any other value, no bus, no portal, or no
+// answer in time.
+DWORD ReadPortalColorScheme(int waitMs = PortalWaitMs);
+
+// The FileChooser: one file to open, with a title and the patterns of its
+// filter (";"-separated, "*.txt"). OpenFile answers at once with a request
+// object; the answer comes later as that request's Response signal, which
+// is listened for (on our own request's path only) before the call. 1
+// chosen (its local path in path), 0 cancelled or not a local file, -1 no
+// portal to ask (no bus, no portal there, or no answer to the call in
+// time). While the desktop's dialog is up, nothing else of the program runs.
 int AskPortalForFile(const char* title, const char* patterns, std::string* path);
 
 // A file:// URI's local path, its %XX escapes undone; false for any other
-// URI or a path with a NUL in it.
+// URI, a file on another host, or a path with a NUL in it.
 bool LocalPathOfUri(const std::string& uri, std::string* path);
 
 } // namespace host

@@ -113,7 +113,7 @@ void ResizeDeviceScreen(int width, int height) {
         RECT client{};
         GetWindowRect(window, &r);
         GetClientRect(window, &client);
-        const RECT placed = ReanchoredWindow(r, from, to, old.taskBarHeight);
+        const RECT placed = ReanchoredWindow(r, from, to, platform::WorkAreaTop(old));
         if (placed.left != r.left || placed.top != r.top || placed.right != r.right ||
             placed.bottom != r.bottom) {
             Place(window, placed);

@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <errno.h>
 #include <poll.h>
 #include <string>
@@ -80,18 +82,45 @@ void Watch(int peerFd, int scriptFd, int clipboardFd) {
     }
 }
 
+// libX11 makes the window's name (_NET_WM_NAME) through the character sets
+// of the locale: in the C locale it refuses Hebrew, and SDL then keeps the
+// old name (and loses the block libX11 made). A title beyond ASCII is handed
+// over with the character type of the locale in UTF-8, as it is in every
+// other way; an ASCII one as it is (its WM_NAME stays a STRING, which older
+// tools read).
+void SetTitleInUtf8(const char* title) {
+    const bool ascii = std::all_of(title, title + std::strlen(title),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        SDL_SetWindowTitle(sdl.window, title);
+        return;
+    }
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current != nullptr ? current : "C";
+    const bool switched = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(sdl.window, title);
+    if (switched) {
+        std::setlocale(LC_CTYPE, before.c_str());
+    }
+}
+
+// The window's title: the program's desktop title, else its main window's.
 void ShowTitle() {
     HWND main = MainWindowForHost();
     WCHAR units[256] = {};
     int n = main != nullptr ? GetWindowTextW(main, units, 256) : 0;
+    std::u16string_view shown(units, static_cast<std::size_t>(n));
+    if (platform::DesktopTitle()[0] != 0) {
+        shown = platform::DesktopTitle();
+    }
     std::string title;
-    platform::AppendUtf8Replacing(std::u16string_view(units, static_cast<std::size_t>(n)), title);
+    platform::AppendUtf8Replacing(shown, title);
     if (title.empty()) {
         title = program_invocation_short_name; // until the program has a main window
     }
     if (title != sdl.title) {
         sdl.title = title;
-        SDL_SetWindowTitle(sdl.window, title.c_str());
+        SetTitleInUtf8(title.c_str());
     }
 }
 
@@ -512,6 +541,8 @@ bool StartSdl(int zoom, std::string* error) {
         SDL_Quit();
         return false;
     }
+    // What the desktop prefers, read once: the program's first start follows it.
+    platform::SetColorScheme(ReadPortalColorScheme());
     // The window's own pixels, without a renderer: one would make the
     // window a second time, a flash and a window id that dies.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -33,6 +33,7 @@ struct Atoms {
     Atom incr;
     Atom utf8String;
     Atom textPlainUtf8;
+    Atom textPlain; // offered as UTF-8 too, as the desktop's programs read it
     Atom textRtf;
     Atom textRichtext;
     Atom received; // where other programs' data is put for us
@@ -171,7 +172,7 @@ void SendTargets(const XSelectionRequestEvent& request, Atom property) {
         targets.insert(targets.end(), {a.textRtf, a.textRichtext});
     }
     if (desktop.hasText) {
-        targets.insert(targets.end(), {a.utf8String, a.textPlainUtf8});
+        targets.insert(targets.end(), {a.utf8String, a.textPlainUtf8, a.textPlain});
     }
     XChangeProperty(desktop.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(targets.data()),
@@ -196,7 +197,8 @@ Atom Answer(const XSelectionRequestEvent& request) {
                (request.target == a.textRtf || request.target == a.textRichtext)) {
         SendData(request, property, desktop.richText);
     } else if (desktop.hasText &&
-               (request.target == a.utf8String || request.target == a.textPlainUtf8)) {
+               (request.target == a.utf8String || request.target == a.textPlainUtf8 ||
+                request.target == a.textPlain)) {
         SendData(request, property, desktop.text);
     } else {
         return None;
@@ -393,11 +395,12 @@ bool StartDesktopClipboard() {
     const Window root = DefaultRootWindow(desktop.display);
     desktop.window = XCreateSimpleWindow(desktop.display, root, 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(desktop.display, desktop.window, PropertyChangeMask);
-    desktop.atoms = {Intern("CLIPBOARD"),         Intern("TARGETS"),
-                     Intern("TIMESTAMP"),         Intern("INCR"),
-                     Intern("UTF8_STRING"),       Intern("text/plain;charset=utf-8"),
-                     Intern("text/rtf"),          Intern("text/richtext"),
-                     Intern("LUMAVEL_CLIPBOARD"), Intern("LUMAVEL_CLOCK")};
+    desktop.atoms = {Intern("CLIPBOARD"),     Intern("TARGETS"),
+                     Intern("TIMESTAMP"),     Intern("INCR"),
+                     Intern("UTF8_STRING"),   Intern("text/plain;charset=utf-8"),
+                     Intern("text/plain"),    Intern("text/rtf"),
+                     Intern("text/richtext"), Intern("LUMAVEL_CLIPBOARD"),
+                     Intern("LUMAVEL_CLOCK")};
     XFlush(desktop.display);
     platform::SetDesktopClipboard(&Hooks);
     return true;

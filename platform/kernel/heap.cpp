@@ -51,6 +51,18 @@ HLOCAL LocalFree(HLOCAL block) {
     return nullptr;
 }
 
+HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
+    if (block == nullptr) {
+        return nullptr;
+    }
+    if (bytes > LocalSize(block) &&
+        (!(flags & LMEM_MOVEABLE) || NextAllocationFails() || bytes > LargestBlock)) {
+        return nullptr;
+    }
+    void* moved = std::realloc(block, bytes == 0 ? 1 : bytes);
+    return moved != nullptr ? moved : (bytes <= LocalSize(block) ? block : nullptr);
+}
+
 SIZE_T LocalSize(HLOCAL block) {
     return block == nullptr ? 0 : malloc_usable_size(block);
 }

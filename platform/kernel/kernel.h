@@ -17,6 +17,11 @@
 // A block of more than 1 GiB is never given. Zero bytes give a block too.
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes); // none when the heap has no room
 HLOCAL LocalFree(HLOCAL block);              // none on success; none is accepted
+// A block made smaller or larger, its bytes kept up to the smaller size;
+// growing needs LMEM_MOVEABLE and may fail like LocalAlloc, shrinking never
+// fails. The block may move: the one returned replaces it. None for none.
+#define LMEM_MOVEABLE 0x0002u
+HLOCAL LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags);
 // The bytes a block can hold: at least what was asked for, maybe more.
 SIZE_T LocalSize(HLOCAL block); // 0 for none
 HANDLE GetProcessHeap();

@@ -23,8 +23,9 @@ void Trace(HWND dialog, DWORD flags) {
     platform::TraceLine(line.c_str());
 }
 
-// Below the task bar, across the screen, down to the bottom (less the menu
-// bar's room, and the input panel's when asked and it is up).
+// Below the task bar (from the top on a desktop, where it is kept hidden),
+// across the screen, down to the bottom (less the menu bar's room, and the
+// input panel's when asked and it is up).
 void SizeDialog(HWND dialog, DWORD flags) {
     const platform::DeviceProfile& device = platform::Device();
     int bottom = device.screenHeight;
@@ -34,7 +35,7 @@ void SizeDialog(HWND dialog, DWORD flags) {
     if (!(flags & SHIDIF_SIZEDLGFULLSCREEN) && platform::GetShellState().inputPanelUp) {
         bottom -= shell::InputPanelHeight;
     }
-    const int top = device.taskBarHeight;
+    const int top = platform::WorkAreaTop(device);
     MoveWindow(dialog, 0, top, device.screenWidth, bottom > top ? bottom - top : 0, FALSE);
 }
 

@@ -1,4 +1,5 @@
 // SHFullScreen: the task bar's visibility and what the task bar draws.
+#include "platform/gdi/gdi.h"
 #include "platform/shell/internal.h"
 #include "platform/user/user.h"
 
@@ -22,7 +23,8 @@ BOOL SHFullScreen(HWND window, DWORD state) {
     }
     HWND taskBar = platform::TaskBar();
     if (state & (SHFS_HIDETASKBAR | SHFS_SHOWTASKBAR)) {
-        bool show = (state & SHFS_SHOWTASKBAR) != 0;
+        // A desktop keeps the task bar hidden: its title bar shows the title.
+        bool show = (state & SHFS_SHOWTASKBAR) != 0 && !platform::Device().desktop;
         if (taskBar != nullptr) {
             ShowWindow(taskBar, show ? SW_SHOWNA : SW_HIDE);
         }

@@ -12,6 +12,9 @@ platform::ShellState& State();
 // Traces the input panel's state when it differs from before.
 void NoteInputPanel(const platform::ShellState& before);
 
+// Forgets the desktop title (ResetShell).
+void ForgetDesktopTitle();
+
 // Height of the input panel when it is up.
 constexpr int InputPanelHeight = 80;
 

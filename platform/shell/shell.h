@@ -56,8 +56,36 @@ struct SHINITDLGINFO {
 BOOL SHInitDialog(SHINITDLGINFO* info);
 
 // ---------------------------------------------------------------------------
+// The desktop window: calls of this platform's own, for a program whose
+// screen may be a window on a desktop, where the window manager's title bar
+// plays the task bar's part. The handheld shows nothing of them.
+
+// TRUE when the screen is a window on a desktop: the shell then keeps the
+// task bar hidden (its full-screen state, so that dialogs that fill the
+// screen keep their own caption) and the work area is the whole screen.
+BOOL IsDesktopWindow();
+// The title the window manager shows for the program's window, in place of
+// the main window's own text; none or "" gives that text back. Neither the
+// main window's text nor the task bar changes. Each change goes to the trace
+// as {"ev":"desktop-title","s":...}. At most DesktopTitleUnits units are
+// kept (a longer title is cut).
+constexpr int DesktopTitleUnits = 255;
+BOOL SetDesktopTitle(LPCWSTR title);
+
+// ---------------------------------------------------------------------------
 // Common controls: built into the window system; nothing to load.
 void InitCommonControls();
+
+// ---------------------------------------------------------------------------
+// The desktop's colour preference: whether the person using the desktop
+// asked for dark or light colours. The host with a display reads it once at
+// start (the desktop portal's org.freedesktop.appearance color-scheme); the
+// headless device, and a desktop without a portal, state none. It never
+// changes during a run: a program reads it when it needs a default.
+#define SHCOLORSCHEME_NONE 0u  // no preference stated
+#define SHCOLORSCHEME_DARK 1u  // light text on a dark ground preferred
+#define SHCOLORSCHEME_LIGHT 2u // dark text on a light ground preferred
+DWORD SHGetColorScheme();
 
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
@@ -73,9 +101,14 @@ constexpr const WCHAR* BarClassName = u"LumavelBar";
 // of class "HHTaskBar" with an empty title, across the top of the screen,
 // the task bar height of the device profile, above every other window and
 // never active. It shows the Start icon, the active window's title, and the
-// input panel button at its right end.
+// input panel button at its right end. On a desktop (the device profile's
+// desktop) it is made hidden and SHFullScreen keeps it so.
 HWND CreateTaskBar();
 HWND TaskBar(); // none before CreateTaskBar or after the task bar was destroyed
+
+// The title SetDesktopTitle gave, zero-ended; "" when none. It lasts until
+// the next SetDesktopTitle.
+const WCHAR* DesktopTitle();
 
 struct ShellState {
     bool taskBarVisible;
@@ -85,8 +118,13 @@ struct ShellState {
 };
 ShellState GetShellState();
 
-// Tests: forgets the task bar and shows everything again.
+// Tests: forgets the task bar and the desktop title and shows everything
+// again.
 void ResetShell();
+
+// What SHGetColorScheme says for the rest of the run (the host, before the
+// program starts; tests). Values other than the three known are none.
+void SetColorScheme(DWORD scheme);
 
 } // namespace platform
 

@@ -259,8 +259,11 @@ HWND CreateTaskBar() {
     windowClass.lpszClassName = TaskBarClassName;
     RegisterClassW(&windowClass); // already registered after a reset: fine
     const DeviceProfile& device = Device();
+    // On a desktop the window manager's title bar shows what the task bar
+    // would: it is there, hidden, for whoever looks for it.
+    const DWORD shown = device.desktop ? 0 : WS_VISIBLE;
     taskBar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, TaskBarClassName, u"",
-                              WS_POPUP | WS_VISIBLE, 0, 0, device.screenWidth, device.taskBarHeight,
+                              WS_POPUP | shown, 0, 0, device.screenWidth, device.taskBarHeight,
                               nullptr, nullptr, nullptr, nullptr);
     SetWindowEventHook(OnWindowEvent);
     SetTaskBarOkLocator(OkOnScreen);
@@ -287,6 +290,7 @@ void ResetShell() {
         titleFont = nullptr;
     }
     state = ShellState{true, true, true, false};
+    shell::ForgetDesktopTitle();
     okTarget = nullptr;
     okHeld = false;
     okPressed = false;

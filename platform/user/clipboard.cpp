@@ -124,6 +124,19 @@ HANDLE Find(const std::vector<ClipboardItem>& items, UINT format) {
     return nullptr;
 }
 
+// Unicode text as the desktop's programs take it: UTF-8, lines ended by LF
+// alone (the handheld ends them with CR LF).
+void AppendDesktopText(std::u16string_view units, std::string& utf8) {
+    std::size_t from = 0;
+    for (std::size_t at = 0; at + 1 < units.size(); ++at) {
+        if (units[at] == u'\r' && units[at + 1] == u'\n') {
+            platform::AppendUtf8Replacing(units.substr(from, at - from), utf8);
+            from = at + 1;
+        }
+    }
+    platform::AppendUtf8Replacing(units.substr(from), utf8);
+}
+
 // Offers this program's rich text and Unicode text to the desktop.
 void Publish() {
     std::string richText;
@@ -133,10 +146,9 @@ void Publish() {
     for (const ClipboardItem& item : clipboard.items) {
         std::string_view bytes = Contents(item.format, item.block);
         if (item.format == CF_UNICODETEXT) {
-            platform::AppendUtf8Replacing(
-                std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()),
-                                    bytes.size() / 2),
-                utf8Text);
+            AppendDesktopText(std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()),
+                                                  bytes.size() / 2),
+                              utf8Text);
             hasText = true;
         } else if (IsRichText(item.format)) {
             richText.assign(bytes);
@@ -247,8 +259,10 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
         memory = Find(clipboard.items, format);
     }
     clipboard.changed = true;
-    std::u16string name = FormatName(format);
-    TraceChange(&name, Contents(format, memory));
+    if (platform::TraceEnabled()) {
+        std::u16string name = FormatName(format);
+        TraceChange(&name, Contents(format, memory));
+    }
     return memory;
 }
 

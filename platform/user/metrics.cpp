@@ -10,7 +10,7 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
         return d.screenHeight;
     case SM_CYFULLSCREEN:
-        return d.screenHeight - d.taskBarHeight;
+        return d.screenHeight - platform::WorkAreaTop(d);
     case SM_CXVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYHSCROLL:

@@ -102,10 +102,10 @@ void DefaultPlacement(bool child, int& x, int& y, int& width, int& height) {
             width = height = 0;
         return;
     }
-    // The work area: the screen below the task bar.
+    // The work area: the screen below the task bar (all of it on a desktop).
     if (x == CW_USEDEFAULT) {
         x = 0;
-        y = d.taskBarHeight;
+        y = platform::WorkAreaTop(d);
     }
     if (width == CW_USEDEFAULT) {
         width = std::max(0, d.screenWidth - x);
@@ -313,7 +313,7 @@ Window* TopLevelOf(Window* w) {
 
 RECT WorkArea() {
     const auto& d = platform::Device();
-    return RECT{0, std::min(d.taskBarHeight, d.screenHeight), d.screenWidth, d.screenHeight};
+    return RECT{0, platform::WorkAreaTop(d), d.screenWidth, d.screenHeight};
 }
 
 POINT CentreInWorkArea(int width, int height) {

@@ -1,5 +1,6 @@
 // The article as plain text and the rich-text body made from it.
 #include "tests/clipboard/clipboard_fixture.h"
+#include "tests/support/unicode_data.h"
 
 #include <cstdint>
 
@@ -123,6 +124,188 @@ TEST_F(ExportTest, ArticleOfTwoUnitCodesOutgrowsItsCapacity) {
     EXPECT_EQ(ShownMessages()[0].text, u"(obuf > (start + size))");
 }
 
+// A stretch of the article in reading offsets: each record's codes from its
+// text's offset (2 for the first record) in reading order, and its end (the
+// paragraph's line end) at the text's zero.
+TEST_F(ExportTest, RangeTakesThePlacesReadInOrder) {
+    // "ab" stored right to left reads b, a: b at 2, a at 3, the end at 4;
+    // "cd" left to right: c at 7, d at 8, the end at 9; the rule at 12.
+    const std::vector<Record> article = {
+        {Rtl | StyleBlankAfter, 2, "ab"}, {AlignRight, 0, "cd"}, {Rule, 3, ""}};
+    struct Case {
+        const char* what;
+        ReadingRange range;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"the whole article", WholeArticle, u"\u05D1\u05D0  \r\n\r\n\u05D3\u05D2\r\n---\r\n"},
+        {"the first code read", {2, 3}, u"\u05D1"},
+        {"the last code read of a record", {3, 4}, u"\u05D0"},
+        {"a paragraph's end brings its indent and line ends", {3, 5}, u"\u05D0  \r\n\r\n"},
+        {"across paragraphs", {3, 8}, u"\u05D0  \r\n\r\n\u05D2"},
+        {"a left-to-right record in stored order", {7, 9}, u"\u05D3\u05D2"},
+        {"a rule is taken whole", {12, 13}, u"---\r\n"},
+        {"between records", {5, 7}, u""},
+        {"nothing", {3, 3}, u""},
+    };
+    appState.flags = FlagReverse; // reading order, as a copy with Unicode letters makes it
+    for (const Case& c : cases) {
+        std::vector<BYTE> bytes = ArticleBytes(article);
+        const int capacity = ArticleTextCapacity(bytes.data());
+        std::vector<WCHAR> out(static_cast<std::size_t>(capacity));
+        ASSERT_EQ(RangeToText(bytes.data(), c.range, out.data(), capacity), TextFitted) << c.what;
+        EXPECT_EQ(std::u16string(out.data()), c.expected) << c.what;
+    }
+}
+
+// Latin-1 letters pass through the conversion; inside a reversed paragraph
+// each run of them reads left to right again, numbers inside it too.
+TEST_F(ExportTest, ReversedParagraphsKeepTheirLatinRuns) {
+    struct Case {
+        const char* stored;
+        std::u16string reversed;
+    };
+    const Case cases[] = {
+        {"a \xC9\xE9", u"\u00C9\u00E9 \u05D0"},
+        {"\xE0\xE1 \xE2 b", u"\u05D1 \u00E0\u00E1 \u00E2"},
+        {"\xC0 10 \xC1 a 12", u"12 \u05D0 \u00C0 10 \u00C1"},
+    };
+    appState.flags = FlagReverse;
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlainText({{Rtl, 0, c.stored}}), c.reversed + u"\r\n") << c.stored;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The Unicode text beside the rich text, which the rich text is made from.
+
+// Up to 60 units of every kind the body and the reading treat apart, in
+// runs of every length, from a seed that moves on.
+std::u16string MixedText(std::uint32_t* seed) {
+    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',   9,
+                           0x7F, 0x5D0, 0x5B8, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF, 0xFB1E};
+    std::u16string text;
+    const int length = static_cast<int>(*seed % 60);
+    for (int i = 0; i < length; ++i) {
+        *seed = *seed * 1103515245u + 12345u;
+        text += kinds[(*seed >> 16) % (sizeof kinds / sizeof kinds[0])];
+    }
+    *seed = *seed * 1103515245u + 12345u;
+    return text;
+}
+
+// The reading of a text, in the room it is given: exactly that room's
+// units are written, the zero included, or fewer.
+std::u16string Reading(const std::u16string& text, PointsMode points = PointsMode::Keep) {
+    const DWORD room = ReadBackRoom(static_cast<DWORD>(text.size()));
+    std::vector<WCHAR> out(room + 1, 0xBEEF);
+    const DWORD units = WriteReadBack(text.c_str(), points, out.data());
+    EXPECT_LT(units, room);
+    EXPECT_EQ(out[units], 0);
+    EXPECT_EQ(out.back(), 0xBEEF) << "the reading stays in its room";
+    return std::u16string(out.data(), units);
+}
+
+const std::u16string Ending = u"\r\n\r\n\r\n\r\n";
+
+TEST_F(ExportTest, ReadingTakesFormsApartAndOrdersMarks) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::u16string normal;
+        std::u16string withoutPoints;
+    };
+    const Case cases[] = {
+        {"a form with dagesh", u"\uFB31", u"\u05D1\u05BC", u"\u05D1"},
+        {"a vowel goes before the dagesh", u"\uFB31\u05B4", u"\u05D1\u05B4\u05BC", u"\u05D1"},
+        {"shin: vowel, dagesh, shin dot", u"\uFB2C\u05B8", u"\u05E9\u05B8\u05BC\u05C1", u"\u05E9"},
+        {"marks in order stay", u"\u05D0\u05B0\u05D1\u05B8", u"\u05D0\u05B0\u05D1\u05B8",
+         u"\u05D0\u05D1"},
+        {"vav with holam", u"\uFB4B", u"\u05D5\u05B9", u"\u05D5"},
+        {"a mark with no letter", u"\u05B8\u05B0a", u"\u05B0\u05B8a", u"a"},
+        {"other text as it is", u"1, (x) \u00E0\uFB50\uFB1E", u"1, (x) \u00E0\uFB50\uFB1E",
+         u"1, (x) \u00E0\uFB50\uFB1E"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Reading(c.text), c.normal + Ending) << c.what;
+        EXPECT_EQ(Reading(c.text, PointsMode::LeaveOut), c.withoutPoints + Ending) << c.what;
+    }
+}
+
+// Every mark of the Hebrew block orders by its class in Unicode's own
+// database, and every Hebrew mark is left out without points.
+TEST_F(ExportTest, ReadingFollowsTheCharacterDatabase) {
+    std::vector<std::pair<WCHAR, int>> marks;
+    for (const std::vector<std::string>& fields : testing_unicode::UnicodeDataLines()) {
+        const unsigned long code = std::stoul(fields[0], nullptr, 16);
+        if (code >= 0x0591 && code <= 0x05C7 && std::stoi(fields[3]) != 0) {
+            marks.emplace_back(static_cast<WCHAR>(code), std::stoi(fields[3]));
+        }
+    }
+    if (marks.empty()) {
+        GTEST_SKIP() << "no Unicode character database (scripts/dev.sh installs unicode-data)";
+    }
+    for (const auto& [a, classA] : marks) {
+        for (const auto& [b, classB] : marks) {
+            const std::u16string text = {u'\u05D0', a, b};
+            const std::u16string ordered = {u'\u05D0', classB < classA ? b : a,
+                                            classB < classA ? a : b};
+            ASSERT_EQ(Reading(text), ordered + Ending) << std::hex << int{a} << " " << int{b};
+            ASSERT_EQ(Reading(text, PointsMode::LeaveOut), u"\u05D0" + Ending);
+        }
+    }
+}
+
+// What a word processor reads back: a paragraph and an empty one for every
+// run of line breaks, and four line ends at the end, whether the text ends
+// with a line break or not.
+TEST_F(ExportTest, ReadingDoublesEveryParagraphBreak) {
+    struct Case {
+        std::u16string text;
+        std::u16string reading;
+    };
+    const Case cases[] = {
+        {u"a\r\n", u"a" + Ending},
+        {u"a\r\n\r\nb\r\n", u"a\r\n\r\nb" + Ending},
+        {u"a", u"a" + Ending},
+        {u"", Ending},
+        {u"\n a\rb\n\n\r", u"\r\n\r\n a\r\n\r\nb" + Ending},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Reading(c.text), c.reading);
+    }
+}
+
+// The body of a reading in room of its bound alone, without the first
+// pass. The room is exactly that (the sanitizers see any byte beyond).
+std::string ReadingBody(const std::u16string& reading) {
+    const DWORD bound = ReadingBodyBound(static_cast<DWORD>(reading.size()));
+    std::vector<char> room(bound + 1);
+    const DWORD length = WriteRtfBody(reading.c_str(), room.data());
+    EXPECT_LE(length, bound);
+    EXPECT_EQ(std::strlen(room.data()), length);
+    return std::string(room.data(), length);
+}
+
+// The rich text made from the reading is the same as if it were made from
+// the text itself (a text that ends with a line break), and stays within
+// the reading's bound for a reading of any units.
+TEST_F(ExportTest, RichTextOfTheReadingIsTheTextsOwn) {
+    for (const std::u16string text : {u"\u05D0\r\n\r\n\u05D1 \r\n", u"\u05D0\r\n"}) {
+        DWORD ownLength = 0;
+        char* own = BuildRtfBody(text.c_str(), &ownLength);
+        EXPECT_EQ(ReadingBody(Reading(text)), std::string(own, ownLength));
+        LocalFree(own);
+    }
+    std::uint32_t seed = 54321;
+    for (int round = 0; round < 500; ++round) {
+        const std::u16string text = MixedText(&seed);
+        for (PointsMode points : {PointsMode::Keep, PointsMode::LeaveOut}) {
+            ReadingBody(Reading(text, points));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The rich-text body.
 
@@ -187,23 +370,15 @@ TEST_F(ExportTest, BodyOfTwoParagraphsEndsWithAnExtraPairOfBreaks) {
 // The first pass is an upper bound for any text: units of every kind in
 // runs of every length.
 TEST_F(ExportTest, BodyBoundHoldsForAnyText) {
-    const WCHAR kinds[] = {u' ', u'\r', u'\n', u'7',   u'a',   u'\\',  u'{',
-                           9,    0x7F,  0x5D0, 0xFB2C, 0xFB31, 0x3A21, 0xFFFF};
     std::uint32_t seed = 12345;
     for (int round = 0; round < 500; ++round) {
-        std::u16string text;
-        const int length = static_cast<int>(seed % 60);
-        for (int i = 0; i < length; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            text += kinds[(seed >> 16) % (sizeof kinds / sizeof kinds[0])];
-        }
+        const std::u16string text = MixedText(&seed);
         DWORD written = 0;
         char* body = BuildRtfBody(text.c_str(), &written);
         ASSERT_NE(body, nullptr);
         ASSERT_GE(RtfBodyBound(text.c_str()), written) << "round " << round;
         ASSERT_EQ(std::strlen(body), written);
         LocalFree(body);
-        seed = seed * 1103515245u + 12345u;
     }
 }
 

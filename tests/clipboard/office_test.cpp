@@ -1,7 +1,8 @@
 // What a word processor reads from the rich text: LibreOffice headless
 // turns the clipboard's document back into text, which must be the article
 // in reading order with its points, character for character, every
-// paragraph right to left.
+// paragraph right to left; and the Unicode text placed beside it must be
+// exactly what it reads back.
 #include "tests/clipboard/clipboard_fixture.h"
 #include "tests/support/office.h"
 
@@ -22,6 +23,17 @@ std::string Utf8(const std::u16string& text) {
     std::string out;
     platform::AppendUtf8Replacing(text, out);
     return out;
+}
+
+// Unicode text as the desktop is given it: UTF-8, lines ended by LF alone.
+std::string DesktopText(const std::u16string& text) {
+    std::u16string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) {
+            lines += text[i];
+        }
+    }
+    return Utf8(lines);
 }
 
 // The separator line is fixed rich text with two spaces between its
@@ -69,13 +81,13 @@ TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
         {Rtl, 0,
          "\x19"
          "E",
-         u"\u05D1\u05BC\u05B4"}, // bet with dagesh, hiriq
+         u"\u05D1\u05B4\u05BC"}, // bet with dagesh, hiriq (a vowel before the dagesh)
         {Rtl, 0,
          "\x1D"
          "C",
-         u"\u05E9\u05BC\u05C1\u05B8"},         // shin, dagesh, shin dot
+         u"\u05E9\u05B8\u05BC\u05C1"},         // shin, dagesh, shin dot
         {Rtl, 0, "\x10", u"\u05DA\u05B8"},     // qamats with final kaf
-        {Rtl, 0, "Y", u"\u05E9\u05C1\u05B9"},  // holam with shin
+        {Rtl, 0, "Y", u"\u05E9\u05B9\u05C1"},  // holam with shin
         {Rtl, 0, "10 ba", u"\u05D0\u05D1 10"}, // a number
         {Rtl, 0, "3.14 ,a", u"\u05D0, 3.14"},
         {Rule, 40, "", longRule.c_str()},
@@ -96,6 +108,11 @@ TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
         expected.push_back(Utf8(c.reading));
     }
     Copy(article, false);
+    // The Unicode text beside the rich text is what the word processor
+    // reads back from it, line for line, as the desktop is given it.
+    office::ReadBack copied;
+    ASSERT_TRUE(office::ReadRichText(ClipboardData(RichTextFormat()), &copied)) << copied.error;
+    EXPECT_EQ(DesktopText(Units(ClipboardData(CF_UNICODETEXT))), copied.text);
     const std::size_t separator = expected.size();
     expected.push_back("*  *  *  *  *");
     article.clear();

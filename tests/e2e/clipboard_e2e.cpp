@@ -372,6 +372,17 @@ std::u16string Utf16(const std::string& bytes) {
     return units;
 }
 
+std::string DesktopText(const std::string& bytes) {
+    const std::u16string units = Utf16(bytes);
+    std::u32string lines;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!(units[i] == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')) {
+            lines += units[i];
+        }
+    }
+    return Utf8(lines);
+}
+
 std::string Registry(const std::string& bookValues) {
     return "Windows Registry Editor Version 5.00\n\n"
            "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
@@ -467,6 +478,44 @@ bool Paste(const std::string& target, std::string* data) {
     desktop::Ran ran =
         desktop::Run({"xclip", "-o", "-selection", "clipboard", "-t", target}, "", 20);
     *data = ran.output;
+    return ran.exitCode == 0;
+}
+
+bool PastePrimary(std::string* data) {
+    desktop::Ran ran =
+        desktop::Run({"xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"}, "", 20);
+    *data = ran.output;
+    return ran.exitCode == 0;
+}
+
+namespace {
+// Debian's own Python, where python3-gi is installed, whatever PATH says.
+constexpr char DebianPython[] = "/usr/bin/python3";
+
+std::string GtkPasteScript() {
+    const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/tests/support/gtk_paste.py";
+}
+} // namespace
+
+// GTK is loaded once here with time to spare: its first start on a machine
+// may build caches (fontconfig's) and take a while.
+bool GtkInstalled() {
+    desktop::Ran ran =
+        desktop::Run({DebianPython, "-c",
+                      "import os; os.environ['NO_AT_BRIDGE'] = '1'; import gi; "
+                      "gi.require_version('Gtk', '3.0'); from gi.repository import Gtk"},
+                     "", 120);
+    return ran.exitCode == 0;
+}
+
+bool GtkPaste(bool primary, std::string* text) {
+    std::vector<std::string> argv = {DebianPython, GtkPasteScript()};
+    if (primary) {
+        argv.push_back("primary");
+    }
+    desktop::Ran ran = desktop::Run(argv, "", 60);
+    *text = ran.output;
     return ran.exitCode == 0;
 }
 

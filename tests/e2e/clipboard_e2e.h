@@ -44,6 +44,9 @@ std::u16string EightBitText(const std::vector<BookRecord>& records, bool reading
 std::string Utf8(const std::u32string& text);
 std::u32string FromUtf8(const std::string& text);
 std::u16string Utf16(const std::string& littleEndianBytes);
+// Unicode text (UTF-16LE bytes) as the desktop is given it: UTF-8, lines
+// ended by LF alone.
+std::string DesktopText(const std::string& littleEndianBytes);
 
 // The registry text of a run with these book values (one "name"=value a
 // line); a face is named so that the font dialog does not open.
@@ -67,6 +70,12 @@ class DesktopReader {
 
 // xclip's reading of a clipboard target, empty when it has none.
 bool Paste(const std::string& target, std::string* data);
+// xclip's reading of the primary selection's UTF-8 text.
+bool PastePrimary(std::string* data);
+// A GTK program's text request (tests/support/gtk_paste.py) of the
+// clipboard or the primary selection; GtkInstalled says whether it can run.
+bool GtkInstalled();
+bool GtkPaste(bool primary, std::string* text);
 // Waits (up to a time limit) until pasting target gives data satisfying
 // wanted.
 bool PasteWhen(const std::string& target, bool (*wanted)(const std::string&), std::string* data);

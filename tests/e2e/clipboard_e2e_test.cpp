@@ -16,10 +16,11 @@ using clipe2e::PlacedData;
 using e2e::ReaderFolder;
 using e2e::ReaderRun;
 
+// The face named is the one the reader draws with (the registry's).
 const std::string Header =
-    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset177\\cpg1255 David;}}{\\colortbl\\red0\\green0"
-    "\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}\\rtldoc\\pard\\rtlpar\\qr"
-    "\\lang1033\\f0\\fs20\\uc0\r\n";
+    "{\\rtf1\\ansi\\deff0\\deflang1037{\\fonttbl{\\f0\\fcharset177\\cpg1255 David CLM;}}"
+    "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+    "\\rtldoc\\pard\\rtlpar\\qr\\rtlch\\lang1037\\f0\\fs20\\uc0\r\n";
 const std::string Separator = "\\qc\\cf2\\fs72\\b*  *  *  *  *\\b0\\par\\par\\qr\\fs20\\cf0\r\n";
 const std::string Closing = "}\r\n";
 const std::string Breaks = "\\par\\par\r\n";
@@ -54,6 +55,18 @@ std::vector<clipe2e::Placed> Placed(const std::string& bookValues, const std::st
     return PlacedData(run.trace);
 }
 
+// The placings of one format.
+std::vector<clipe2e::Placed> OfFormat(const std::vector<clipe2e::Placed>& placed,
+                                      const std::string& format) {
+    std::vector<clipe2e::Placed> of;
+    for (const clipe2e::Placed& p : placed) {
+        if (p.format == format) {
+            of.push_back(p);
+        }
+    }
+    return of;
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -81,12 +94,15 @@ const std::string ReverseOn = "\"Flags\"=dword:d1140840\n";
 // ---------------------------------------------------------------------------
 // Headless: the trace shows what was placed.
 
+// Each Copy places a rich-text document and, beside it, Unicode text.
 TEST(ClipboardE2E, CopyPlacesOneRichTextDocumentPerArticle) {
-    const std::vector<clipe2e::Placed> placed = Placed("", CopyEveryArticle());
+    const std::vector<clipe2e::Placed> all = Placed("", CopyEveryArticle());
+    ASSERT_EQ(all.size(), 8u);
+    const std::vector<clipe2e::Placed> placed = OfFormat(all, RichText);
     ASSERT_EQ(placed.size(), 4u);
     for (int n = 1; n <= 4; ++n) {
         const clipe2e::Placed& copy = placed[static_cast<std::size_t>(n - 1)];
-        EXPECT_EQ(copy.format, RichText) << "article " << n;
+        EXPECT_EQ(all[static_cast<std::size_t>(2 * n - 1)].format, UnicodeText) << "article " << n;
         const std::string body = Body(copy.bytes);
         EXPECT_TRUE(EndsWith(body, Breaks + Breaks)) << "article " << n;
         // Each record's line ends in one pair of breaks, and one pair more.
@@ -100,11 +116,18 @@ TEST(ClipboardE2E, CopyPlacesOneRichTextDocumentPerArticle) {
 }
 
 TEST(ClipboardE2E, AppendContinuesTheDocumentAfterTheRedAsterisks) {
-    const std::vector<clipe2e::Placed> copies = Placed("", CopyEveryArticle());
+    const std::vector<clipe2e::Placed> all = Placed("", CopyEveryArticle());
+    const std::vector<clipe2e::Placed> copies = OfFormat(all, RichText);
     ASSERT_EQ(copies.size(), 4u);
-    const std::vector<clipe2e::Placed> appended =
+    const std::vector<clipe2e::Placed> appendedAll =
         Placed("", "command 40007\ncommand 109\ncommand 40009\ncommand 109\ncommand 40009\n");
+    const std::vector<clipe2e::Placed> appended = OfFormat(appendedAll, RichText);
     ASSERT_EQ(appended.size(), 3u);
+    // The Unicode text is the old followed by the new, as the rich text is.
+    const std::vector<clipe2e::Placed> texts = OfFormat(all, UnicodeText);
+    const std::vector<clipe2e::Placed> appendedTexts = OfFormat(appendedAll, UnicodeText);
+    ASSERT_EQ(appendedTexts.size(), 3u);
+    EXPECT_TRUE(appendedTexts[2].bytes == texts[0].bytes + texts[1].bytes + texts[2].bytes);
     const std::string first = copies[0].bytes.substr(0, copies[0].bytes.size() - Closing.size());
     const std::string two = first + Separator + Body(copies[1].bytes) + Closing;
     EXPECT_TRUE(appended[1].bytes == two) << "Append after Copy";
@@ -114,7 +137,7 @@ TEST(ClipboardE2E, AppendContinuesTheDocumentAfterTheRedAsterisks) {
     EXPECT_EQ(appended[2].format, RichText);
 
     // Append with nothing on the clipboard makes a whole document.
-    const std::vector<clipe2e::Placed> alone = Placed("", "command 40009\n");
+    const std::vector<clipe2e::Placed> alone = OfFormat(Placed("", "command 40009\n"), RichText);
     ASSERT_EQ(alone.size(), 1u);
     EXPECT_TRUE(alone[0].bytes == copies[0].bytes);
 }
@@ -124,10 +147,11 @@ TEST(ClipboardE2E, CtrlCCopiesAndCtrlEAppends) {
     const std::vector<clipe2e::Placed> byCommand =
         Placed("", "command 40007\ncommand 109\ncommand 40009\n");
     const std::vector<clipe2e::Placed> byKeys = Placed("", "key ctrl+C\ncommand 109\nkey ctrl+E\n");
-    ASSERT_EQ(byCommand.size(), 2u);
-    ASSERT_EQ(byKeys.size(), 2u);
-    EXPECT_TRUE(byKeys[0].bytes == byCommand[0].bytes);
-    EXPECT_TRUE(byKeys[1].bytes == byCommand[1].bytes);
+    ASSERT_EQ(byCommand.size(), 4u);
+    ASSERT_EQ(byKeys.size(), 4u);
+    for (std::size_t i = 0; i < byKeys.size(); ++i) {
+        EXPECT_TRUE(byKeys[i].bytes == byCommand[i].bytes) << "placing " << i;
+    }
 }
 
 // The 8-bit codings place the text itself: letters at 0xE0.., no points,
@@ -198,11 +222,16 @@ bool IsRichText(const std::string& data) {
     return data.compare(0, 6, "{\\rtf1") == 0;
 }
 
-TEST_F(DesktopClipboardE2E, OtherProgramsPasteTheCopiedRichText) {
+bool IsSomeText(const std::string& data) {
+    return !data.empty();
+}
+
+TEST_F(DesktopClipboardE2E, OtherProgramsPasteTheCopiedRichTextAndText) {
     ReaderFolder folder;
     folder.WriteRegistry(clipe2e::Registry(""));
     std::string pasted;
     std::string targets;
+    std::vector<std::string> texts;
     {
         clipe2e::DesktopReader reader(folder);
         reader.Send("command 40007\n");
@@ -211,16 +240,47 @@ TEST_F(DesktopClipboardE2E, OtherProgramsPasteTheCopiedRichText) {
         std::string richtext;
         EXPECT_TRUE(clipe2e::Paste("text/richtext", &richtext));
         EXPECT_TRUE(richtext == pasted);
-        std::string text;
-        EXPECT_FALSE(clipe2e::Paste("UTF8_STRING", &text)) << "rich text only";
+        for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
+            std::string text;
+            EXPECT_TRUE(clipe2e::Paste(target, &text)) << target;
+            texts.push_back(text);
+        }
         EXPECT_EQ(reader.Finish(30), 0) << e2e::ReadFile(folder.Path("errors.txt"));
     }
-    EXPECT_NE(targets.find("text/rtf\n"), std::string::npos) << targets;
-    EXPECT_NE(targets.find("text/richtext\n"), std::string::npos) << targets;
+    for (const char* target : {"text/rtf\n", "text/richtext\n", "UTF8_STRING\n",
+                               "text/plain;charset=utf-8\n", "text/plain\n"}) {
+        EXPECT_NE(targets.find(target), std::string::npos) << targets;
+    }
     const std::vector<clipe2e::Placed> placed =
         PlacedData(e2e::ReadFile(folder.Path("trace.jsonl")));
-    ASSERT_EQ(placed.size(), 1u);
+    ASSERT_EQ(placed.size(), 2u);
     EXPECT_TRUE(pasted == placed[0].bytes) << "the desktop has what the program placed";
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(text == clipe2e::DesktopText(placed[1].bytes))
+            << "and its Unicode text, lines LF";
+    }
+}
+
+// A GTK program asking for the clipboard's text, as a text editor or a
+// browser does, gets the Unicode text beside the rich text.
+TEST_F(DesktopClipboardE2E, AGtkProgramsTextRequestGetsTheText) {
+    if (!clipe2e::GtkInstalled()) {
+        GTEST_SKIP() << "no python3-gi with GTK 3 (scripts/dev.sh installs python3-gi and "
+                        "gir1.2-gtk-3.0)";
+    }
+    ReaderFolder folder;
+    folder.WriteRegistry(clipe2e::Registry(""));
+    std::string utf8;
+    std::string gtk;
+    {
+        clipe2e::DesktopReader reader(folder);
+        reader.Send("command 40007\n");
+        ASSERT_TRUE(clipe2e::PasteWhen("UTF8_STRING", IsSomeText, &utf8));
+        EXPECT_TRUE(clipe2e::GtkPaste(false, &gtk));
+        EXPECT_EQ(reader.Finish(30), 0) << e2e::ReadFile(folder.Path("errors.txt"));
+    }
+    EXPECT_GT(utf8.size(), 1000u);
+    EXPECT_TRUE(gtk == utf8) << "GTK pasted " << gtk.size() << " bytes of " << utf8.size();
 }
 
 bool FollowsOthers(const std::string& data) {
@@ -228,7 +288,7 @@ bool FollowsOthers(const std::string& data) {
 }
 
 TEST_F(DesktopClipboardE2E, AppendTakesTheRichTextAnotherProgramPut) {
-    const std::vector<clipe2e::Placed> copy = Placed("", "command 40007\n");
+    const std::vector<clipe2e::Placed> copy = OfFormat(Placed("", "command 40007\n"), RichText);
     ASSERT_EQ(copy.size(), 1u);
     ReaderFolder folder;
     folder.WriteRegistry(clipe2e::Registry(""));
@@ -250,13 +310,10 @@ TEST_F(DesktopClipboardE2E, AppendTakesTheRichTextAnotherProgramPut) {
     EXPECT_TRUE(pasted == expected);
 }
 
-bool IsSomeText(const std::string& data) {
-    return !data.empty();
-}
-
 TEST_F(DesktopClipboardE2E, EightBitTextIsPastedAsUtf8AndAppendedTo) {
     std::u16string units = clipe2e::EightBitText(BookArticle(1), false);
-    const std::string text = clipe2e::Utf8(std::u32string(units.begin(), units.end()));
+    const std::string text = clipe2e::DesktopText(
+        std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2));
     ReaderFolder folder;
     folder.WriteRegistry(clipe2e::Registry(EightBit));
     std::string pasted;

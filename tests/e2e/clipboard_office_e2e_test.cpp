@@ -29,9 +29,10 @@ std::vector<std::u32string> ExpectedParagraphs(int article) {
     return paragraphs;
 }
 
-// Reads the rich text back and compares it with the article's source.
-void ExpectReadsBackAsArticle(const std::string& rtf, int article) {
-    office::ReadBack back;
+// Reads the rich text back (into readBack) and compares it with the
+// article's source.
+void ExpectReadsBackAsArticle(const std::string& rtf, int article, office::ReadBack* readBack) {
+    office::ReadBack& back = *readBack;
     ASSERT_TRUE(office::ReadRichText(rtf, &back)) << back.error;
     const std::vector<std::string> read = office::Paragraphs(back.text);
     const std::vector<std::u32string> expected = ExpectedParagraphs(article);
@@ -66,9 +67,15 @@ TEST_F(OfficeE2E, EveryArticleReadsBackAsTheBook) {
                    "command 109\ncommand 40007\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<clipe2e::Placed> placed = clipe2e::PlacedData(run.trace);
-    ASSERT_EQ(placed.size(), 4u);
+    ASSERT_EQ(placed.size(), 8u); // the rich text, then the Unicode text, of each article
     for (int n = 1; n <= 4; ++n) {
-        ExpectReadsBackAsArticle(placed[static_cast<std::size_t>(n - 1)].bytes, n);
+        const clipe2e::Placed& rich = placed[static_cast<std::size_t>(2 * n - 2)];
+        const clipe2e::Placed& text = placed[static_cast<std::size_t>(2 * n - 1)];
+        ASSERT_EQ(text.format, "CF_UNICODETEXT");
+        office::ReadBack back;
+        ExpectReadsBackAsArticle(rich.bytes, n, &back);
+        EXPECT_TRUE(clipe2e::DesktopText(text.bytes) == back.text)
+            << "article " << n << ": the Unicode text is what the word processor reads back";
     }
 }
 
@@ -76,7 +83,7 @@ bool IsRichText(const std::string& data) {
     return data.compare(0, 6, "{\\rtf1") == 0;
 }
 
-TEST_F(OfficeE2E, RichTextPastedFromTheDesktopReadsBackAsTheBook) {
+TEST_F(OfficeE2E, RichTextAndTextPastedFromTheDesktopReadBackAsTheBook) {
     if (!desktop::Installed({"Xvfb", "xclip"})) {
         GTEST_SKIP() << "no Xvfb with xclip (scripts/dev.sh installs them)";
     }
@@ -86,13 +93,19 @@ TEST_F(OfficeE2E, RichTextPastedFromTheDesktopReadsBackAsTheBook) {
     e2e::ReaderFolder folder;
     folder.WriteRegistry(clipe2e::Registry(""));
     std::string pasted;
+    std::string text;
     {
         clipe2e::DesktopReader reader(folder);
         reader.Send("command 109\ncommand 109\ncommand 40007\n"); // article 3
         ASSERT_TRUE(clipe2e::PasteWhen("text/rtf", IsRichText, &pasted));
+        EXPECT_TRUE(clipe2e::Paste("UTF8_STRING", &text));
         EXPECT_EQ(reader.Finish(30), 0);
     }
-    ExpectReadsBackAsArticle(pasted, 3);
+    office::ReadBack back;
+    ExpectReadsBackAsArticle(pasted, 3, &back);
+    EXPECT_TRUE(text == back.text) << "UTF8_STRING is what the word processor reads back:\n"
+                                   << text << "\n---\n"
+                                   << back.text;
 }
 
 } // namespace

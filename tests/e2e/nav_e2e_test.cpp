@@ -13,10 +13,10 @@
 #include "platform/kernel/utf8.h"
 #include "state/state.h"
 #include "tests/e2e/reader_run.h"
+#include "tests/e2e/snap_pixels.h"
 #include "text/text.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
@@ -510,26 +510,6 @@ TEST(Bookmarks, TheQuestionsThreeAnswers) {
     EXPECT_EQ(LastPaint(run.trace).size(), 4u);
 }
 
-// The snap's pixels, 0x00RRGGBB, rows top to bottom.
-std::vector<std::uint32_t> ReadPng(const std::string& path, int* width) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint32_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return pixels;
-    }
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        pixels.clear();
-    }
-    for (std::uint32_t& p : pixels) {
-        p &= 0x00FFFFFFu;
-    }
-    *width = static_cast<int>(image.width);
-    return pixels;
-}
-
 TEST(Bookmarks, TheCheckMarkFollowsTheArticleChosenInTheTree) {
     const ReaderRun look = LookAtTree(Registry("\"Bookmarks\"=hex:04,00,00,00\n"));
     const Box second = Where(look.trace, Title(2));
@@ -553,7 +533,7 @@ TEST(Bookmarks, TheCheckMarkFollowsTheArticleChosenInTheTree) {
     const int labelH = Field(line, "h");
     auto inkInCheckColumn = [&](const std::string& snap) {
         int width = 0;
-        const std::vector<std::uint32_t> pixels = ReadPng(snap, &width);
+        const std::vector<std::uint32_t> pixels = e2e::ReadPng(snap, &width);
         int ink = 0;
         for (int y = labelY; y < labelY + labelH && !pixels.empty(); ++y) {
             for (int x = labelX - 14; x < labelX - 2; ++x) {

@@ -2,6 +2,7 @@
 #include "tests/e2e/reader_run.h"
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/utf8.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,33 @@ std::string ReadFile(const std::string& path) {
 }
 
 namespace {
+
+// A string field of a trace line ("name":"..."), its escapes undone.
+std::string TraceString(const std::string& line, const char* name) {
+    const std::string key = std::string("\"") + name + "\":\"";
+    std::size_t at = line.find(key);
+    std::string out;
+    if (at == std::string::npos) {
+        return out;
+    }
+    for (at += key.size(); at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] != '\\' || at + 1 >= line.size()) {
+            out += line[at];
+        } else if (line[++at] == 'u' && at + 4 < line.size()) {
+            out += static_cast<char>(std::stoi(line.substr(at + 1, 4), nullptr, 16));
+            at += 4;
+        } else {
+            out += line[at];
+        }
+    }
+    return out;
+}
+
+int TraceNumber(const std::string& line, const char* name) {
+    const std::string key = std::string("\"") + name + "\":";
+    const std::size_t at = line.find(key);
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + key.size());
+}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -83,6 +111,29 @@ std::vector<char*> Environment(const std::string& runtime) {
 }
 
 } // namespace
+
+std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace) {
+    std::vector<std::vector<TextDrawn>> pages(1);
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string ev = TraceString(line, "ev");
+        if (ev == "snap") {
+            pages.emplace_back();
+        } else if (ev == "text") {
+            TextDrawn drawn;
+            platform::Utf8ToUtf16(TraceString(line, "s"), drawn.s);
+            drawn.x = TraceNumber(line, "x");
+            drawn.y = TraceNumber(line, "y");
+            drawn.w = TraceNumber(line, "w");
+            drawn.h = TraceNumber(line, "h");
+            drawn.fg = TraceString(line, "fg");
+            drawn.bg = TraceString(line, "bg");
+            pages.back().push_back(drawn);
+        }
+    }
+    pages.pop_back(); // what was drawn after the last snap
+    return pages;
+}
 
 // The test programs live in BUILD/tests, the reader in BUILD.
 std::string ReaderProgram() {

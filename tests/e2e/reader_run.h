@@ -51,6 +51,16 @@ constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// A text event of a run's trace: what was drawn, where, in which colours.
+struct TextDrawn {
+    std::u16string s;
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string fg, bg;
+    bool operator==(const TextDrawn&) const = default;
+};
+// The text drawn before each snap of the trace (since the snap before).
+std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace);
+
 // The reader program in the build folder.
 std::string ReaderProgram();
 // Runs a program with arguments and a runtime folder of its own; returns its

@@ -1,10 +1,12 @@
 // The reading window frame's own operations, on a plain window and a view
 // drawing in the built-in test face (12 px rows): laying out an article for
 // the ring, the scroll bar, tap paging, the text area with its gutter,
-// keeping the place across a resize, and the check marks.
+// keeping the place across a resize, the text column's measure, the
+// desktop's title, and the check marks.
 #include "frame/frame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
 #include "state/state.h"
 #include "tests/user/user_fixture.h"
 #include "text/text.h"
@@ -21,10 +23,10 @@ constexpr int RowsShown = Height / 12;
 constexpr BYTE Plain = 0x01;
 
 // A plain-heap article: every text a record of its own.
-BYTE* Article(const std::vector<std::string>& texts) {
+BYTE* Article(const std::vector<std::string>& texts, BYTE style = Plain) {
     std::vector<BYTE> bytes;
     for (const std::string& text : texts) {
-        bytes.push_back(Plain);
+        bytes.push_back(style);
         bytes.push_back(0);
         bytes.insert(bytes.end(), text.begin(), text.end());
         bytes.push_back(0);
@@ -205,6 +207,77 @@ TEST_F(FrameTest, AResizeKeepsTheTextAtTheTop) {
     EXPECT_LE(line->offset, top);
     EXPECT_GT(line->offset + line->count, top);
     EXPECT_EQ(ScrollBar().nPos, view->topRow);
+}
+
+// A right-to-left record is stored in display order: a line's first code
+// read is its last stored one. Narrower, the top row is the line holding
+// the first word the reader had at the top, not one a line further on.
+TEST_F(FrameTest, ANarrowerResizeKeepsTheFirstWordOfARightToLeftTopLine) {
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) {
+        paragraph += "ab cd ef ";
+    }
+    const std::vector<std::string> paragraphs(6, paragraph);
+    ASSERT_TRUE(LayOutArticle(1, Article(paragraphs, Plain | StyleRtl), ReplaceText));
+    TextView* view = appState.view;
+    view->topRow = 3;
+    const LineEntry before = view->lines[3];
+    const WORD firstRead = static_cast<WORD>(before.offset + before.count - 1);
+    ResizeReadingArea(window, MAKELPARAM(Width - 70, Height));
+    ASSERT_LT(view->width, Width);
+    const LineEntry& top = view->lines[view->topRow];
+    EXPECT_LE(top.offset, firstRead);
+    EXPECT_GT(top.offset + top.count, firstRead) << "the top line lost the first word";
+}
+
+// The column is the text area up to the measure (70 mean advances of the
+// body face's letters, as the platform measures them), centred.
+TEST_F(FrameTest, TheColumnKeepsAMeasureCentredOnAWideArea) {
+    const HFONT displaced = SelectStyleFont(appState.view, DefaultStyle); // the body face
+    int total = 0;
+    for (WCHAR letter = 0x05D0; letter <= 0x05EA; ++letter) { // alef to tav, finals among them
+        SIZE size{};
+        GetTextExtentExPointW(dc, &letter, 1, 0, nullptr, nullptr, &size);
+        total += size.cx;
+    }
+    SelectObject(dc, displaced);
+    const LONG measure = ReadingMeasure(appState.view);
+    EXPECT_EQ(measure, total * MeasureLetters / 27);
+    ASSERT_GT(measure, 0);
+    struct Case {
+        LONG width;
+        LONG left, right; // of the column
+    };
+    const Case cases[] = {
+        {100, 10, 110},
+        {measure, 10, 10 + measure},
+        {measure + 1, 10, 10 + measure},
+        {measure + 2, 11, 11 + measure},
+        {3 * measure, 10 + measure, 10 + 2 * measure},
+    };
+    for (const Case& c : cases) {
+        const RECT column = ReadingColumn(appState.view, RECT{10, 5, 10 + c.width, 200});
+        EXPECT_EQ(column.left, c.left) << c.width;
+        EXPECT_EQ(column.right, c.right) << c.width;
+        EXPECT_EQ(column.top, 5);
+        EXPECT_EQ(column.bottom, 200);
+    }
+}
+
+// The desktop's title: the main window's text, " — " and the article's
+// title in reading order (its numbers left to right); the text alone
+// without a title.
+TEST_F(FrameTest, TheDesktopTitleNamesTheArticle) {
+    SetWindowTextW(window, u"Lumavel");
+    // Stored in display order: "12 " then bet, alef; read: alef, bet, "12".
+    const std::string title = {'1', '2', ' ', 98, 97};
+    BYTE* text = Article({title, "ab"});
+    text[0] = TitleStyle;
+    ASSERT_TRUE(LayOutArticle(1, text, ReplaceText));
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"Lumavel \u2014 \u05D0\u05D1 12");
+    ASSERT_TRUE(LayOutArticle(2, Article({"ab"}), ReplaceText));
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"Lumavel");
+    SetDesktopTitle(nullptr);
 }
 
 TEST_F(FrameTest, CheckMarksAreSetOrToggled) {

@@ -81,4 +81,33 @@ TEST(FaceChoice, EachFamilyAndWeightGetsTheFaceFontconfigMatches) {
     }
 }
 
+// GetTextFaceW names the family the font draws with: the face's own name
+// (the family asked for, in the face's own spelling), or the face that
+// stands in for a family not installed; the test face's name; and no more
+// units than there is room for.
+TEST(FaceChoice, TheFaceDrawnWithIsNamed) {
+    auto faceOf = [](const char16_t* family, int room) {
+        gdi_test::Canvas c(1, 1);
+        LOGFONTW lf{};
+        lf.lfHeight = -kEm;
+        std::u16string(family).copy(lf.lfFaceName, LF_FACESIZE - 1);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        WCHAR name[LF_FACESIZE] = {};
+        const int n = GetTextFaceW(c.dc, room, name);
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+        EXPECT_EQ(n, static_cast<int>(std::u16string(name).size()));
+        return std::u16string(name);
+    };
+    EXPECT_EQ(faceOf(u"David CLM", LF_FACESIZE), u"David CLM");
+    EXPECT_EQ(faceOf(u"dejavu sans", LF_FACESIZE), u"DejaVu Sans");
+    EXPECT_EQ(faceOf(LUMAVEL_TEST_FACE, LF_FACESIZE), LUMAVEL_TEST_FACE);
+    EXPECT_EQ(faceOf(u"David CLM", 4), u"Dav");
+    const std::u16string standIn = faceOf(u"No Such Family At All", LF_FACESIZE);
+    EXPECT_FALSE(standIn.empty());
+    EXPECT_NE(standIn, u"No Such Family At All");
+    EXPECT_EQ(GetTextFaceW(nullptr, LF_FACESIZE, nullptr), 0);
+}
+
 } // namespace

@@ -21,6 +21,8 @@ TEST(HostOptions, DefaultsWithoutArguments) {
     EXPECT_EQ(r.options.screenWidth, 240);
     EXPECT_EQ(r.options.screenHeight, 320);
     EXPECT_EQ(r.options.zoom, 2);
+    EXPECT_FALSE(r.options.screenGiven);
+    EXPECT_FALSE(r.options.desktop);
     EXPECT_FALSE(r.options.versionGiven);
     EXPECT_EQ(r.options.send, host::SendKind::None);
     EXPECT_EQ(r.options.failAlloc, 0u);
@@ -37,6 +39,8 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.screenWidth, 320);
     EXPECT_EQ(o.screenHeight, 240);
+    EXPECT_TRUE(o.screenGiven);
+    EXPECT_FALSE(o.desktop);
     EXPECT_EQ(o.zoom, 3);
     EXPECT_EQ(o.registry, "r.reg");
     EXPECT_TRUE(o.versionGiven);
@@ -45,6 +49,19 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.trace, "t.jsonl");
     EXPECT_EQ(o.failAlloc, 7u);
     EXPECT_TRUE(o.failAllocFromThenOn);
+}
+
+// The default screen given as --screen is still the handheld's, task bar
+// and all; --desktop takes no value.
+TEST(HostOptions, ScreenGivenAndDesktop) {
+    EXPECT_TRUE(Parse({"--screen", "240x320"}).options.screenGiven);
+    host::OptionsResult desktop = Parse({"--headless", "--script", "-", "--desktop"});
+    ASSERT_TRUE(desktop.ok) << desktop.error;
+    EXPECT_TRUE(desktop.options.desktop);
+    EXPECT_FALSE(desktop.options.screenGiven);
+    host::OptionsResult valued = Parse({"--desktop=1"});
+    EXPECT_FALSE(valued.ok);
+    EXPECT_NE(valued.error.find("--desktop takes no value"), std::string::npos) << valued.error;
 }
 
 TEST(HostOptions, SendAndCommand) {
@@ -138,9 +155,9 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
 
 TEST(HostOptions, HelpListsEveryOption) {
     std::string help = host::HostOptionsHelp();
-    for (const char* name :
-         {"--headless", "--script", "--screen", "--zoom", "--registry", "--platform-version",
-          "--trace", "--send", "--command", "--fail-alloc", "--version", "-h,", "--help"}) {
+    for (const char* name : {"--headless", "--desktop", "--script", "--screen", "--zoom",
+                             "--registry", "--platform-version", "--trace", "--send", "--command",
+                             "--fail-alloc", "--version", "-h,", "--help"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
     EXPECT_TRUE(Parse({"--help"}).options.help);

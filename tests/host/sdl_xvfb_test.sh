@@ -2,7 +2,10 @@
 # The SDL host in a real X display (Xvfb): the window opens with the main
 # window's title, xdotool clicks, keys and wheel turns reach the window
 # procedure at device coordinates, a screenshot equals the headless frame
-# scaled by the zoom, and a second copy's --send closes it.
+# scaled by the zoom, and a second copy's --send closes it. Those runs give
+# --screen, the handheld's screen with its task bar; without it the window is
+# a desktop's: no task bar, the work area from the top, and the title the
+# program gives the desktop.
 # usage: sdl_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -29,7 +32,7 @@ wait_for() { # a line in the program's output
 # Every window made on the display, from before the program starts.
 xev -root -event substructure >"$work/xev.txt" 2>&1 &
 xev=$!
-"$program" --zoom 2 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
+"$program" --zoom 2 --screen 240x320 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
 # xdotool may trip over SDL's short-lived helper windows: ask again.
@@ -114,7 +117,7 @@ grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
 
 # A zoom too large for the display is brought down to the largest that fits
 # its usable area (800 x 800 here: zoom 2), and said once.
-"$program" --zoom 4 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
+"$program" --zoom 4 --screen 240x320 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
 geometry=""
@@ -132,9 +135,46 @@ wait_for "exit 0"
 wait "$app" || fail "the zoomed copy ended with status $?"
 app=""
 
+# Without --screen the window is a desktop's: the task bar is hidden, the
+# program's window starts at the top, and the picture is the headless
+# --desktop frame's. The title the program gives the desktop (F9, Hebrew
+# letters among it) is the window's name, and taking it back (F9 again)
+# gives the main window's text.
+"$program" --zoom 2 --registry "$work/d.reg" >"$work/out.txt" 2>"$work/err.txt" &
+app=$!
+wait_for "ready 0 320"
+desk=""
+for _ in $(seq 100); do
+  desk=$(xdotool search --onlyvisible --name '^Lumavel$' 2>/dev/null | tail -1 || true)
+  [ -n "$desk" ] && break
+  sleep 0.05
+done
+[ -n "$desk" ] || fail "no desktop window titled Lumavel"
+sleep 0.5
+xwd -silent -id "$desk" | convert xwd:- "$work/desk.png"
+printf 'snap %s\n' "$work/desk-headless.png" >"$work/desk.txt"
+"$program" --headless --desktop --script "$work/desk.txt" --registry "$work/dh.reg" >/dev/null \
+  || fail "headless --desktop run failed"
+convert "$work/desk-headless.png" -scale 200% "$work/desk-scaled.png"
+differing=$(compare -metric AE "$work/desk.png" "$work/desk-scaled.png" null: 2>&1 || true)
+[ "$differing" = "0" ] || fail "desktop window differs from the headless --desktop frame in $differing pixels"
+name() { xprop -id "$desk" _NET_WM_NAME | sed 's/^[^"]*"//; s/"$//'; }
+xdotool key --window "$desk" F9
+wait_for "key 120"
+given=$(printf 'Lumavel \xe2\x80\x94 \xd7\xa1\xd7\xa4\xd7\xa8')
+for _ in $(seq 100); do [ "$(name)" = "$given" ] && break; sleep 0.05; done
+[ "$(name)" = "$given" ] || fail "desktop title not shown: '$(name)'"
+xdotool key --window "$desk" F9
+for _ in $(seq 100); do [ "$(name)" = "Lumavel" ] && break; sleep 0.05; done
+[ "$(name)" = "Lumavel" ] || fail "the main window's text not back: '$(name)'"
+"$program" --registry "$work/d.reg" --send 1023 || fail "--send did not reach the desktop copy"
+wait_for "exit 0"
+wait "$app" || fail "the desktop copy ended with status $?"
+app=""
+
 # Asked to end by the desktop (SDL_QUIT, as on closing the window): a close
 # request to the main window, so that the program saves and quits itself.
-"$program" --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
+"$program" --screen 240x320 --registry "$work/r.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
 sleep 0.3

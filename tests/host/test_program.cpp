@@ -2,12 +2,14 @@
 // and title "Lumavel" that draws what it was given (taps as red squares,
 // typed characters as black boxes, the last key as the colour of a band at
 // the bottom) and prints every message it handles on standard output; F6
-// starts a timer of 100 ms and F7 ends it, F5 and F8 change the title. A
+// starts a timer of 100 ms and F7 ends it, F5 and F8 change the title, F9
+// gives the desktop a title of its own and takes it back in turn. A
 // second copy hands over to the first as the reader does. It keeps its
 // settings as the reader does: one value at start, two values saved by
 // command 600 and two when it closes, each in a key opened for it.
 #include "platform/host/host.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
 #include <cstdio>
@@ -94,6 +96,12 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (wParam == VK_F8) { // a title with a lone surrogate before a letter
             SetWindowTextW(window, u"Lumavel \xD800x");
+            return 0;
+        }
+        if (wParam == VK_F9) { // the desktop's own title: "Lumavel — ספר", then none
+            static bool given = false;
+            given = !given;
+            SetDesktopTitle(given ? u"Lumavel \u2014 \u05E1\u05E4\u05E8" : nullptr);
             return 0;
         }
         lastKey = static_cast<UINT>(wParam);

@@ -198,7 +198,7 @@ TEST_F(X11ClipboardTest, OtherProgramsPasteTheProgramsTexts) {
     desktop::Ran targets = Paste("TARGETS");
     ASSERT_EQ(targets.exitCode, 0);
     for (const char* target : {"TARGETS", "TIMESTAMP", "text/rtf", "text/richtext", "UTF8_STRING",
-                               "text/plain;charset=utf-8"}) {
+                               "text/plain;charset=utf-8", "text/plain"}) {
         EXPECT_NE(targets.output.find(std::string(target) + "\n"), std::string::npos) << target;
     }
     for (const char* target : {"text/rtf", "text/richtext"}) {
@@ -206,10 +206,11 @@ TEST_F(X11ClipboardTest, OtherProgramsPasteTheProgramsTexts) {
         EXPECT_EQ(pasted.exitCode, 0) << target;
         EXPECT_EQ(pasted.output, rich) << target;
     }
-    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+    // UTF-8, its lines ended as the desktop's programs end them: LF alone.
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
         desktop::Ran pasted = Paste(target);
         EXPECT_EQ(pasted.exitCode, 0) << target;
-        EXPECT_EQ(pasted.output, "\xD7\x90\xD6\xB8 b\r\n") << target;
+        EXPECT_EQ(pasted.output, "\xD7\x90\xD6\xB8 b\n") << target;
     }
     EXPECT_NE(Paste("STRING").exitCode, 0) << "a target not offered is refused";
 

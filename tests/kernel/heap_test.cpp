@@ -66,6 +66,30 @@ TEST_F(HeapTest, AnImpossibleSizeFailsWithoutAborting) {
     EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, SIZE_T(1) << 40), nullptr);
 }
 
+// Shrinking keeps the bytes and never fails, even with every allocation
+// failing; growing keeps them too, but only a movable block grows, and
+// growing is an allocation like any other.
+TEST_F(HeapTest, ReAllocShrinksAlwaysAndGrowsOnlyWhenMovable) {
+    auto* block = static_cast<char*>(LocalAlloc(LMEM_FIXED, 1 << 20));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "kept", 5);
+    platform::FailAllocation(1, true);
+    block = static_cast<char*>(LocalReAlloc(block, 64, LMEM_FIXED));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "kept");
+    EXPECT_EQ(LocalReAlloc(block, 1 << 20, LMEM_MOVEABLE), nullptr) << "no room";
+    EXPECT_STREQ(block, "kept") << "a block that could not grow stays as it was";
+    platform::FailAllocation(0, false);
+    EXPECT_EQ(LocalReAlloc(block, 1 << 20, LMEM_FIXED), nullptr) << "a fixed block cannot grow";
+    block = static_cast<char*>(LocalReAlloc(block, 1 << 20, LMEM_MOVEABLE));
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block, "kept");
+    EXPECT_GE(LocalSize(block), SIZE_T{1} << 20);
+    EXPECT_EQ(platform::AllocationCount(), 1u);
+    LocalFree(block);
+    EXPECT_EQ(LocalReAlloc(nullptr, 8, LMEM_MOVEABLE), nullptr);
+}
+
 TEST_F(HeapTest, HeapAllocRefusesAHeapThatIsNotTheProcessHeap) {
     int other = 0;
     EXPECT_EQ(HeapAlloc(&other, 0, 8), nullptr);

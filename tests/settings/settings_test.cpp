@@ -3,6 +3,7 @@
 // what an exit leaves alone, and the once-only rule.
 #include <cstring>
 
+#include "platform/shell/shell.h"
 #include "tests/settings/settings_fixture.h"
 #include "text/text.h"
 
@@ -44,6 +45,7 @@ TEST_F(LoadSaveTest, EmptyRegistryGivesEveryDefaultAndWritesTheProgramPath) {
     EXPECT_EQ(appState.searchString[0], 0);
     EXPECT_EQ(appState.bookmarks, nullptr);
     EXPECT_EQ(appState.bookmarkCount, 0);
+    EXPECT_EQ(appState.display, 0u) << "points shown, by day: no desktop states a preference";
     EXPECT_TRUE(ShownMessages().empty());
 
     WCHAR path[MAX_PATH] = {0};
@@ -93,6 +95,7 @@ TEST_F(LoadSaveTest, SaveThenLoadRoundTripsEverySetting) {
     appState.font.size = 14;
     appState.font.asciiBase = 0x5C0;
     appState.flags = 0x80000840;
+    appState.display = DisplayHidePoints | DisplayNight;
     appState.currentArticle = 3;
     appState.lastPosition = 99; // replaced by the view's topRow
     const BYTE search[] = {0x41, 0x42, 0x43, 0};
@@ -123,6 +126,7 @@ TEST_F(LoadSaveTest, SaveThenLoadRoundTripsEverySetting) {
     EXPECT_EQ(appState.font.size, 14);
     EXPECT_EQ(appState.font.asciiBase, 0x5C0);
     EXPECT_EQ(appState.flags, 0x80000840u);
+    EXPECT_EQ(appState.display, DisplayHidePoints | DisplayNight);
     EXPECT_EQ(appState.currentArticle, 3);
     EXPECT_EQ(appState.lastPosition, 27);
     EXPECT_EQ(std::memcmp(appState.searchString, search, sizeof search), 0);
@@ -156,6 +160,47 @@ TEST_F(LoadSaveTest, ExitLeavesEmptyValuesAsStoredAndAlwaysWritesFlags) {
     auto bookmarks = Stored(BookKey, SettingBookmarks);
     ASSERT_TRUE(bookmarks.has_value());
     EXPECT_EQ(bookmarks->bytes, Words({0}));
+}
+
+// "Display" holds how the book is drawn; until it is first stored, the
+// desktop's preference for dark colours decides Night. Only its known bits
+// are taken; "Flags" is never read for it.
+TEST_F(LoadSaveTest, DisplayIsItsOwnValueAndTheFirstStartFollowsTheDesktop) {
+    struct Case {
+        const char* label;
+        int stored; // -1: missing
+        DWORD scheme;
+        DWORD display;
+    };
+    const Case cases[] = {
+        {"first start, no preference", -1, SHCOLORSCHEME_NONE, 0},
+        {"first start, dark desktop", -1, SHCOLORSCHEME_DARK, DisplayNight},
+        {"first start, light desktop", -1, SHCOLORSCHEME_LIGHT, 0},
+        {"stored day on a dark desktop", 0, SHCOLORSCHEME_DARK, 0},
+        {"stored points hidden", 1, SHCOLORSCHEME_DARK, DisplayHidePoints},
+        {"unknown bits left out", 0xFF, SHCOLORSCHEME_NONE, DisplayHidePoints | DisplayNight},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string file = folder_ + "/case" + std::to_string(++n) + ".reg";
+        ASSERT_TRUE(platform::UseRegistryFile(file.c_str()));
+        StoreDword(BookKey, SettingFlags, FlagReverse | DisplayHidePoints | DisplayNight);
+        if (c.stored >= 0) {
+            StoreDword(BookKey, SettingDisplay, static_cast<DWORD>(c.stored));
+        }
+        platform::SetColorScheme(c.scheme);
+        appState = AppState{};
+        appState.instance = GetModuleHandleW(nullptr);
+        LoadSettings();
+        EXPECT_EQ(appState.display, c.display);
+        SaveSettingsAndQuit();
+        QuitPosted();
+        EXPECT_EQ(StoredDword(SettingDisplay), c.display) << "written at exit";
+        EXPECT_EQ(StoredDword(SettingFlags), FlagReverse | DisplayHidePoints | DisplayNight);
+        FreeBookmarks();
+    }
+    platform::SetColorScheme(SHCOLORSCHEME_NONE);
 }
 
 TEST_F(LoadSaveTest, SecondSaveOnlyPostsTheQuitMessage) {

@@ -556,6 +556,9 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {40009, u"&Append to ClipBoard\bCtrl+E"},
         {40005, u"E&xit\bCtrl+Q"},
         {0, u""},
+        {130, u"&Hide Points\bCtrl+H"},
+        {131, u"&Night\bCtrl+Shift+N"},
+        {0, u""},
         {133, u"Open &Book...\bCtrl+O"},
         {139, u"The Built-in Boo&k"},
     };

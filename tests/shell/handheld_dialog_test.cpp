@@ -2,7 +2,8 @@
 // the input panel going down; the input panel's calls and their trace; the
 // caption's OK button pressed and let go; a dialog filling the screen under
 // the task bar leaving its caption and OK to the task bar, and the trace of
-// where its OK is.
+// where its OK is; on a desktop the task bar kept hidden, the dialog keeping
+// its caption, and the desktop's title.
 #include "platform/shell/shell.h"
 #include "tests/user/user_fixture.h"
 
@@ -24,6 +25,7 @@ class HandheldDialog : public usertest::UserTest {
   protected:
     void TearDown() override {
         platform::ResetShell();
+        platform::SetDeviceDesktop(false);
         UserTest::TearDown();
     }
     HWND MakeDialogWindow() {
@@ -269,6 +271,78 @@ TEST_F(HandheldDialog, AFullScreenDialogUnderTheTaskBarLeavesItsCaptionToIt) {
         DestroyWindow(w);
         platform::ResetShell();
     }
+}
+
+// On a desktop the shell keeps the task bar hidden, whatever SHFullScreen
+// asks: the work area is the whole screen, a window made where the
+// platform places it starts at the top, and a dialog that fills the screen
+// reaches the top with its own caption and OK, as in full-screen mode.
+TEST_F(HandheldDialog, OnADesktopTheTaskBarStaysHiddenAndDialogsKeepTheirCaption) {
+    platform::SetDeviceDesktop(true);
+    EXPECT_TRUE(IsDesktopWindow());
+    HWND bar = platform::CreateTaskBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_EQ(FindWindowW(platform::TaskBarClassName, u""), bar) << "there, for who looks";
+    EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 320);
+    HWND placed = CreateWindowExW(0, u"STATIC", u"Placed", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(Place(placed).top, 0);
+    EXPECT_EQ(Place(placed).bottom, 320);
+    EXPECT_TRUE(SHFullScreen(placed, SHFS_SHOWTASKBAR | SHFS_SHOWSIPBUTTON));
+    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_FALSE(platform::GetShellState().taskBarVisible);
+
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    HWND w = MakeDialogWindow();
+    SHINITDLGINFO info{SHIDIM_FLAGS, w, FillTheScreen | SHIDIF_DONEBUTTON};
+    EXPECT_TRUE(SHInitDialog(&info));
+    Pump();
+    const RECT r = Place(w);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, 320);
+    EXPECT_FALSE(platform::CaptionInTaskBar(w));
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    EXPECT_EQ(origin.y, 1 + caption) << "the client area under its own caption";
+    platform::InputTap(r.right - 1 - 3 - 15, r.top + 1 + 3 + 10); // the caption's OK
+    Pump();
+    const auto commands = Of(WM_COMMAND, w);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam, MAKEWPARAM(IDOK, 0));
+    DestroyWindow(w);
+    DestroyWindow(placed);
+
+    // The handheld's screen again: the task bar shows.
+    platform::ResetShell();
+    platform::SetDeviceDesktop(false);
+    EXPECT_FALSE(IsDesktopWindow());
+    EXPECT_TRUE(IsWindowVisible(platform::CreateTaskBar()));
+}
+
+// The desktop's title: kept as given (cut at DesktopTitleUnits, never
+// between the halves of a pair), none giving the main window's text back
+// (""), each change in the trace and a repeat not.
+TEST_F(HandheldDialog, TheDesktopTitleIsKeptCutAndTracedOnChange) {
+    Trace trace;
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"");
+    EXPECT_TRUE(SetDesktopTitle(u"Lumavel \u2014 \u05E1\u05E4\u05E8"));
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"Lumavel \u2014 \u05E1\u05E4\u05E8");
+    EXPECT_TRUE(SetDesktopTitle(u"Lumavel \u2014 \u05E1\u05E4\u05E8"));
+    std::u16string longer(DesktopTitleUnits - 1, u'a');
+    longer += u"\xD83D\xDCD6tail"; // a pair across the cut
+    EXPECT_TRUE(SetDesktopTitle(longer.c_str()));
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()),
+              std::u16string(DesktopTitleUnits - 1, u'a'));
+    EXPECT_TRUE(SetDesktopTitle(nullptr));
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"");
+    const std::vector<std::string> lines = trace.Events("desktop-title");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "{\"ev\":\"desktop-title\",\"s\":\"Lumavel \u2014 \u05E1\u05E4\u05E8\"}");
+    EXPECT_EQ(lines[2], "{\"ev\":\"desktop-title\",\"s\":\"\"}");
+    SetDesktopTitle(u"kept");
+    platform::ResetShell();
+    EXPECT_EQ(std::u16string(platform::DesktopTitle()), u"") << "a reset forgets it";
 }
 
 // The task bar's OK: drawn pressed while held, IDOK only when let go on it,

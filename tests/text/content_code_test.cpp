@@ -234,6 +234,37 @@ TEST_F(ConvertToDisplayTest, CodePageModeDropsPoints) {
     EXPECT_EQ(out, (std::u16string{0xE1, 0xEA, 0xF9, u'-', 0xFA}));
 }
 
+// Without points (drawing and copying only): each code is its plain letter,
+// a point code nothing; with Reverse the letters are reversed as ever. The
+// 8-bit coding has no points to leave out.
+TEST_F(ConvertToDisplayTest, WithoutPointsEachCodeIsItsPlainLetter) {
+    // bet-dagesh, qamats, final kaf with qamats, holam shin, shin with dagesh
+    // and sin dot, final kaf with dagesh and sheva, tav-dagesh, alef, hyphen
+    const std::vector<BYTE> codes = {69, 29, 16, 89, 68, 19, 20, 97, 45};
+    mode.withoutPoints = true;
+    int extra = 0;
+    EXPECT_EQ(Convert(codes, 9, &extra),
+              (std::u16string{0x05D1, 0x05DA, 0x05E9, 0x05E9, 0x05DA, 0x05EA, 0x05D0, u'-'}));
+    EXPECT_EQ(extra, -1);
+    mode.reverse = true;
+    EXPECT_EQ(Convert({97, 21, 98, u'('}, 4, &extra), (std::u16string{u')', 0x05D1, 0x05D0}));
+    mode = {CodePageAsciiBase, false, true};
+    EXPECT_EQ(Convert(codes, 9, &extra),
+              (std::u16string{0xE1, 0xEA, 0xF9, 0xF9, 0xEA, 0xFA, 0xE0, u'-'}));
+}
+
+TEST(PlainLetter, FormsBecomeTheirLettersPointsNothingOtherUnitsThemselves) {
+    const std::pair<WCHAR, WCHAR> cases[] = {
+        {0xFB2A, 0x05E9}, {0xFB2D, 0x05E9}, {0xFB31, 0x05D1}, {0xFB4A, 0x05EA},
+        {0xFB4B, 0x05D5}, {0x05B0, 0},      {0x05BC, 0},      {0x05C1, 0},
+        {0x05C2, 0},      {0x0591, 0},      {0x05C7, 0},      {0x05BE, 0x05BE},
+        {0x05C3, 0x05C3}, {0x05D0, 0x05D0}, {u'a', u'a'},     {0xFB1D, 0xFB1D},
+    };
+    for (const auto& [unit, plain] : cases) {
+        EXPECT_EQ(PlainLetter(unit), plain) << std::hex << static_cast<int>(unit);
+    }
+}
+
 TEST_F(ConvertToDisplayTest, StopsAtZeroCode) {
     const std::vector<BYTE> codes = {97, 98, 0, 99, 100};
     int extra = 0;

@@ -188,6 +188,58 @@ TEST_F(RenderTest, HighlightShowsTheWholeRightToLeftHangingWord) {
     EXPECT_EQ(Pixel(Line(0).x + 2, 4), BlackPixel);
 }
 
+// With the points hidden every letter is drawn where it was, and no point:
+// the test face's letters have their ink above the baseline (rows 0..8 of
+// a 12-pixel row), its points a 2 x 2 block just below it. Glyph by glyph
+// (points, holam, the two-unit codes, a letter with dagesh), the hanging
+// word of a left-to-right paragraph drawn in one piece, and the highlight.
+TEST_F(RenderTest, HiddenPointsLeaveEveryLetterWhereItWas) {
+    constexpr int Baseline = 9;
+    const std::vector<Record> article = {
+        {0x11, 1 << 6,
+         Stored("a\x15 \x10\x1f"
+                "b\x45 \x59"
+                "c")},
+        {0x01, 1 << 6,
+         "a\x15"
+         "b cc\x17"
+         "d"},
+    };
+    ASSERT_EQ(Layout(article), LayoutDone);
+    for (bool highlight : {false, true}) {
+        SCOPED_TRACE(highlight);
+        view->highlightStart = highlight ? 2 : 0;
+        view->highlightEnd = highlight ? 40 : 0;
+        view->hidePoints = false;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        std::vector<std::uint32_t> pointed = Pixels();
+        view->hidePoints = true;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        const std::vector<std::uint32_t> hidden = Pixels();
+        const int width = platform::SurfaceWidth(surface);
+        int pointInk = 0;
+        // The points' rows of the pointed page, each pixel of ink given
+        // the ground of the cell's last row below it.
+        for (int row = 0; row < view->lineCount; ++row) {
+            const int ground = 12 * row + 11;
+            for (int y = 12 * row + Baseline; y < ground; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    std::uint32_t& p = pointed[static_cast<std::size_t>(y * width + x)];
+                    if (p == BlackPixel || p == BluePixel) {
+                        ++pointInk;
+                        p = pointed[static_cast<std::size_t>(ground * width + x)];
+                    }
+                }
+            }
+        }
+        EXPECT_GE(pointInk, 5 * 4) << "the points were drawn";
+        const auto differ = std::mismatch(hidden.begin(), hidden.end(), pointed.begin());
+        EXPECT_TRUE(differ.first == hidden.end()) << "the letters alone, where they were; not at "
+                                                  << (differ.first - hidden.begin()) % width << ", "
+                                                  << (differ.first - hidden.begin()) / width;
+    }
+}
+
 TEST_F(RenderTest, PaintKeepsTheDeviceContextsFontAndColour) {
     ASSERT_EQ(Layout({{0x1C, 0, "aa"}, {0x01, 0, "bb"}}), LayoutDone);
     SetTextColor(dc, 0x00123456);
@@ -201,7 +253,11 @@ TEST_F(RenderTest, PaintKeepsTheDeviceContextsFontAndColour) {
 }
 
 TEST_F(RenderTest, SteadyPaintingAllocatesNothing) {
-    for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase}) {
+    for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase, -UnicodeAsciiBase}) {
+        // Unicode letters without their points, by night
+        view->hidePoints = asciiBase < 0;
+        view->colours = asciiBase < 0 ? &NightColours : nullptr;
+        asciiBase = asciiBase < 0 ? -asciiBase : asciiBase;
         ASSERT_EQ(Layout({{0x01, 1 << 6, "aa bbb"}, {0x11, 0, "cc\x15 d"}, {0x07, 50, ""}}),
                   LayoutDone);
         view->font.asciiBase = asciiBase;
@@ -311,6 +367,53 @@ TEST_F(RenderTest, BannerHasARowPerHeading) {
     EXPECT_EQ(PaintTextView(view, 1), 0);
     DrawHeadingBanner(view);
     EXPECT_EQ(InkInBox(0, 200, 240, 320), 0);
+}
+
+// Each role drawn in its colour of the palette the view is given, by day
+// (the Parts' colours) and by night (light on dark), at the same places;
+// by night the banner, the highlight and the page are three grounds.
+TEST_F(RenderTest, EveryRoleIsDrawnInTheColourOfTheViewsPalette) {
+    ASSERT_NE(NightColours.highlightGround, NightColours.bannerGround);
+    ASSERT_NE(NightColours.highlightGround, NightColours.ground);
+    ASSERT_NE(NightColours.bannerGround, NightColours.ground);
+    struct Case {
+        const char* label;
+        const ReadingColours* colours;
+        std::uint32_t page, text, heading, rule, lit, litGround, banner, bannerGround, frame;
+    };
+    const Case cases[] = {
+        {"no palette: day", nullptr, WhitePixel, BlackPixel, BluePixel, BlackPixel, BluePixel,
+         YellowPixel, RedPixel, YellowPixel, RedPixel},
+        {"day", &DayColours, WhitePixel, BlackPixel, BluePixel, BlackPixel, BluePixel, YellowPixel,
+         RedPixel, YellowPixel, RedPixel},
+        {"night", &NightColours, 0x000000, 0xE0E0E0, 0x80B0FF, 0xC0C0C0, 0xFFE678, 0x5C4A00,
+         0xFFA0A0, 0x242450, 0xFF7878},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        view->colours = c.colours;
+        // Large bold (10 px letters) "aa", a rule, then "bb cc" with "cc" lit.
+        ASSERT_EQ(Layout({{0x1C, 0, "aa"}, {0x07, 100, ""}, {0x01, 0, "bb cc"}}), LayoutDone);
+        view->highlightStart = 2 + 3 + 2 + 2 + 3;
+        view->highlightEnd = view->highlightStart + 2;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        EXPECT_EQ(Pixel(200, 100), c.page);
+        EXPECT_EQ(Pixel(13, 4), c.heading);
+        const int ruleY = Line(0).height + Line(1).height / 2;
+        EXPECT_EQ(Pixel(50, ruleY), c.rule);
+        const int lineY = Line(0).height + Line(1).height;
+        EXPECT_EQ(Pixel(2, lineY + 4), c.text) << "bb";
+        EXPECT_EQ(Pixel(19, lineY + 4), c.lit) << "cc";
+        EXPECT_EQ(Pixel(16, lineY + 10), c.litGround);
+        // The banner: a title and a subtitle.
+        ASSERT_EQ(Layout({{0xDC, 0, "aaaa"}, {0xD1, 0, "bb"}, {0x01, 0, "x"}}), LayoutDone);
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        DrawHeadingBanner(view);
+        const int top = 320 - 2 * 14 - 12;
+        EXPECT_EQ(Pixel(120, top), c.frame);
+        EXPECT_EQ(Pixel(94, top + 6), c.bannerGround);
+        EXPECT_EQ(Pixel(108, top + 7), c.banner);
+    }
 }
 
 TEST_F(RenderTest, NestedFrameShrinksTheRectangle) {
