@@ -1,7 +1,8 @@
 // One search step: the current article from the place on screen, the other
-// articles of the ring (each loaded, searched and freed), the whole current
-// article once more; then the hit shown at the top of the view, highlighted,
-// with the article's heading banner.
+// articles of the ring (kept from an earlier search, or loaded now and kept
+// when there is room), the current article above the place; then the hit
+// shown at the top of the view, highlighted, with the article's heading
+// banner.
 #include "content/content.h"
 #include "frame/frame.h"
 #include "platform/kernel/kernel.h"

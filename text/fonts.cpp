@@ -269,15 +269,15 @@ void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mo
         if (piece == 0) {
             break;
         }
-        int w = 0;
-        int n = 0;
-        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &w, &n)) {
+        int pieceWidth = 0;
+        int fitted = 0;
+        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &pieceWidth, &fitted)) {
             break;
         }
         measuredCodes += 2u * static_cast<unsigned>(piece); // found, then measured
-        used += w;
-        taken += n;
-        if (n < piece) {
+        used += pieceWidth;
+        taken += fitted;
+        if (fitted < piece) {
             break;
         }
     }

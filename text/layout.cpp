@@ -468,8 +468,8 @@ int ComputeMaxTopRow(TextView* view) {
     }
     int budget = static_cast<SHORT>(view->height);
     int rows = 0;
-    for (int k = view->lineCount - 1; k >= 0; --k) {
-        const LineEntry& line = view->lines[k];
+    for (int index = view->lineCount - 1; index >= 0; --index) {
+        const LineEntry& line = view->lines[index];
         if (line.height > budget) {
             break;
         }
@@ -508,11 +508,11 @@ int ApplyViewFont(TextView* view, const FontSpec* font) {
         return 0;
     }
     view->font = *font;
-    for (FontEntry* e = view->fonts; e != nullptr; e = e->next) {
-        if (e->font != nullptr) {
-            DeleteObject(e->font);
+    for (FontEntry* entry = view->fonts; entry != nullptr; entry = entry->next) {
+        if (entry->font != nullptr) {
+            DeleteObject(entry->font);
         }
-        CreateStyleFont(view, e, e->key);
+        CreateStyleFont(view, entry, entry->key);
     }
     EnterView(view, false);
     int result = 1;

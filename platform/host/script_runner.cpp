@@ -226,7 +226,7 @@ void Run(const ScriptLine& line) {
         platform::RequestClose(CloseTarget());
         break;
     case ScriptOp::Drop:
-        if (!PushSdlDrop(line.file)) {
+        if (!PushDisplayDrop(line.file)) {
             const char* path = line.file.c_str();
             platform::DropFiles(&path, 1);
         }

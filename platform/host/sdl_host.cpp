@@ -571,7 +571,7 @@ bool StartSdl(int zoom, std::string* error) {
 }
 
 // The watcher starts once the peer socket is open (after StartSdl).
-void WatchPeersAndScript() {
+void WatchSdlInput() {
     if (sdl.window == nullptr) {
         return;
     }

@@ -4,14 +4,14 @@
 
 namespace host {
 
-bool StartSdl(int, std::string* error) {
-    *error = "built without SDL";
+bool StartDisplay(int, std::string* error) {
+    *error = "no display (built without SDL)";
     return false;
 }
-void WatchPeersAndScript() {}
-bool PushSdlDrop(const std::string&) {
+void WatchDisplayInput() {}
+void StopDisplay() {}
+bool PushDisplayDrop(const std::string&) {
     return false;
 }
-void StopSdl() {}
 
 } // namespace host
