@@ -512,6 +512,31 @@ bool LeaveOutUnreachableDrivers() {
     return true;
 }
 
+// Whether the window has lost its contents, from the window events
+// waiting in SDL's queue; they stay queued for the event loop.
+bool ExposedMeanwhile() {
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the desktop's clipboard waits for another program in the middle of
+// a message: the window shows the screen as it was drawn, and other copies
+// are answered; keys and clicks wait in SDL's queue.
+void KeepAliveWhileWaiting() {
+    ServePeersWhileWaiting();
+    if (ExposedMeanwhile()) {
+        sdl.redraw = true;
+    }
+    Present();
+}
+
 } // namespace
 
 bool PushSdlDrop(const std::string& path) {
@@ -577,6 +602,7 @@ void WatchSdlInput() {
     }
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
+    SetDesktopClipboardWaiting(PeerWakeFd, KeepAliveWhileWaiting);
 }
 
 void StopSdl() {
