@@ -8,7 +8,7 @@
 namespace {
 
 const host::DisplayHost Hooks = {host::StartSdl, host::WatchSdlInput, host::KeepSdlWindowForNextRun,
-                                 host::StopSdl};
+                                 host::StopSdl, host::PushSdlDrop};
 
 } // namespace
 

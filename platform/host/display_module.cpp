@@ -108,4 +108,8 @@ void StopDisplay() {
         display->stop();
 }
 
+bool PushDisplayDrop(const std::string& path) {
+    return display != nullptr && display->pushDrop(path);
+}
+
 } // namespace host

@@ -26,6 +26,7 @@ struct DisplayHost {
     void (*watchPeersAndScript)();                               // once the peer socket is open
     void (*keepWindowForNextRun)(); // the window's size, place and zoom, before the last save
     void (*stop)();
+    bool (*pushDrop)(const std::string& path); // a file dropped on the window
 };
 
 // The module's one entry, found by this name: its hooks when `build` is

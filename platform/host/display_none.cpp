@@ -11,5 +11,8 @@ bool StartDisplay(const WindowAsked&, std::string* error) {
 void WatchDisplayInput() {}
 void KeepWindowForNextRun() {}
 void StopDisplay() {}
+bool PushDisplayDrop(const std::string&) {
+    return false;
+}
 
 } // namespace host

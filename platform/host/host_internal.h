@@ -104,11 +104,15 @@ bool StartDisplay(const WindowAsked& asked, std::string* error);
 void WatchDisplayInput();
 void KeepWindowForNextRun();
 void StopDisplay();
+// A file dropped on the window, as the display reports one (the script's
+// drop line takes the display's own way); false without a display.
+bool PushDisplayDrop(const std::string& path);
 
 // The SDL host itself, inside the module (sdl_host.cpp).
 bool StartSdl(const WindowAsked& asked, std::string* error);
 void WatchSdlInput();
 void KeepSdlWindowForNextRun();
+bool PushSdlDrop(const std::string& path);
 void StopSdl();
 
 } // namespace host

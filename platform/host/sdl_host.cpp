@@ -442,6 +442,13 @@ void OnEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
         OnWheel(event.wheel);
         break;
+    case SDL_DROPFILE: // a file dropped on the window, its path SDL's to free
+        if (event.drop.file != nullptr) {
+            const char* path = event.drop.file;
+            platform::DropFiles(&path, 1);
+            SDL_free(event.drop.file);
+        }
+        break;
     default:
         break;
     }
@@ -656,6 +663,21 @@ void KeepAliveWhileWaiting() {
 
 } // namespace
 
+bool PushSdlDrop(const std::string& path) {
+    if (sdl.window == nullptr) {
+        return false;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    event.drop.windowID = SDL_GetWindowID(sdl.window);
+    if (event.drop.file == nullptr || SDL_PushEvent(&event) != 1) {
+        SDL_free(event.drop.file);
+        return false;
+    }
+    return true;
+}
+
 bool StartSdl(const WindowAsked& asked, std::string* error) {
     const bool narrowed = LeaveOutUnreachableDrivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -693,6 +715,7 @@ bool StartSdl(const WindowAsked& asked, std::string* error) {
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
     StartDesktopClipboard();
+    platform::SetFileChooser(AskPortalForFile); // the desktop's file chooser
     return true;
 }
 
