@@ -9,9 +9,11 @@
 #     the same pixel size (bench/peer/pango_first_draw.cpp, warm)
 # and, without a target of its own, the text engine's part of a page turn
 # (scroll by a page and repaint); the page turn from key to composed screen
-# is bench/page_turn.sh. The peer is built where pangocairo's headers are
-# installed; libpango1.0-dev is installed here when missing (no test needs
-# it), and without it the peer is not counted.
+# is bench/page_turn.sh. The screen and its first sight are counted at zoom
+# 2 as well (the view's surface at twice its pixels), and the peer at both
+# zooms. The peer is built where pangocairo's headers are installed;
+# libpango1.0-dev is installed here when missing (no test needs it), and
+# without it the peer is not counted.
 # Usage: bench/text_instructions.sh BUILD_DIR (a release build with the
 # benchmarks, whose program is BUILD_DIR/bench/bench_text_layout).
 set -eu
@@ -42,6 +44,15 @@ sight=$((n - cached))
 report "first sight (rasterisation)" "$sight" 1300000
 count scroll
 report "page scroll, text engine's part" "$n" 0
+callgrind_count firstscreen 2
+[ -n "$n" ] || exit 1
+cached=$n
+report "zoom 2: first screen, glyphs cached" "$cached" 0
+callgrind_count firstsight 2
+[ -n "$n" ] || exit 1
+report "zoom 2: first screen, no glyph seen" "$n" 0
+sight2=$((n - cached))
+report "zoom 2: first sight (rasterisation)" "$sight2" 0
 
 # The peer: built on demand in the same build folder.
 peer=$build/bench/bench_pango_peer
@@ -78,4 +89,10 @@ peer_count 1 again
 report "peer (Pango/cairo) first draw" "$peer_first" 0
 report "peer's own first sight" $((peer_first - n)) 0
 report "first sight against the peer" "$sight" "$peer_first"
+peer_count 2 first
+peer_first=$n
+peer_count 2 again
+report "zoom 2: peer first draw" "$peer_first" 0
+report "zoom 2: peer's own first sight" $((peer_first - n)) 0
+report "zoom 2: first sight against the peer" "$sight2" "$peer_first"
 exit $status

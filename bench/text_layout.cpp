@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,9 +40,10 @@ BYTE* HeapCopy(const bench::Codes& codes) {
     return t;
 }
 
-Bench Open(const WCHAR* face) {
+// zoom: window pixels per logical pixel, in quarters.
+Bench Open(const WCHAR* face, int zoom = platform::UnitScale) {
     Bench b;
-    b.surface = platform::CreateSurface(ViewWidth, ViewHeight);
+    b.surface = platform::CreateSurface(ViewWidth, ViewHeight, zoom);
     RECT clip = {0, 0, ViewWidth, ViewHeight};
     b.dc = platform::CreateSurfaceDC(b.surface, 0, 0, &clip);
     FontSpec spec = {};
@@ -149,6 +151,8 @@ BENCHMARK(BM_MeasureRun);
 //   screentext FILE  no count: writes the trace of the first screen's paint
 //                to FILE, for the Pango/cairo peer to draw the same text at
 //                the same places (bench/peer/pango_first_draw.cpp)
+// A whole zoom may follow the operation (--once=firstsight 2): the view
+// then draws into a surface of that many pixels per logical pixel.
 enum class Once { Layout, FirstScreen, FirstSight, Scroll, ScreenText, Unknown };
 
 Once OnceNamed(const std::string& what) {
@@ -167,7 +171,7 @@ Once OnceNamed(const std::string& what) {
 
 // The trace of the article's first screen, as the view paints it.
 int WriteScreenText(const char* path) {
-    Bench b = Open(Culmus);
+    Bench b = Open(Culmus, platform::UnitScale);
     platform::PlaceSurfaceOnScreen(b.surface, 0, 0, true);
     if (path == nullptr || !platform::OpenTrace(path)) {
         std::fprintf(stderr, "screentext: cannot write the trace %s\n", path ? path : "");
@@ -181,15 +185,19 @@ int WriteScreenText(const char* path) {
     return 0;
 }
 
-int RunOnce(const std::string& what, const char* next) {
+// next: the argument after the operation: a whole zoom (1 to 4; none: 1),
+// or screentext's file.
+int RunOnce(const char* what, const char* next) {
     const Once once = OnceNamed(what);
-    if (once == Once::Unknown) {
-        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
-        return 2;
-    }
     if (once == Once::ScreenText)
         return WriteScreenText(next);
-    Bench b = Open(Culmus);
+    const char* zoom = next;
+    const int times = zoom ? std::atoi(zoom) : 1;
+    if (once == Once::Unknown || times < 1 || times > 4) {
+        std::fprintf(stderr, "unknown operation %s %s\n", what, zoom ? zoom : "");
+        return 2;
+    }
+    Bench b = Open(Culmus, times * platform::UnitScale);
     LayoutArticle(b.view, HeapCopy(bench::MakeHebrewArticle(ArticleBytes, 2)), 1);
     if (once == Once::FirstScreen || once == Once::Scroll) {
         // The article's first screen, once: its glyphs are in the cache.
