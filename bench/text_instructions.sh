@@ -83,16 +83,16 @@ peer_count() {
     n=$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$out/peer-$1-$2.log" | tail -n 1)
     [ -n "$n" ] || { cat "$out/peer-$1-$2.log" >&2; exit 1; }
 }
-peer_count 1 first
-peer_first=$n
-peer_count 1 again
-report "peer (Pango/cairo) first draw" "$peer_first" 0
-report "peer's own first sight" $((peer_first - n)) 0
-report "first sight against the peer" "$sight" "$peer_first"
-peer_count 2 first
-peer_first=$n
-peer_count 2 again
-report "zoom 2: peer first draw" "$peer_first" 0
-report "zoom 2: peer's own first sight" $((peer_first - n)) 0
-report "zoom 2: first sight against the peer" "$sight2" "$peer_first"
+# peer_against ZOOM SIGHT PREFIX: the peer's first draw and its own first
+# sight at the zoom, and the reader's first sight SIGHT against the draw.
+peer_against() {
+    peer_count "$1" first
+    peer_first=$n
+    peer_count "$1" again
+    report "${3}peer (Pango/cairo) first draw" "$peer_first" 0
+    report "${3}peer's own first sight" $((peer_first - n)) 0
+    report "${3}first sight against the peer" "$2" "$peer_first"
+}
+peer_against 1 "$sight" ""
+peer_against 2 "$sight2" "zoom 2: "
 exit $status
