@@ -40,6 +40,11 @@ void SetDeviceDesktop(bool desktop) {
     Profile().desktop = desktop;
 }
 
+void SetDeviceScale(int quarters) {
+    if (quarters >= 4 && quarters <= 16)
+        Profile().quarters = quarters;
+}
+
 int WorkAreaTop(const DeviceProfile& device) {
     return device.desktop ? 0 : std::min(device.taskBarHeight, device.screenHeight);
 }

@@ -227,9 +227,66 @@ bool Substitute(const std::string& family, bool bold, Match& match) {
     return Take(font, match, true);
 }
 
+// Every Hebrew letter and the points of pointed text: the vowels, dagesh,
+// and the shin and sin dots.
+bool CoversPointedHebrew(FcPattern* font) {
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+        !CoversHebrewLetters(chars))
+        return false;
+    for (FcChar32 c = 0x05B0; c <= 0x05BC; ++c)
+        if (!FcCharSetHasChar(chars, c))
+            return false;
+    return FcCharSetHasChar(chars, 0x05C1) && FcCharSetHasChar(chars, 0x05C2);
+}
+
+// The generic family an empty name of the Hebrew character set asks for.
+const char* GenericFamily(BYTE pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+    case FF_SWISS:
+        return "sans-serif";
+    case FF_MODERN:
+        return "monospace";
+    default:
+        return "serif";
+    }
+}
+
+// The family of the face fontconfig ranks first for Hebrew text of a
+// generic family, among those that draw pointed Hebrew; empty for none.
+// Found once per generic family.
+const std::string& RankedHebrewFamily(const char* generic) {
+    static std::map<std::string, std::string> ranked;
+    auto [it, added] = ranked.try_emplace(generic);
+    if (!added)
+        return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("he"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* sorted = FcFontSort(Fonts(), pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (CoversPointedHebrew(sorted->fonts[i]) &&
+            FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+            it->second = reinterpret_cast<const char*>(family);
+            break;
+        }
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    return it->second;
+}
+
 bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
     static std::map<std::pair<std::string, bool>, Match> known;
     std::string family = Utf8(lf.lfFaceName);
+    if (family.empty() && lf.lfCharSet == HEBREW_CHARSET)
+        family = RankedHebrewFamily(GenericFamily(lf.lfPitchAndFamily));
     auto key = std::make_pair(family, bold);
     auto it = known.find(key);
     if (it != known.end()) {
@@ -301,6 +358,8 @@ struct FreeTypeFont : FontImpl {
         if (size)
             FT_Done_Size(size);
     }
+
+    unsigned GlyphIndex(WCHAR unit) override { return FT_Get_Char_Index(face, unit); }
 
     const ShapedCluster* Shape(const WCHAR* units, int count) override {
         return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;

@@ -25,6 +25,8 @@ namespace {
 struct TestFace : FontImpl {
     int h = 12;
 
+    unsigned GlyphIndex(WCHAR unit) override { return unit >= u' ' ? unit : 0; }
+
     void Load(WCHAR unit, Glyph& g, bool) override {
         int ascent = metrics.tmAscent;
         if (IsZeroWidthMark(unit)) {

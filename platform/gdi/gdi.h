@@ -107,6 +107,12 @@ int GetObjectW(HGDIOBJ object, int bytes, LPVOID buffer);
 #define DEFAULT_CHARSET 1
 #define HEBREW_CHARSET 177
 
+// lfPitchAndFamily: the kind of face (its high nibble).
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10  // serif
+#define FF_SWISS 0x20  // sans-serif
+#define FF_MODERN 0x30 // monospace
+
 struct LOGFONTW {
     LONG lfHeight; // > 0 cell height, < 0 character height, 0 the default
     LONG lfWidth;
@@ -168,15 +174,27 @@ struct TEXTMETRICW {
 // Real faces come from fontconfig by family name (font_freetype.cpp).
 // lfHeight > 0: cell height in pixels; < 0: em height; 0: a 16-pixel cell.
 // lfWeight >= 600 is bold, synthesised where the family has no bold face.
-// An empty name gives the best Hebrew face (Culmus first); an unknown name
-// fontconfig's stand-in if it has the Hebrew letters, else the best Hebrew
-// face. A font is never none for a valid LOGFONTW: without any usable face
-// the test face is used.
+// An empty name gives the best Hebrew face (Culmus first); with lfCharSet
+// HEBREW_CHARSET it gives instead the face fontconfig ranks first for
+// Hebrew text of the kind lfPitchAndFamily names (FF_SWISS sans-serif,
+// FF_MODERN monospace, any other serif) among the faces that draw every
+// Hebrew letter and point (U+05B0..U+05BC, U+05C1, U+05C2, U+05D0..U+05EA),
+// the best Hebrew face when none does. An unknown name gives fontconfig's
+// stand-in if it has the Hebrew letters, else the best Hebrew face. A font
+// is never none for a valid LOGFONTW: without any usable face the test face
+// is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // The family name of the face the selected font draws with (which may not
 // be the name asked for); the units copied without the zero, 0 for none.
 int GetTextFaceW(HDC dc, int count, LPWSTR name);
+// The glyph of each unit in the selected font's face: its index, or with
+// GGI_MARK_NONEXISTING_GLYPHS 0xFFFF where the face has none (else 0, the
+// face's missing-glyph box). The test face has a glyph for every unit but
+// the controls below U+0020. Returns count, or GDI_ERROR without a font.
+#define GGI_MARK_NONEXISTING_GLYPHS 0x0001u
+#define GDI_ERROR 0xFFFFFFFFu
+DWORD GetGlyphIndicesW(HDC dc, LPCWSTR text, int count, WORD* indices, DWORD flags);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
@@ -241,10 +259,14 @@ struct DeviceProfile {
     // plays the task bar's part: the shell keeps the task bar hidden and the
     // work area is the whole screen.
     bool desktop = false;
+    int quarters = 4; // the screen's pixels per logical pixel, in quarters (4: 1x .. 16: 4x)
 };
 const DeviceProfile& Device();
 void SetDeviceScreen(int width, int height);
 void SetDeviceDesktop(bool desktop);
+// The screen's scale as the host shows it (quarters, 4 to 16; others are
+// left alone).
+void SetDeviceScale(int quarters);
 // The top of the work area: under the task bar, or the top of the screen on
 // a desktop.
 int WorkAreaTop(const DeviceProfile& device);
