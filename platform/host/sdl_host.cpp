@@ -526,6 +526,7 @@ bool StartSdl(int zoom, std::string* error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SDL_Rect area = UsableArea();
     sdl.zoom = ZoomThatFits(zoom, area);
+    platform::SetDeviceScale(sdl.zoom * 4); // quarters
     const platform::DeviceProfile& device = platform::Device();
     sdl.width = device.screenWidth * sdl.zoom;
     sdl.height = device.screenHeight * sdl.zoom;
