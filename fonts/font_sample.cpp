@@ -17,6 +17,7 @@ namespace {
 constexpr WCHAR NoHebrewNote[] = u"This face draws no Hebrew letters in this letter coding.";
 constexpr WCHAR UnicodeAlef = 0x05D0;
 constexpr int SampleMargin = 2;
+constexpr int NoteUnits = 64;
 
 // The coding the sample shows: the code of its alef, its last unit.
 LONG SampleCoding() {
@@ -80,9 +81,10 @@ int DrawAlphabet(HDC dc, const RECT& box, int lineHeight) {
     return y;
 }
 
-void DrawNoHebrewNote(HDC dc, RECT box) {
+// Words in the dialog's own face, at the right.
+void DrawNote(HDC dc, const WCHAR* note, RECT box) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    DrawTextW(dc, NoHebrewNote, -1, &box, DT_RIGHT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, note, -1, &box, DT_RIGHT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
 }
 
@@ -103,12 +105,19 @@ void DrawFontSample(HWND, const DRAWITEMSTRUCT* item) {
     const int lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
     RECT box = {item->rcItem.left + SampleMargin, item->rcItem.top + SampleMargin,
                 item->rcItem.right - SampleMargin, item->rcItem.bottom - SampleMargin};
-    box.top = DrawAlphabet(dc, box, lineHeight);
-    if (DrawsHebrewLetters(dc, SampleCoding())) {
-        const RECT word = {box.left, box.top, box.right, box.top + lineHeight};
-        DrawRunAlone(dc, SamplePointedWord, SamplePointedWordCodes, &word, SampleCoding());
+    if (fontDialog.sampleSaysUndrawable) {
+        // The face's file cannot be drawn: the control's text says so.
+        WCHAR words[NoteUnits] = {};
+        GetWindowTextW(item->hwndItem, words, NoteUnits);
+        DrawNote(dc, words, box);
     } else {
-        DrawNoHebrewNote(dc, box);
+        box.top = DrawAlphabet(dc, box, lineHeight);
+        if (DrawsHebrewLetters(dc, SampleCoding())) {
+            const RECT word = {box.left, box.top, box.right, box.top + lineHeight};
+            DrawRunAlone(dc, SamplePointedWord, SamplePointedWordCodes, &word, SampleCoding());
+        } else {
+            DrawNote(dc, NoHebrewNote, box);
+        }
     }
     if (old != nullptr) {
         SelectObject(dc, old);
@@ -116,6 +125,9 @@ void DrawFontSample(HWND, const DRAWITEMSTRUCT* item) {
 }
 
 bool SampleDrawsHebrew(HWND dialog) {
+    if (fontDialog.sampleSaysUndrawable) {
+        return true; // nothing to tell of a face that is not drawn at all
+    }
     HDC dc = fontDialog.sampleFont != nullptr ? GetDC(dialog) : nullptr;
     if (dc == nullptr) {
         return true;

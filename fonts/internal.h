@@ -51,7 +51,8 @@ struct FontDialogData {
     HFONT sampleFont;
     LOGFONTW sampleDescription; // height and face name only
     FontSpec* font;
-    FontListNode* shown; // the first family the list shows
+    FontListNode* shown;       // the first family the list shows
+    bool sampleSaysUndrawable; // the sample shows that the face cannot be drawn
 };
 extern FontDialogData fontDialog;
 

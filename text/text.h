@@ -164,10 +164,10 @@ constexpr BYTE LastLetterCode = 123;
 // no room when measured from it.
 constexpr int FirstWidthCode = 16;
 constexpr int LastWidthCode = 127;
-inline bool IsPointCode(BYTE c) {
+constexpr bool IsPointCode(BYTE c) {
     return c >= FirstPointCode && c <= LastPointCode;
 }
-inline bool HasGlyphWidth(BYTE c) {
+constexpr bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
 

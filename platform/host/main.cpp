@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <errno.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,14 +24,20 @@ constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 // Where the picture goes when there is no display to show the program on.
 constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
 
+// The command line the program gets: the absolute path of the book given,
+// or nothing.
 std::u16string CommandLine(const host::HostOptions& options) {
-    std::string joined;
-    for (const std::string& argument : options.rest) {
-        joined += (joined.empty() ? "" : " ") + argument;
-    }
+    const std::string given = !options.book.empty()  ? options.book
+                              : options.rest.empty() ? ""
+                                                     : options.rest.front();
     std::u16string units;
-    if (!host::Utf8ToUtf16(joined, &units)) {
-        units.clear(); // the program does not use its command line
+    if (given.empty()) {
+        return units;
+    }
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
+    if (error || !host::Utf8ToUtf16(path.string(), &units)) {
+        units.clear();
     }
     return units;
 }
@@ -41,6 +48,7 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
     if (!platform::UseRegistryFile(registry.c_str())) {
         return false;
     }
+    platform::KeepFacesInRegistry(true); // a start with kept faces never starts fontconfig
     if (options.versionGiven) {
         platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
     }
@@ -52,21 +60,21 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
     return true;
 }
 
-// Chooses and starts the host. With no display the SDL host falls back to
-// headless and shows the first page as a picture instead.
+// Chooses and starts the host. With no display (or no window library to
+// show one with) the program runs headless and shows the first page as a
+// picture instead.
 bool StartHost(host::HostOptions* options) {
     if (!options->headless) {
         std::string error;
-        if (host::StartSdl(options->zoom, &error)) {
+        if (host::StartDisplay(options->zoom, &error)) {
             platform::AllowStartingBrowser(true); // a desktop has a browser
             return true;
         }
         if (host::HasScript()) {
-            std::fprintf(stderr, "lumavel: no display (%s); running the script headless\n",
-                         error.c_str());
+            std::fprintf(stderr, "lumavel: %s; running the script headless\n", error.c_str());
         } else {
-            std::fprintf(stderr, "lumavel: no display (%s); writing the first page to %s\n",
-                         error.c_str(), NoDisplayPicture);
+            std::fprintf(stderr, "lumavel: %s; writing the first page to %s\n", error.c_str(),
+                         NoDisplayPicture);
             host::UseBuiltInScript(std::string("snap ") + NoDisplayPicture, options->screenWidth,
                                    options->screenHeight);
         }
@@ -106,6 +114,10 @@ int main(int argc, char** argv) {
     std::string registry =
         options.registry.empty() ? platform::DefaultRegistryPath() : options.registry;
     if (options.send != host::SendKind::None) {
+        if (!options.book.empty()) {
+            std::fprintf(stderr, "lumavel: a book cannot go with --send or --command\n");
+            return 2;
+        }
         return host::SendToRunningCopy(options, registry);
     }
     std::string error;
@@ -124,7 +136,7 @@ int main(int argc, char** argv) {
     platform::SetDeviceDesktop(options.desktop || (!options.headless && !options.screenGiven));
     platform::CreateTaskBar();
     host::StartPeers(registry);
-    host::WatchPeersAndScript();
+    host::WatchDisplayInput();
 
     std::u16string commandLine = CommandLine(options);
     if (options.failAlloc != 0) {
@@ -135,7 +147,7 @@ int main(int argc, char** argv) {
     platform::FailAllocation(0, false);
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
-    host::StopSdl();
+    host::StopDisplay();
     host::StopPeers();
     platform::ResetShell(); // the windows left, the task bar's among them
     platform::ResetWindowSystem();

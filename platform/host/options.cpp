@@ -2,6 +2,8 @@
 // argument or after "=", and every value is checked against its range.
 #include "platform/host/options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -160,8 +162,19 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             if (argument.size() > 1 && argument[0] == '-') {
                 return Fail("unknown option " + std::string(argument) + " (see --help)");
             }
-            // The program takes no words: a stray one is a mistake, not ignored.
-            return Fail("unexpected argument '" + std::string(argument) + "' (see --help)");
+            // The one word the program takes is a book: a file or a folder
+            // that is there. Any other word is a mistake, not ignored.
+            struct stat info {};
+            if (stat(std::string(argument).c_str(), &info) != 0) {
+                return Fail("unexpected argument '" + std::string(argument) +
+                            "': no such book file or folder (see --help)");
+            }
+            if (!options.book.empty()) {
+                return Fail("unexpected argument '" + std::string(argument) +
+                            "': give only one book");
+            }
+            options.book = argument;
+            continue;
         }
         if (argument == "--") {
             optionsEnded = true;
@@ -213,7 +226,9 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
 }
 
 const char* HostOptionsHelp() {
-    return "usage: lumavel [options]\n"
+    return "usage: lumavel [options] [BOOK]\n"
+           "  BOOK                    a book to open: a book file, a text or a folder\n"
+           "                          (a running reader opens it in place of its own)\n"
            "  --headless              no display; input from --script\n"
            "  --script FILE|-         scripted input (- reads standard input)\n"
            "  --screen WxH            device screen size (default 240x320), with its task bar\n"

@@ -28,7 +28,8 @@ struct HostOptions {
     unsigned sendValue = 0;      // the message (Message) or the command id (Command)
     unsigned long failAlloc = 0; // 0: no failure injected
     bool failAllocFromThenOn = false;
-    std::vector<std::string> rest; // the words after "--": the command line
+    std::string book;              // the book to open: a file or folder named without an option
+    std::vector<std::string> rest; // the words after "--": the first is the book, when none is
 };
 
 struct OptionsResult {

@@ -369,6 +369,13 @@ void OnEvent(const SDL_Event& event) {
     case SDL_MOUSEWHEEL:
         OnWheel(event.wheel);
         break;
+    case SDL_DROPFILE: // a file dropped on the window, its path SDL's to free
+        if (event.drop.file != nullptr) {
+            const char* path = event.drop.file;
+            platform::DropFiles(&path, 1);
+            SDL_free(event.drop.file);
+        }
+        break;
     default:
         break;
     }
@@ -505,7 +512,47 @@ bool LeaveOutUnreachableDrivers() {
     return true;
 }
 
+// Whether the window has lost its contents, from the window events
+// waiting in SDL's queue; they stay queued for the event loop.
+bool ExposedMeanwhile() {
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the desktop's clipboard waits for another program in the middle of
+// a message: the window shows the screen as it was drawn, and other copies
+// are answered; keys and clicks wait in SDL's queue.
+void KeepAliveWhileWaiting() {
+    ServePeersWhileWaiting();
+    if (ExposedMeanwhile()) {
+        sdl.redraw = true;
+    }
+    Present();
+}
+
 } // namespace
+
+bool PushSdlDrop(const std::string& path) {
+    if (sdl.window == nullptr) {
+        return false;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    event.drop.windowID = SDL_GetWindowID(sdl.window);
+    if (event.drop.file == nullptr || SDL_PushEvent(&event) != 1) {
+        SDL_free(event.drop.file);
+        return false;
+    }
+    return true;
+}
 
 bool StartSdl(int zoom, std::string* error) {
     const bool narrowed = LeaveOutUnreachableDrivers();
@@ -545,16 +592,18 @@ bool StartSdl(int zoom, std::string* error) {
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
     StartDesktopClipboard();
+    platform::SetFileChooser(AskPortalForFile); // the desktop's file chooser
     return true;
 }
 
 // The watcher starts once the peer socket is open (after StartSdl).
-void WatchPeersAndScript() {
+void WatchSdlInput() {
     if (sdl.window == nullptr) {
         return;
     }
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
+    SetDesktopClipboardWaiting(PeerWakeFd, KeepAliveWhileWaiting);
 }
 
 void StopSdl() {

@@ -145,13 +145,16 @@ std::string ReaderProgram() {
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
-               std::string* errors) {
+               std::string* errors, const std::string& directory) {
     char errorsPath[] = "/tmp/lumavel-e2e-errors-XXXXXX";
     int errorsFile = mkstemp(errorsPath);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errorsFile, 2);
+    if (!directory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    }
     std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
     std::vector<char*> environment = Environment(runtime);

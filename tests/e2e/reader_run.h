@@ -63,10 +63,10 @@ std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace);
 
 // The reader program in the build folder.
 std::string ReaderProgram();
-// Runs a program with arguments and a runtime folder of its own; returns its
-// exit code (-1 on time-out).
+// Runs a program with arguments and a runtime folder of its own, in the
+// folder given (none: here); returns its exit code (-1 on time-out).
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
-               std::string* errors);
+               std::string* errors, const std::string& directory = "");
 
 // How many times needle occurs in text.
 int Occurrences(const std::string& text, const std::string& needle);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <vector>
 
 namespace {
@@ -86,6 +88,27 @@ TEST(HostOptions, OnlyWordsAfterTheEndOfOptionsBecomeTheCommandLine) {
     EXPECT_EQ(r.options.rest[1], "--zoom");
 }
 
+// The one word the program takes without an option is a book that is there:
+// a file or a folder. A second one, or a word that names nothing, is an
+// error.
+TEST(HostOptions, AWordNamingAFileOrFolderIsTheBook) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "/lumavel-options-book.txt";
+    std::FILE* made = std::fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    host::OptionsResult r = Parse({"--zoom", "1", file.c_str()});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.book, file);
+    host::OptionsResult dir = Parse({folder.c_str()});
+    ASSERT_TRUE(dir.ok) << dir.error;
+    EXPECT_EQ(dir.options.book, folder);
+    host::OptionsResult two = Parse({file.c_str(), folder.c_str()});
+    EXPECT_FALSE(two.ok);
+    EXPECT_NE(two.error.find("only one book"), std::string::npos) << two.error;
+    std::remove(file.c_str());
+}
+
 struct WrongCase {
     std::vector<const char*> args;
     const char* mentions; // the error names this
@@ -117,8 +140,8 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
         {{"--headless=1"}, "--headless"},
         {{"--script", ""}, "--script"},
         {{"--headless"}, "--script"},
-        // A stray word is a mistake, not silently ignored.
-        {{"book"}, "unexpected argument 'book'"},
+        // A stray word that names no book is a mistake, not silently ignored.
+        {{"no-such-book-here"}, "unexpected argument 'no-such-book-here'"},
         {{"--zoom", "1", "-"}, "unexpected argument '-'"},
         {{"--version=2"}, "--version"},
     };
