@@ -420,9 +420,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
 // family (a localised one); with the style too ("David CLM Bold") when the
 // face chosen could not be drawn, so that the name never reads as the face
 // asked for.
-std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& file) {
+std::u16string FamilyDrawn(const std::string& asked, FT_Face face, const FaceFile& file) {
     std::u16string family;
-    const std::string asked = FaceName(lf.lfFaceName);
     if (!file.standIn && !file.inPlaceOfUnusable &&
         !(face->family_name && SameFamily(face->family_name, asked))) {
         platform::AppendUtf16Replacing(asked, family); // another name of the family (localised)
@@ -455,7 +454,7 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     font->face = face;
     font->facePath = file.path;
     font->faceIndex = file.index;
-    font->family = FamilyDrawn(lf, face, file);
+    font->family = FamilyDrawn(request.family, face, file);
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
