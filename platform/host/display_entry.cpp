@@ -7,8 +7,8 @@
 
 namespace {
 
-const host::DisplayHost Hooks = {host::StartSdl, host::WatchSdlInput, host::StopSdl,
-                                 host::PushSdlDrop};
+const host::DisplayHost Hooks = {host::StartSdl, host::WatchSdlInput, host::KeepSdlWindowForNextRun,
+                                 host::StopSdl, host::PushSdlDrop};
 
 } // namespace
 

@@ -78,14 +78,14 @@ const DisplayHost* LoadModule(std::string* error) {
 
 } // namespace
 
-bool StartDisplay(int zoom, std::string* error) {
+bool StartDisplay(const WindowAsked& asked, std::string* error) {
     std::string why;
     const DisplayHost* hooks = LoadModule(&why);
     if (hooks == nullptr) {
         *error = "the window library cannot be loaded (" + why + ")";
         return false;
     }
-    if (!hooks->start(zoom, &why)) {
+    if (!hooks->start(asked, &why)) {
         *error = "no display (" + why + ")";
         return false;
     }
@@ -96,6 +96,11 @@ bool StartDisplay(int zoom, std::string* error) {
 void WatchDisplayInput() {
     if (display != nullptr)
         display->watchPeersAndScript();
+}
+
+void KeepWindowForNextRun() {
+    if (display != nullptr)
+        display->keepWindowForNextRun();
 }
 
 void StopDisplay() {

@@ -66,7 +66,8 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
 bool StartHost(host::HostOptions* options) {
     if (!options->headless) {
         std::string error;
-        if (host::StartDisplay(options->zoom, &error)) {
+        if (host::StartDisplay(host::WindowAsked{options->zoomQuarters, options->screenGiven},
+                               &error)) {
             platform::AllowStartingBrowser(true); // a desktop has a browser
             return true;
         }
@@ -80,6 +81,9 @@ bool StartHost(host::HostOptions* options) {
         }
         options->headless = true;
     }
+    // Headless, a snap is the device's own pixels unless a zoom is asked.
+    platform::SetScreenScale(options->zoomQuarters != 0 ? options->zoomQuarters
+                                                        : platform::UnitScale);
     host::StartHeadless();
     return true;
 }
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
     TraceAllocations();
     platform::FailAllocation(0, false);
+    host::KeepWindowForNextRun();
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
     host::StopDisplay();

@@ -556,6 +556,10 @@ bool QuitReceived();
 bool ComposeScreen();
 // Counts the compositions that changed the screen.
 unsigned long ScreenChangeCount();
+// The screen's scale (quarters, ValidScale): every window's surfaces are
+// made again at it and every window is painted again. Logical sizes and
+// places stay as they were.
+void SetScreenScale(int quarters);
 
 // Notifications for the shell (task bar): called after a window was
 // activated, shown, hidden, destroyed or given a new title.
