@@ -94,11 +94,12 @@ TEST(SingleCopy, CopiesStartedTogetherMakeOneReader) {
     EXPECT_EQ(racers[reader]->Finish(30), 0);
 }
 
-// A first copy that is frozen (stopped) holds its registry: a plain second
-// start waits a bounded time and ends with one line, drawing nothing and
-// writing nothing; --command and --send say that no copy answered.
-// Once the first copy goes on, it is still the reader.
+// A first copy that is frozen (stopped) holds its registry: plain second
+// starts (several at once) wait a bounded time and end with one line each,
+// drawing nothing and writing nothing; --command and --send say that no
+// copy answered. Once the first copy goes on, it is still the reader.
 TEST(SingleCopy, ASecondStartNeverRunsBesideAFrozenFirstCopy) {
+    constexpr int Seconds = 8;
     ReaderFolder folder;
     RunningReader first(folder);
     ASSERT_TRUE(e2e::TraceShows(folder, Drawn));
@@ -107,37 +108,44 @@ TEST(SingleCopy, ASecondStartNeverRunsBesideAFrozenFirstCopy) {
     folder.WriteText("second.txt", "key NEXT\n"); // what a second reader would do
     ASSERT_EQ(kill(first.Pid(), SIGSTOP), 0);
 
-    int second = -2;
-    std::string secondErrors;
+    std::vector<int> second(Seconds, -2);
+    std::vector<std::string> secondErrors(Seconds);
     int command = -2;
     std::string commandErrors;
     int send = -2;
     std::string sendErrors;
     {
-        std::jthread start([&] {
-            second = e2e::RunProgram(
-                {e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
-                 "--registry", folder.Path("registry.reg"), "--trace", folder.Path("second.jsonl")},
-                folder.Path("run"), 60, &secondErrors);
-        });
-        std::jthread commander(
+        std::vector<std::jthread> starts;
+        for (int i = 0; i < Seconds; ++i) {
+            starts.emplace_back([&, i] {
+                const std::string trace = folder.Path(("second-" + std::to_string(i)).c_str());
+                second[static_cast<std::size_t>(i)] = e2e::RunProgram(
+                    {e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
+                     "--registry", folder.Path("registry.reg"), "--trace", trace},
+                    folder.Path("run"), 60, &secondErrors[static_cast<std::size_t>(i)]);
+            });
+        }
+        starts.emplace_back(
             [&] { command = e2e::SendToReader(folder, "--command", "122", &commandErrors); });
-        std::jthread sender(
+        starts.emplace_back(
             [&] { send = e2e::SendToReader(folder, "--send", "1023", &sendErrors); });
     }
     kill(first.Pid(), SIGCONT);
 
-    EXPECT_EQ(second, NoAnswerStatus) << secondErrors;
-    EXPECT_EQ(std::count(secondErrors.begin(), secondErrors.end(), '\n'), 1) << secondErrors;
-    EXPECT_NE(secondErrors.find("does not answer"), std::string::npos) << secondErrors;
-    EXPECT_FALSE(HasDrawn(e2e::ReadFile(folder.Path("second.jsonl"))));
+    for (int i = 0; i < Seconds; ++i) {
+        SCOPED_TRACE("second start " + std::to_string(i));
+        const std::string& errors = secondErrors[static_cast<std::size_t>(i)];
+        EXPECT_EQ(second[static_cast<std::size_t>(i)], NoAnswerStatus) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(errors.find("does not answer"), std::string::npos) << errors;
+        EXPECT_FALSE(HasDrawn(e2e::ReadFile(folder.Path(("second-" + std::to_string(i)).c_str()))));
+    }
     EXPECT_EQ(e2e::ReadFile(folder.Path("registry.reg")), registry);
     EXPECT_EQ(command, NoAnswerStatus) << commandErrors;
     EXPECT_EQ(send, NoAnswerStatus) << sendErrors;
 
     std::string errors;
     EXPECT_EQ(e2e::SendToReader(folder, "--command", "109", &errors), 0) << errors;
-    first.Send("snap " + folder.Path("after.png") + "\n");
     EXPECT_EQ(first.Finish(30), 0);
     std::uint32_t lesson = 0;
     ASSERT_TRUE(folder.ReadNumber(e2e::BookKey, u"Lesson", &lesson));
