@@ -558,6 +558,9 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {0, u""},
         {130, u"&Hide Points\bCtrl+H"},
         {131, u"&Night\bCtrl+Shift+N"},
+        {0, u""},
+        {133, u"Open &Book...\bCtrl+O"},
+        {139, u"The Built-in Boo&k"},
     };
     const std::vector<Item> go = {
         {119, u"&Index\bCtrl+D"},
