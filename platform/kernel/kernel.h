@@ -97,6 +97,10 @@ LONG RegCloseKey(HKEY key);
 // ---------------------------------------------------------------------------
 // Strings: the units of a 0-ended UTF-16 string before its 0; 0 for none.
 int lstrlenW(LPCWSTR string);
+// Two 0-ended strings compared without case (A..Z as a..z, every other
+// unit by its value): below 0, 0 or above 0 as a sorts before, with or
+// after b; none sorts before any string.
+int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 
 // ---------------------------------------------------------------------------
 // Files, read whole: the book files the reader opens. Paths are UTF-16.

@@ -39,3 +39,10 @@ int GetSystemMetrics(int index) {
         return 0;
     }
 }
+
+UINT GetDpiForWindow(HWND window) {
+    if (!user::Live(window))
+        return 0;
+    const auto& d = platform::Device();
+    return static_cast<UINT>(d.dpi * d.quarters / 4);
+}

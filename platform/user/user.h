@@ -477,6 +477,10 @@ int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message);
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
 int GetSystemMetrics(int index);
+// The dots per inch a window is shown at: the device's 96 times the scale
+// of the screen it is on (its pixels per logical pixel): 96 headless and at
+// zoom 1, 192 in a window at zoom 2. 0 for a window that does not exist.
+UINT GetDpiForWindow(HWND window);
 
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.

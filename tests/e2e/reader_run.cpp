@@ -117,16 +117,6 @@ class Environment {
 
 } // namespace
 
-std::string LastEditText(const std::string& trace, int id) {
-    const std::string mark = "{\"ev\":\"edit\",\"id\":" + std::to_string(id) + ",\"text\":\"";
-    const std::size_t at = trace.rfind(mark);
-    if (at == std::string::npos) {
-        return "";
-    }
-    const std::size_t start = at + mark.size();
-    return trace.substr(start, trace.find('"', start) - start);
-}
-
 std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace) {
     std::vector<std::vector<TextDrawn>> pages(1);
     std::istringstream lines(trace);

@@ -53,10 +53,6 @@ constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-// The last text the trace gave the edit control of that id (as UTF-8, JSON
-// escapes left as they are); empty when none.
-std::string LastEditText(const std::string& trace, int id);
-
 // A text event of a run's trace: what was drawn, where, in which colours.
 struct TextDrawn {
     std::u16string s;
