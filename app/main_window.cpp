@@ -239,6 +239,9 @@ int HandleCommand(HWND window, WPARAM wParam) {
     case CmdAppend:
         CopyArticle(appState.view, true);
         return 0;
+    case CmdCopyWithoutPoints:
+        CopyArticle(appState.view, false, PointsMode::LeaveOut);
+        return 0;
     case CmdExit:
         DestroyWindow(window);
         return 0;

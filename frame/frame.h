@@ -104,5 +104,6 @@ constexpr UINT CmdSearch = 116;
 constexpr UINT CmdSearchAgain = 117;
 constexpr UINT CmdHidePoints = 130;
 constexpr UINT CmdNight = 131;
+constexpr UINT CmdCopyWithoutPoints = 132;
 constexpr UINT CmdFileMenuButton = 40001;
 constexpr UINT CmdGoMenuButton = 40002;
