@@ -237,6 +237,12 @@ struct DeviceProfile {
     int edge = 2;
     int dialogBaseX = 6;
     int dialogBaseY = 13;
+    // The pointer: a second press within doubleClickTime milliseconds and
+    // doubleClickSize pixels (a square around the first) is a double
+    // click; a move of more than dragSize pixels from a press is a drag.
+    int doubleClickTime = 500;
+    int doubleClickSize = 4;
+    int dragSize = 4;
     // The screen is a window on a desktop, whose window manager's title bar
     // plays the task bar's part: the shell keeps the task bar hidden and the
     // work area is the whole screen.

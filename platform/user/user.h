@@ -50,6 +50,7 @@
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
+#define WM_LBUTTONDBLCLK 0x0203u
 #define WM_USER 0x0400u
 
 // WM_HELP lParam: F1 pressed in a window (TranslateMessage posts it).
@@ -465,7 +466,16 @@ int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message);
 #define SM_CYSMICON 50
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
 int GetSystemMetrics(int index);
+// Milliseconds within which a second press is a double click (a window of a
+// class with CS_DBLCLKS gets WM_LBUTTONDBLCLK for it instead of
+// WM_LBUTTONDOWN, when it falls within SM_CXDOUBLECLK by SM_CYDOUBLECLK
+// around the first; a third press is a press again).
+UINT GetDoubleClickTime();
 
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
@@ -510,10 +520,14 @@ void InputKey(UINT virtualKey, bool down, unsigned modifiers);
 void InputChar(WCHAR unit); // WM_CHAR to the focus window
 // The stylus: press, move, release at a point of the screen. A press goes to
 // the topmost enabled window under the point (its client area as
-// WM_LBUTTONDOWN, its scroll bar as scroll requests) and activates its
-// top-level window; moves and the release go to the window pressed.
+// WM_LBUTTONDOWN, or WM_LBUTTONDBLCLK, see GetDoubleClickTime; its scroll
+// bar as scroll requests) and activates its top-level window; moves and the
+// release go to the window pressed.
 void InputPointer(int x, int y, bool down);
 void InputTap(int x, int y); // press and release at one point
+// The stylus held down moves to a point; nothing while it is up (it does
+// not hover).
+void InputPointerMove(int x, int y);
 // The host's close request: WM_CLOSE posted to window (none: the active
 // window, or the topmost visible top-level window).
 void RequestClose(HWND window);
