@@ -33,6 +33,13 @@ BOOL DeleteObject(HGDIOBJ object);            // stock objects are never deleted
 #define NULL_PEN 8
 #define SYSTEM_FONT 13
 HGDIOBJ GetStockObject(int index);
+// System colours: the background of selected text and the text on it.
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+COLORREF GetSysColor(int index); // 0 for a colour the system does not have
+// A brush of a system colour, kept by the system (DeleteObject leaves it);
+// none for a colour the system does not have.
+HBRUSH GetSysColorBrush(int index);
 
 HBRUSH CreateSolidBrush(COLORREF colour);
 #define PS_SOLID 0

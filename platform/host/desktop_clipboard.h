@@ -2,8 +2,11 @@
 // selection, on a connection of its own. The program's rich text is offered
 // as text/rtf and text/richtext, its Unicode text as UTF8_STRING,
 // text/plain;charset=utf-8 and text/plain (and TARGETS and TIMESTAMP, as
-// every owner must); while another program holds the selection the platform's clipboard
-// reads those targets from it, waiting at most a few seconds for an answer.
+// every owner must); while another program holds the selection the
+// platform's clipboard reads those targets from it, waiting at most a few
+// seconds for an answer. The text chosen on the screen (SetPrimarySelection) is the PRIMARY
+// selection, offered with the same text targets until it is given up or
+// another program takes it.
 // Requests are answered from the host's event loop, never waiting: the host
 // watches the connection's descriptor and calls ServeDesktopClipboard when
 // it is readable. Nothing outside platform/host includes this.

@@ -774,6 +774,14 @@ HANDLE SetClipboardData(UINT format, HANDLE memory); // none when not open or no
 // its length. none when not open or there is no data of that format.
 HANDLE GetClipboardData(UINT format);
 
+// The desktop's primary selection (X11 PRIMARY, what a middle click
+// pastes): the text of what is chosen on the screen, offered to other
+// programs until it is given up (none) or another program takes it; lines
+// may end with CR LF, the desktop gets them with LF. Not a call of the
+// handheld's, which has no such selection: without a desktop only the trace
+// sees it, {"ev":"primary","text":UTF8} (null when given up).
+BOOL SetPrimarySelection(LPCWSTR text);
+
 namespace platform {
 
 // The desktop side of the clipboard, given by a host with a display.
@@ -789,6 +797,9 @@ struct DesktopClipboard {
     // Reads a format from the program that holds the desktop's clipboard;
     // false when it has none or did not answer in time.
     bool (*fetch)(DesktopFormat format, std::string* bytes);
+    // The primary selection: the host takes it and offers a copy of the
+    // UTF-8 text, or gives it up (none).
+    void (*publishPrimary)(const std::string* utf8Text);
 };
 // none: the clipboard lives in the process again.
 void SetDesktopClipboard(const DesktopClipboard* desktop);
