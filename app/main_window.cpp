@@ -217,6 +217,25 @@ void ToggleHidePoints(HWND window) {
     }
 }
 
+// Night or day: the whole client area is drawn again, the gutter round the
+// text included.
+void ToggleNight(HWND window) {
+    UpdateNightCheck(window, CheckModeToggle);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+// By night the window's ground is the page's, not its class's white.
+LRESULT OnEraseBackground(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!(appState.display & DisplayNight)) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client,
+             static_cast<HBRUSH>(GetStockObject(ReaderColours().groundBrush)));
+    return 1;
+}
+
 } // namespace
 
 int HandleCommand(HWND window, WPARAM wParam) {
@@ -239,6 +258,9 @@ int HandleCommand(HWND window, WPARAM wParam) {
         return 0;
     case CmdHidePoints:
         ToggleHidePoints(window);
+        return 0;
+    case CmdNight:
+        ToggleNight(window);
         return 0;
     case CmdCopy:
         CopyArticle(appState.view, false);
@@ -309,6 +331,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         UpdateReverseCheck(window, CheckModeSet);
         UpdateBookmarkCheck(window, CheckModeSet);
         UpdateHidePointsCheck(window, CheckModeSet);
+        UpdateNightCheck(window, CheckModeSet);
         return 0;
     case WM_DESTROY:
         return OnDestroy(window);
@@ -320,6 +343,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT:
         PaintReadingWindow(reinterpret_cast<HDC>(wParam), window, PaintAll);
         return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBackground(window, message, wParam, lParam);
     case WM_SETTINGCHANGE:
         SHHandleWMSettingChange(window, wParam, lParam, &activationInfo);
         return 0;

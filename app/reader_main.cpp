@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
+#include "search/search.h"
 #include "settings/settings.h"
 #include "state/state.h"
 #include "text/text.h"
@@ -161,6 +162,7 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
             DispatchMessageW(&message);
         }
     }
+    ForgetSearchedArticles();
     if (taskBarWindow && taskBarWasVisible) {
         ShowWindow(taskBarWindow, SW_SHOW);
     }

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The whole reader, headless, measured as a person would start it: start,
-# first painted frame, close with the settings saved. Prints
-#   - instructions of the whole process (callgrind; target <= 60 M),
+# first painted frame, close with the settings saved, the chosen face kept
+# from an earlier start. Prints
+#   - instructions of the whole process (callgrind; target <= 15 M),
+#   - whether a window library was loaded (the dynamic loader's own account,
+#     LD_DEBUG=files; target: none of SDL, Xlib or the display module) and
+#     whether fontconfig started (FcInit in callgrind's count; target: not),
 #   - wall time of the whole process, best of 20, beside the wall time of a
 #     headless browser showing the same page, best of 20 (target: the
-#     reader takes at most 1/20 of the browser's time),
+#     reader takes at most 1/60 of the browser's time),
 #   - fsyncs of the whole process (target <= 2: one save, one write),
-#   - peak resident memory (target <= 21 MB).
+#   - peak resident memory (target <= 10 MB).
 # A page turn is counted inside the process by bench/page_turn.sh.
 #
 # The same page: the reader's trace of its first screen (article 1, empty
@@ -53,11 +57,16 @@ printf '' >"$work/s.txt"
 reader() { # arguments after the reader's own; a fresh registry is set up by fresh
   "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" "$@" >/dev/null
 }
-# A fresh registry holds only a chosen face, so that the reader opens on the
-# book rather than on the first start's Choose Font dialog.
+# A fresh registry is the one a first start leaves: it held only a chosen
+# face, so that the reader opens on the book rather than on the first
+# start's Choose Font dialog, and now also keeps that face's file (and the
+# interface's faces).
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$work/first.reg"
+"$program" --headless --script "$work/s.txt" --registry "$work/first.reg" >/dev/null
+grep -q 'LumavelHost\\Faces' "$work/first.reg" || { echo "reader_process.sh: no face was kept" >&2; exit 1; }
 fresh() {
   rm -f "$work/r.reg"*
-  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"FontName"="David CLM"\n' >"$work/r.reg"
+  cp "$work/first.reg" "$work/r.reg"
 }
 
 # Microseconds since the epoch, read without starting a process.
@@ -89,6 +98,22 @@ instructions() {
   valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
     "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" >/dev/null 2>"$work/vg.txt"
   grep -E '^summary:|^totals:' "$work/callgrind.out" | head -1 | awk '{print $2}'
+}
+
+# "started" when fontconfig started in the counted run, else "not started".
+fontconfig_state() {
+  if grep -q 'FcInit' "$work/callgrind.out"; then echo started; else echo "not started"; fi
+}
+
+# The libraries of a window the loader loaded for a fresh start, or "none".
+window_libraries() {
+  fresh
+  LD_DEBUG=files "$program" --headless --script "$work/s.txt" --registry "$work/r.reg" \
+    >/dev/null 2>"$work/loader.txt"
+  local loaded
+  loaded=$(grep -oE 'file=(libSDL2[^ ]*|libX11[^ ]*|[^ ]*lumavel-display.so)' "$work/loader.txt" |
+    sed 's/^file=//' | sort -u | tr '\n' ' ')
+  echo "${loaded:-none}"
 }
 
 # Prints the number of fsync and fdatasync calls of the whole process (all
@@ -128,6 +153,8 @@ browser() {
 }
 
 start=$(instructions)
+fontconfig=$(fontconfig_state)
+window=$(window_libraries)
 
 reader_us=$(best_us fresh reader)
 
@@ -156,14 +183,17 @@ if [ -n "${2:-}" ] && [ -d "$work/page" ]; then
   cp "$work/page"/* "$2"/
 fi
 
-printf 'whole process (start, first frame, close): %d instructions (target <= 60000000)\n' "$start"
+printf 'whole process (start, first frame, close): %d instructions (target <= 15000000: %s)\n' \
+  "$start" "$([ "$start" -le 15000000 ] && echo met || echo missed)"
+printf 'window libraries loaded:                    %s(target: none)\n' "$window"
+printf 'fontconfig:                                 %s (target: not started)\n' "$fontconfig"
 printf 'reader wall time, best of %d:               %s ms\n' "$runs" "$(ms "$reader_us")"
 if [ -n "$browser_us" ]; then
   printf 'browser wall time, same page, best of %d:   %s ms (%s)\n' "$runs" "$(ms "$browser_us")" \
     "$(chromium --version 2>/dev/null | grep -o 'Chromium [0-9.]*' || echo chromium)"
   awk -v r="$reader_us" -v b="$browser_us" 'BEGIN {
-    printf "reader / browser:                           1/%.1f (target <= 1/20: %s)\n",
-      b / r, (b >= 20 * r) ? "met" : "missed" }'
+    printf "reader / browser:                           1/%.1f (target <= 1/60: %s)\n",
+      b / r, (b >= 60 * r) ? "met" : "missed" }'
 else
   printf 'browser wall time:                          none (%s)\n' "$browser_note"
 fi
@@ -173,4 +203,4 @@ if [ -n "$sync_counts" ]; then
 else
   printf 'fsyncs of the whole process:                not counted (strace could not be installed)\n'
 fi
-printf 'peak resident memory:                       %d KB (target <= 21504)\n' "$peak"
+printf 'peak resident memory:                       %d KB (target <= 10240)\n' "$peak"

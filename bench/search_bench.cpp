@@ -13,10 +13,20 @@
 //   wildcard      33 bytes of stars and letters, 65,000-byte article
 //   nearmiss      33 letters, one paragraph where every position nearly matches
 //   nearmissstars the same with stars, and at a quarter of the length
+//   first         the Search command (RunSearch) for a word in none of four
+//                 articles of 64 KiB, from the top of the first: every article
+//                 decoded (but the one shown) and scanned
+//   again         Search Again after that miss
+//   bookfirst, bookagain   the same over the four articles of BOOK_DIR
+//   utf8 FOLDER   writes the four articles of "first" as UTF-8 text and the
+//                 word as a grep -P pattern, for grep to do the same search
 #include "bench/hebrew_text.h"
 #include "bench/run_once.h"
 #include "content/content.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/utf8.h"
+#include "platform/user/user.h"
 #include "search/search.h"
 #include "state/state.h"
 #include "tools/bookc/files.h"
@@ -270,9 +280,155 @@ int RunBook(const char* folder) {
     return hits == 0 ? 0 : 1;
 }
 
+// --- The reader's own search step (RunSearch) over a ring of articles ---
+
+// Containers registered as the program's articles 1 to 4, as the reader
+// finds them; they must stay for the life of the program.
+void RegisterRing(std::vector<Codes>* containers) {
+    static std::vector<platform::ResourceItem> items;
+    items.clear();
+    for (int n = 1; n <= ArticleCount; ++n) {
+        const Codes& c = (*containers)[static_cast<std::size_t>(n - 1)];
+        items.push_back({10, static_cast<WORD>(ContentResourceBase + n), 0, c.data(),
+                         static_cast<DWORD>(c.size())});
+    }
+    platform::RegisterResources(nullptr, items.data(), items.size());
+}
+
+// Four articles of 64 KiB of pointed Hebrew, each its own text.
+void MakeRing(std::vector<Codes>* containers, std::vector<Codes>* articles) {
+    for (std::uint32_t seed = 1; seed <= ArticleCount; ++seed) {
+        Codes a = bench::MakeHebrewArticle(65535, seed);
+        containers->push_back(BuildContainer(PackBytes(a.data(), a.size()), a.size(), 1, 255));
+        articles->push_back(std::move(a));
+    }
+}
+
+int AnswerOk(HWND, LPCWSTR, LPCWSTR, UINT) {
+    return IDOK;
+}
+
+// Search (first) or Search Again after a miss (again) for a word that is in
+// none of the articles, from the top of article 1, as the Search command
+// runs it: the current article from the place on screen, the ring, and the
+// current article again above the place.
+int RunRingSearch(bool again, std::vector<Codes>* containers, const std::vector<Codes>& articles) {
+    RegisterRing(containers);
+    appState = AppState{};
+    appState.instance = GetModuleHandleW(nullptr);
+    appState.font.asciiBase = UnicodeAsciiBase;
+    appState.flags = DefaultFlags & ~FlagReverse;
+    platform::UseTestFaceByDefault(true);
+    platform::SetMessageBoxResponder(AnswerOk);
+    platform::Surface* surface = platform::CreateSurface(240, 294);
+    RECT area = {0, 0, 240, 294};
+    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, &area);
+    appState.view = CreateTextView(dc, &area, &appState.font, 100);
+    appState.currentArticle = 1;
+    if (LayoutArticle(appState.view, LoadArticle(1, nullptr), ReplaceText) != LayoutDone) {
+        std::fprintf(stderr, "article 1 does not lay out\n");
+        return 2;
+    }
+    SetPattern(MissingWord(articles));
+    if (again) {
+        RunSearch(nullptr);
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+    const bool found = RunSearch(nullptr);
+    CALLGRIND_TOGGLE_COLLECT;
+    std::size_t bytes = 0;
+    for (const Codes& a : articles) {
+        bytes += a.size();
+    }
+    std::printf("bytes %zu found %d\n", bytes, found ? 1 : 0);
+    ForgetSearchedArticles();
+    DestroyTextView(appState.view, FreeViewRecord);
+    appState.view = nullptr;
+    DeleteDC(dc);
+    platform::DestroySurface(surface);
+    return found ? 1 : 0;
+}
+
+// The four articles as UTF-8 text in reading order, a line a record, in
+// FOLDER/text.txt, and the missing word as a Perl pattern that passes over
+// the points and takes a letter with its dagesh or dot for the letter, in
+// FOLDER/pattern.txt: what grep -P is given to do the same search.
+int WriteUtf8(const char* folder, const std::vector<Codes>& articles) {
+    if (folder == nullptr) {
+        std::fprintf(stderr, "--once=utf8 needs a folder\n");
+        return 2;
+    }
+    std::string text;
+    const DisplayMode mode = {UnicodeAsciiBase, false};
+    for (const Codes& a : articles) {
+        ArticleRecord record;
+        for (const BYTE* at = a.data(); ReadRecord(at, &record); at = NextRecord(record)) {
+            std::vector<BYTE> reading(static_cast<std::size_t>(record.length) + 1);
+            if (record.style & StyleRtl) {
+                ReverseCodes(record.text, record.length, reading.data());
+            } else {
+                std::memcpy(reading.data(), record.text, reading.size());
+            }
+            WCHAR* units = ConvertToDisplay(reading.data(), nullptr, record.length, nullptr, mode);
+            platform::AppendUtf8Replacing(units, text);
+            LocalFree(units);
+            text.push_back('\n');
+        }
+    }
+    const Codes word = MissingWord(articles);
+    std::string pattern;
+    for (std::size_t i = word.size(); i-- > 0;) {
+        const WCHAR letter = DisplayPairTable[word[i] - FirstTableCode][0];
+        std::u16string forms(1, letter);
+        for (const auto& form : PresentationDecomposition) {
+            if (form[1] == letter) {
+                forms.push_back(form[0]);
+            }
+        }
+        pattern += "[";
+        platform::AppendUtf8Replacing(forms, pattern);
+        pattern += "]\\p{M}*";
+    }
+    const std::string base = folder;
+    std::FILE* out = std::fopen((base + "/text.txt").c_str(), "wb");
+    std::FILE* patternOut = std::fopen((base + "/pattern.txt").c_str(), "wb");
+    if (out == nullptr || patternOut == nullptr) {
+        std::fprintf(stderr, "cannot write into %s\n", folder);
+        return 2;
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fwrite(pattern.data(), 1, pattern.size(), patternOut);
+    std::fclose(out);
+    std::fclose(patternOut);
+    std::size_t bytes = 0;
+    for (const Codes& a : articles) {
+        bytes += a.size();
+    }
+    std::printf("bytes %zu utf8 %zu\n", bytes, text.size());
+    return 0;
+}
+
 int RunOnce(const std::string& what, const char* folder) {
     if (what == "book") {
         return RunBook(folder);
+    }
+    if (what == "first" || what == "again" || what == "utf8") {
+        std::vector<Codes> containers;
+        std::vector<Codes> articles;
+        MakeRing(&containers, &articles);
+        if (what == "utf8") {
+            return WriteUtf8(folder, articles);
+        }
+        return RunRingSearch(what == "again", &containers, articles);
+    }
+    if (what == "bookfirst" || what == "bookagain") {
+        std::vector<Codes> containers;
+        std::vector<Codes> articles;
+        if (folder == nullptr || !ReadBook(folder, &containers, &articles)) {
+            std::fprintf(stderr, "--once=%s needs the folder of the built book\n", what.c_str());
+            return 2;
+        }
+        return RunRingSearch(what == "bookagain", &containers, articles);
     }
     const Packed& p = Article64();
     Codes article;

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Instruction counts of the text engine under callgrind, against the targets:
-#   layout of a 65,000-byte article at 240 px              <= 7,000,000
+#   layout of a 65,000-byte article at 240 px              <= 2,000,000
 #   first screen drawn after the layout, glyphs cached      <=   700,000
 #   first sight of that screen's glyphs (rasterisation:
 #     the same paint with no glyph drawn before, less the
@@ -28,7 +28,7 @@ count() {
 }
 
 count layout
-report "layout" "$n" 7000000
+report "layout" "$n" 2000000
 count firstscreen
 cached=$n
 report "first screen, glyphs cached" "$cached" 700000

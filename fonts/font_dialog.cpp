@@ -24,6 +24,9 @@ constexpr int SizePresets[] = {10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 5
 constexpr int SmallestPreset = 10;
 constexpr int NumberUnits = 12; // "-2147483648" and its 0
 
+// The sample's words for a face that cannot be drawn.
+constexpr const WCHAR* CannotBeDrawn = u"This face cannot be drawn";
+
 // Margins of the layout on a size change, in pixels.
 constexpr int LayoutMargin = 7;
 constexpr int SizeListTop = 59;
@@ -181,10 +184,48 @@ void StoreChoice(HWND dialog) {
     }
 }
 
+// Names equal but for the case of ASCII letters (the face's own spelling
+// of the name chosen).
+bool SameLetters(const WCHAR* a, const WCHAR* b) {
+    auto lower = [](WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<WCHAR>(c + 32) : c; };
+    for (int n = 0; n < FaceNameUnits; ++n) {
+        if (lower(a[n]) != lower(b[n])) {
+            return false;
+        }
+        if (a[n] == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+// Whether the sample font draws the face chosen: the platform names the
+// face that stands in for it otherwise (its file cut short or unreadable).
+bool DrawsChosenFace(HWND dialog) {
+    const WCHAR* chosen = fontDialog.sampleDescription.lfFaceName;
+    HDC dc = chosen[0] != 0 ? GetDC(dialog) : nullptr;
+    if (dc == nullptr) {
+        return true;
+    }
+    HGDIOBJ old = SelectObject(dc, fontDialog.sampleFont);
+    WCHAR drawn[FaceNameUnits] = {};
+    const int units = GetTextFaceW(dc, FaceNameUnits, drawn);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+    return units == 0 || SameLetters(drawn, chosen);
+}
+
+// The letters in the face chosen, or the words that say it cannot be drawn
+// (in the dialog's own face).
 void ShowSampleFont(HWND dialog) {
     fontDialog.sampleFont = CreateFontIndirectW(&fontDialog.sampleDescription);
+    const bool drawable = DrawsChosenFace(dialog);
+    if (drawable == fontDialog.sampleSaysUndrawable) {
+        SetDlgItemTextW(dialog, SampleControl, drawable ? sampleText : CannotBeDrawn);
+        fontDialog.sampleSaysUndrawable = !drawable;
+    }
     SendToControl(dialog, SampleControl, WM_SETFONT,
-                  reinterpret_cast<WPARAM>(fontDialog.sampleFont), TRUE);
+                  reinterpret_cast<WPARAM>(drawable ? fontDialog.sampleFont : nullptr), TRUE);
 }
 
 void DeleteSampleFont() {
@@ -245,6 +286,7 @@ void ShowLetterSample(HWND dialog, int coding) {
     }
     sampleText[SampleLetters] = 0;
     SetDlgItemTextW(dialog, SampleControl, sampleText);
+    fontDialog.sampleSaysUndrawable = false;
 }
 
 void InitFontDialog(HWND dialog, FontSpec* font) {

@@ -44,6 +44,7 @@ struct FontDialogData {
     HFONT sampleFont;
     LOGFONTW sampleDescription; // height and face name only
     FontSpec* font;
+    bool sampleSaysUndrawable; // the sample shows that the face cannot be drawn
 };
 extern FontDialogData fontDialog;
 

@@ -385,10 +385,19 @@ void UpdateHidePointsCheck(HWND, int mode) {
     UpdateDisplayCheck(mode, CmdHidePoints, DisplayHidePoints);
 }
 
+void UpdateNightCheck(HWND, int mode) {
+    UpdateDisplayCheck(mode, CmdNight, DisplayNight);
+}
+
 void ApplyDisplay(TextView* view) {
     if (view != nullptr) {
         view->hidePoints = (appState.display & DisplayHidePoints) != 0;
+        view->colours = &ReaderColours();
     }
+}
+
+const ReadingColours& ReaderColours() {
+    return (appState.display & DisplayNight) ? NightColours : DayColours;
 }
 
 DisplayMode ReaderDisplayMode() {

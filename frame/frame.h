@@ -92,6 +92,8 @@ void ShowArticleTitle(const TextView* view);
 DisplayMode ReaderDisplayMode();
 // The same for drawing the book's runs: without points when they are hidden.
 DisplayMode ReaderDrawingMode();
+// The colours the book is drawn in: night or day, as the Display setting says.
+const ReadingColours& ReaderColours();
 
 // The shell set-up of a full-screen dialog (the Choose Section and Choose
 // Font dialogs): SHInitDialog with the flags, and the Done button unless the
@@ -105,9 +107,12 @@ constexpr int CheckModeSet = 1;
 int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted);
 void UpdateBookmarkCheck(HWND window, int mode);
 void UpdateReverseCheck(HWND window, int mode);
-// "&Hide Points": its mark and the DisplayHidePoints bit; the view follows.
+// "&Hide Points" and "&Night": their marks and their bits of the Display
+// setting (the bit decides a toggle); the view follows.
 void UpdateHidePointsCheck(HWND window, int mode);
-// The view draws as the Display setting says (points hidden or shown).
+void UpdateNightCheck(HWND window, int mode);
+// The view draws as the Display setting says: points hidden or shown, night
+// or day colours.
 void ApplyDisplay(TextView* view);
 
 // Paint modes of PaintReadingWindow and RefreshReadingWindow.

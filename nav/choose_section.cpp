@@ -81,7 +81,8 @@ void OnSize(HWND dialog, LPARAM size) {
 }
 
 void OnEraseBackground(HWND dialog, HDC dc) {
-    FillRect(dc, &state.eraseArea, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(dc, &state.eraseArea,
+             static_cast<HBRUSH>(GetStockObject(ReaderColours().groundBrush)));
     InvalidateRect(dialog, &state.eraseArea, FALSE);
 }
 

@@ -334,10 +334,11 @@ void DrawGlyph(const SectionTree* tree, const TreeRow& row, int y) {
     if (offset < 0) {
         offset = 0;
     }
-    // A one-bit picture takes the text and background colours: black and
-    // white copy it as it is, whatever colour the title is drawn in.
-    const COLORREF text = SetTextColor(tree->dc, RGB(0, 0, 0));
-    const COLORREF back = SetBkColor(tree->dc, RGB(255, 255, 255));
+    // A one-bit picture takes the text and background colours: the page's
+    // (by day black and white, which copy it as it is), whatever colour the
+    // title is drawn in.
+    const COLORREF text = SetTextColor(tree->dc, ReaderColours().text);
+    const COLORREF back = SetBkColor(tree->dc, ReaderColours().ground);
     BitBlt(tree->dc, row.x + row.width + TreeGlyphGap, y + offset, TreeGlyphSize, TreeGlyphSize,
            memory, 0, 0, SRCCOPY);
     SetBkColor(tree->dc, back);
@@ -386,7 +387,7 @@ HFONT SelectTreeFont(SectionTree* tree, BYTE flags, TreeColour colour) {
     HFONT font = StyleFont(tree, style);
     if (colour == TreeColour::Set) {
         const bool blue = (style & BlueStyles) == BlueStyles;
-        SetTextColor(tree->dc, blue ? RGB(0, 0, 255) : RGB(0, 0, 0));
+        SetTextColor(tree->dc, blue ? ReaderColours().heading : ReaderColours().text);
     }
     if (font == nullptr) {
         return nullptr;
@@ -466,6 +467,8 @@ void PaintSectionTree(SectionTree* tree) {
         return;
     }
     const COLORREF colour = GetTextColor(tree->dc);
+    // Titles are drawn opaque: behind them, the page's ground.
+    const COLORREF ground = SetBkColor(tree->dc, ReaderColours().ground);
     const DisplayMode mode = ReaderDrawingMode();
     tree->rowsDrawn = 0;
     if (tree->topRow > tree->shownCount) {
@@ -475,7 +478,8 @@ void PaintSectionTree(SectionTree* tree) {
     HFONT before = nullptr;
     BYTE style = tree->rows[i].flags & EntryStyleMask;
     KeepFirst(&before, SelectTreeFont(tree, style, TreeColour::Set));
-    FillViewRect(tree->dc, tree->left, tree->top, tree->width, tree->height, WHITE_BRUSH);
+    FillViewRect(tree->dc, tree->left, tree->top, tree->width, tree->height,
+                 ReaderColours().groundBrush);
 
     long y = tree->top;
     long room = tree->height;
@@ -505,6 +509,7 @@ void PaintSectionTree(SectionTree* tree) {
         drewAny = true;
     }
     RestoreFont(tree, before);
+    SetBkColor(tree->dc, ground);
     SetTextColor(tree->dc, colour);
 }
 

@@ -1,6 +1,7 @@
 // Matching the search string against an article's stored codes: the keys,
 // the backward matcher with its wildcards, and the walk over the records.
 #include "platform/kernel/kernel.h"
+#include "search/internal.h"
 #include "search/search.h"
 #include "state/state.h"
 
@@ -67,15 +68,16 @@ const KeyCodes& CodesOfKey(WORD key) {
     return table[key];
 }
 
-// One bit per byte of the block (bit i: byte i) for the codes with the key.
-// Each byte of the comparison is all ones or all zeros; without the
-// processor's own gathering of their top bits, a multiplication gathers the
-// top bits of the eight bytes of a half into its top byte.
+// One bit per byte of the block (bit i: byte i) for the codes with the key
+// (a key has at least one code). Each byte of the comparison is all ones or
+// all zeros; without the processor's own gathering of their top bits, a
+// multiplication gathers the top bits of the eight bytes of a half into its
+// top byte.
 unsigned BlockCandidates(const BYTE* block, const CodeBlock* codes, int count) {
     CodeBlock chunk;
     std::memcpy(&chunk, block, sizeof chunk);
-    BlockMask found = {};
-    for (int i = 0; i < count; ++i) {
+    BlockMask found = chunk == codes[0];
+    for (int i = 1; i < count; ++i) {
         found |= chunk == codes[i];
     }
 #if defined(__SSE2__)
@@ -93,35 +95,46 @@ unsigned BlockCandidates(const BYTE* block, const CodeBlock* codes, int count) {
 #endif
 }
 
-// The positions of a paragraph whose code has the key k, from the top down.
-// Nothing below begin is read.
-struct CandidateScan {
-    const BYTE* begin;
+// A pattern made ready for scanning paragraphs, once for all of them: the
+// key of its last byte with that key's codes across a block, and the key of
+// the byte before it when that is a plain key (most candidates fail on the
+// next letter, which is looked at first), else 0.
+struct PreparedPattern {
     const WORD* keys;
+    const BYTE* pattern;
+    int count;
     WORD key;
-    int count;                       // codes with the key
+    WORD second;
+    int codeCount;
     CodeBlock codes[MaxCodesPerKey]; // each code repeated across a block
-    std::ptrdiff_t top;              // the highest position that may be read
-    std::ptrdiff_t next;             // the highest position not looked at yet
-    std::ptrdiff_t blockLow;         // the block whose candidates are left in mask
-    unsigned mask;
 };
 
-void StartScan(CandidateScan* s, const BYTE* begin, std::ptrdiff_t from, const WORD* keys,
-               WORD key) {
-    const KeyCodes& codes = CodesOfKey(key);
-    s->begin = begin;
-    s->keys = keys;
-    s->key = key;
-    s->count = codes.count;
+PreparedPattern Prepare(const BYTE* pattern, int count) {
+    PreparedPattern prepared;
+    prepared.keys = Keys();
+    prepared.pattern = pattern;
+    prepared.count = count;
+    prepared.key = prepared.keys[pattern[count - 1]];
+    const WORD second = count >= 2 ? prepared.keys[pattern[count - 2]] : 0;
+    prepared.second = second == SearchAnyRun || second == SearchAnyOne ? 0 : second;
+    const KeyCodes& codes = CodesOfKey(prepared.key);
+    prepared.codeCount = codes.count;
     for (int i = 0; i < codes.count; ++i) {
-        s->codes[i] = CodeBlock{} + codes.codes[i];
+        prepared.codes[i] = CodeBlock{} + codes.codes[i];
     }
-    s->top = from;
-    s->next = from;
-    s->blockLow = 0;
-    s->mask = 0;
+    return prepared;
 }
+
+// The positions of a paragraph whose code has the pattern's key, from the
+// top down. Nothing below begin is read.
+struct CandidateScan {
+    const PreparedPattern* prepared;
+    const BYTE* begin;
+    std::ptrdiff_t top;      // the highest position that may be read
+    std::ptrdiff_t next;     // the highest position not looked at yet
+    std::ptrdiff_t blockLow; // the block whose candidates are left in mask
+    unsigned mask;
+};
 
 std::ptrdiff_t TakeHighestCandidate(CandidateScan* s) {
     const int place = std::bit_width(s->mask) - 1;
@@ -131,7 +144,9 @@ std::ptrdiff_t TakeHighestCandidate(CandidateScan* s) {
 
 // The candidates of the blocks below the current one. Below the last whole
 // block the lowest block is read again and the places already seen dropped.
-std::ptrdiff_t RefillCandidates(CandidateScan* s) {
+inline __attribute__((always_inline)) std::ptrdiff_t RefillCandidates(CandidateScan* s) {
+    const CodeBlock* codes = s->prepared->codes;
+    const int count = s->prepared->codeCount;
     for (;;) {
         if (s->mask != 0) {
             return TakeHighestCandidate(s);
@@ -140,11 +155,18 @@ std::ptrdiff_t RefillCandidates(CandidateScan* s) {
             break;
         }
         if (s->next >= BlockSize - 1) {
-            s->blockLow = s->next - (BlockSize - 1);
-            s->mask = BlockCandidates(s->begin + s->blockLow, s->codes, s->count);
+            // Whole blocks down to the first that holds a candidate.
+            std::ptrdiff_t low = s->next - (BlockSize - 1);
+            unsigned mask = BlockCandidates(s->begin + low, codes, count);
+            while (mask == 0 && low >= BlockSize) {
+                low -= BlockSize;
+                mask = BlockCandidates(s->begin + low, codes, count);
+            }
+            s->blockLow = low;
+            s->mask = mask;
         } else if (s->top >= BlockSize - 1) {
             s->blockLow = 0;
-            s->mask = BlockCandidates(s->begin, s->codes, s->count) & ((2u << s->next) - 1);
+            s->mask = BlockCandidates(s->begin, codes, count) & ((2u << s->next) - 1);
         } else {
             break; // a paragraph shorter than a block: one code at a time
         }
@@ -152,7 +174,7 @@ std::ptrdiff_t RefillCandidates(CandidateScan* s) {
     }
     while (s->next >= 0) {
         const std::ptrdiff_t p = s->next--;
-        if (s->keys[s->begin[p]] == s->key) {
+        if (s->prepared->keys[s->begin[p]] == s->prepared->key) {
             return p;
         }
     }
@@ -228,22 +250,18 @@ Rest MatchRest(const BYTE* begin, const WORD* keys, const BYTE* pattern, int cou
 
 } // namespace
 
-const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, const BYTE* from,
+namespace {
+
+// The matcher on one paragraph with a prepared pattern; as MatchBackward.
+const BYTE* MatchPrepared(const PreparedPattern& prepared, const BYTE* begin, const BYTE* from,
                           int* length) {
-    if (begin == nullptr || pattern == nullptr || from == nullptr || count <= 0 || from < begin) {
-        return nullptr;
-    }
-    const WORD* keys = Keys();
+    const WORD* keys = prepared.keys;
+    const WORD second = prepared.second;
     // Candidates are the positions whose key is that of the last pattern
     // byte, compared by key alone: a "*" or "?" there is the character itself.
-    CandidateScan scan;
-    StartScan(&scan, begin, from - begin, keys, keys[pattern[count - 1]]);
-    // Most candidates fail on the next letter: that one is looked at first
-    // when it is a plain key.
-    const WORD second = count >= 2 ? keys[pattern[count - 2]] : 0;
-    const bool quickSecond = second != 0 && second != SearchAnyRun && second != SearchAnyOne;
+    CandidateScan scan = {&prepared, begin, from - begin, from - begin, 0, 0};
     for (std::ptrdiff_t h = NextCandidate(&scan); h >= 0; h = NextCandidate(&scan)) {
-        if (quickSecond) {
+        if (second != 0) {
             std::ptrdiff_t t = h - 1;
             while (t >= 0 && keys[begin[t]] == 0) {
                 --t;
@@ -252,7 +270,7 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
                 continue;
             }
         }
-        const Rest rest = MatchRest(begin, keys, pattern, count, h, length);
+        const Rest rest = MatchRest(begin, keys, prepared.pattern, prepared.count, h, length);
         if (rest != Rest::Fails) {
             return rest == Rest::Hit ? begin + h : nullptr;
         }
@@ -260,28 +278,46 @@ const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, con
     return nullptr;
 }
 
+} // namespace
+
+const BYTE* MatchBackward(const BYTE* begin, const BYTE* pattern, int count, const BYTE* from,
+                          int* length) {
+    if (begin == nullptr || pattern == nullptr || from == nullptr || count <= 0 || from < begin) {
+        return nullptr;
+    }
+    const PreparedPattern prepared = Prepare(pattern, count);
+    return MatchPrepared(prepared, begin, from, length);
+}
+
 WORD SearchArticle(const BYTE* text, WORD start, int* length) {
+    return SearchArticleRange(text, SearchRange{start, NoStop}, length);
+}
+
+WORD SearchArticleRange(const BYTE* text, SearchRange range, int* length) {
     const std::size_t count = SearchStringLength();
     if (text == nullptr || length == nullptr || count == 0) {
         return 0;
     }
+    const PreparedPattern prepared = Prepare(appState.searchString, static_cast<int>(count));
     const BYTE* hit = nullptr;
     ArticleRecord record;
     for (const BYTE* at = text; hit == nullptr && ReadRecord(at, &record);
          at = NextRecord(record)) {
         const std::size_t begin = static_cast<std::size_t>(record.text - text);
         const std::size_t end = begin + static_cast<std::size_t>(record.length);
-        if (end < start || record.length == 0) {
+        if (end < range.start || record.length == 0) {
             continue;
         }
         // The scan never starts on the 0 that ends the text: that byte is no
         // character, whatever the pattern's last byte is.
-        std::size_t from = start >= begin ? start : end - 1;
+        std::size_t from = range.start >= begin ? range.start : end - 1;
         if (from >= end) {
             from = end - 1;
         }
-        hit = MatchBackward(record.text, appState.searchString, static_cast<int>(count),
-                            text + from, length);
+        hit = MatchPrepared(prepared, record.text, text + from, length);
+        if (end >= range.stopAfter) {
+            break;
+        }
     }
     if (hit == nullptr || hit - text > 0xFFFF) {
         return 0;

@@ -1,11 +1,13 @@
 // One search step: the current article from the place on screen, the other
-// articles of the ring (each loaded, searched and freed), the whole current
-// article once more; then the hit shown at the top of the view, highlighted,
-// with the article's heading banner.
+// articles of the ring (kept from an earlier search, or loaded now and kept
+// when there is room), the current article above the place; then the hit
+// shown at the top of the view, highlighted, with the article's heading
+// banner.
 #include "content/content.h"
 #include "frame/frame.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "search/internal.h"
 #include "search/search.h"
 #include "state/state.h"
 
@@ -27,25 +29,33 @@ WORD HighestOf(const LineEntry& line) {
     return static_cast<WORD>(line.offset + line.count - 1);
 }
 
-// Searches article n of the ring; on a hit the view has taken the article
-// and it is current. false when the heap ran out (the search is over).
+// Searches article n of the ring, in its kept text or in the text loaded
+// now (and kept when there is room); on a hit the view has taken the
+// article, or a copy of its kept text, and it is current. false when the
+// heap ran out (the search is over).
 bool SearchOtherArticle(WORD n, Hit* hit) {
-    BYTE* text = LoadArticle(n, nullptr);
-    if (text == nullptr) {
-        return true; // an article that cannot be loaded is skipped
+    const BYTE* kept = KeptArticle(n);
+    BYTE* loaded = nullptr;
+    if (kept == nullptr) {
+        loaded = LoadArticle(n, nullptr);
+        if (loaded == nullptr) {
+            return true; // an article that cannot be loaded is skipped
+        }
+        if (KeepArticle(n, loaded)) {
+            kept = loaded;
+            loaded = nullptr;
+        }
     }
-    hit->offset = SearchArticle(text, 0, &hit->length);
-    if (appState.view == nullptr) {
-        HeapFree(GetProcessHeap(), 0, text);
-        return false;
-    }
+    hit->offset = SearchArticle(kept != nullptr ? kept : loaded, 0, &hit->length);
     if (hit->offset == NoHit) {
-        HeapFree(GetProcessHeap(), 0, text);
+        HeapFree(GetProcessHeap(), 0, loaded);
         return true;
     }
     // The view takes the text and n becomes current; a text the layout
-    // refuses is freed and cannot be shown, so the ring goes on.
-    if (!LayOutArticle(n, text, 1)) {
+    // refuses (or a copy the heap has no room for) cannot be shown, so the
+    // ring goes on.
+    BYTE* shown = loaded != nullptr ? loaded : CopyKeptArticle(kept);
+    if (shown == nullptr || !LayOutArticle(n, shown, 1)) {
         hit->offset = NoHit;
         return appState.view != nullptr;
     }
@@ -137,21 +147,18 @@ bool RunSearch(HWND owner) {
         return false;
     }
     Hit hit = {NoHit, 0};
+    const WORD start = SearchStartOffset(view);
     if (view->text != nullptr) {
-        hit.offset = SearchArticle(view->text, SearchStartOffset(view), &hit.length);
-        if (appState.view == nullptr) {
-            return false;
-        }
+        hit.offset = SearchArticle(view->text, start, &hit.length);
     }
     if (hit.offset == NoHit && !SearchRing(&hit)) {
         return false;
     }
     view = appState.view;
+    // Last, the current article above where the search started: up to the
+    // record it started in, the rest having been searched first.
     if (hit.offset == NoHit && view->text != nullptr) {
-        hit.offset = SearchArticle(view->text, 0, &hit.length);
-        if (appState.view == nullptr) {
-            return false;
-        }
+        hit.offset = SearchArticleRange(view->text, SearchRange{0, start}, &hit.length);
     }
     if (hit.offset == NoHit) {
         MessageBoxW(owner, u"Not Found!", u"Lumavel", MB_OK);

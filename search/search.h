@@ -7,7 +7,10 @@
 // highest position down, which is reading order for right-to-left records.
 //
 // Ownership: an article loaded for the search belongs to the search until
-// the view adopts it (a hit) or it is freed (no hit).
+// the view adopts it (a hit) or it is freed (no hit). The search keeps the
+// articles of the ring it has decoded (KeptArticleBytes in all), so that
+// searching again does not decode them again; they stay until
+// ForgetSearchedArticles, and the view gets a copy of a kept one.
 #pragma once
 
 #include "platform/types.h"
@@ -46,6 +49,11 @@ WORD SearchStartOffset(const TextView* view);
 // One search step from the current state; true when a hit was shown. The
 // owner window owns the "Not Found!" message box.
 bool RunSearch(HWND owner);
+
+// The most bytes of keyed articles kept. Whoever changes the articles the
+// ring numbers (another book) forgets them first; the program's end does too.
+constexpr DWORD KeptArticleBytes = 1 << 20;
+void ForgetSearchedArticles();
 
 // ---------------------------------------------------------------------------
 // The Search dialog (dialog resource 115, no parameter) and its keyboard.

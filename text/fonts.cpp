@@ -12,15 +12,13 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Style fonts are never asked taller than this, whatever size is stored:
 // far beyond any screen, well inside the platform's coordinates.
 constexpr long long LargestFontHeight = 0x7FFF;
-
-constexpr COLORREF BlueText = 0x00FF0000;
-constexpr COLORREF BlackText = 0x00000000;
 
 // The one character a code is measured by in the width table.
 WCHAR WidthCharacter(int c, DisplayMode mode) {
@@ -103,7 +101,8 @@ HFONT SelectStyleFont(TextView* view, WORD style) {
     }
     if (style & StyleFontColourBits) {
         constexpr BYTE LargeBold = StyleLarge | StyleBold;
-        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? BlueText : BlackText);
+        const ReadingColours& colours = ViewColours(view);
+        SetTextColor(view->dc, (key & LargeBold) == LargeBold ? colours.heading : colours.text);
     }
     // A font that could not be made (no entry, or the platform refused it)
     // is replaced by one that exists; see FallbackFont.
@@ -139,29 +138,50 @@ void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
     }
 }
 
+namespace {
+
+// HasGlyphWidth for every byte, looked up in the measuring loop.
+struct WidthCodeTable {
+    bool measured[256];
+};
+
+constexpr WidthCodeTable MakeWidthCodeTable() {
+    WidthCodeTable table{};
+    for (int c = 0; c < 256; ++c) {
+        table.measured[c] = HasGlyphWidth(static_cast<BYTE>(c));
+    }
+    return table;
+}
+
+constexpr WidthCodeTable WidthCodes = MakeWidthCodeTable();
+
+} // namespace
+
 void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count) {
     if (widths == nullptr) {
         *width = 0;
         return;
     }
     const unsigned room = static_cast<unsigned>(*width);
-    int n = *count;
+    const int most = *count;
     unsigned used = 0;
     int taken = 0;
-    for (const BYTE* p = text; *p != 0 && n > 0; ++p) {
-        const BYTE c = *p;
-        if (HasGlyphWidth(c)) {
+    for (; taken < most; ++taken) {
+        const BYTE c = text[taken];
+        if (c == 0) {
+            break;
+        }
+        if (WidthCodes.measured[c]) {
             const unsigned sum = used + widths[c - FirstWidthCode];
             if (sum > room) {
                 break;
             }
             used = sum;
         }
-        ++taken;
-        --n;
     }
     *width = static_cast<int>(used);
     *count = taken;
+    measuredCodes += static_cast<unsigned>(taken) + 1;
 }
 
 namespace {
@@ -171,6 +191,16 @@ namespace {
 // than the whole rest of its paragraph. The platform's widths add up unit by
 // unit, so the pieces give the same count and width as the whole run.
 constexpr int RunPiece = 256;
+// The first piece is about what the room holds: a code for every two pixels
+// (a pointed letter is two codes of at least a few pixels) and a few more,
+// so that a narrow room does not convert a long piece for one letter.
+constexpr int PiecePixelsPerCode = 2;
+constexpr int SmallestPiece = 4;
+
+int FirstPiece(int room) {
+    const int codes = room / PiecePixelsPerCode + SmallestPiece;
+    return codes < RunPiece ? codes : RunPiece;
+}
 
 // Measures one piece of at most codes codes, none of them 0. When every code
 // is one display unit and the run is not reversed, the platform's fit count
@@ -225,24 +255,29 @@ bool MeasurePiece(HDC dc, const BYTE* text, int room, int codes, DisplayMode mod
 
 } // namespace
 
+// The run ends at its first 0 or after *count codes, whichever comes first;
+// it is read a piece at a time, never further than the pieces measured.
 void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode) {
     const int room = *width < 0 ? 0 : *width;
-    int codes = 0;
-    while (codes < *count && text[codes] != 0) {
-        ++codes;
-    }
+    const int most = *count;
     int used = 0;
     int taken = 0;
-    while (taken < codes) {
-        const int piece = codes - taken < RunPiece ? codes - taken : RunPiece;
-        int w = 0;
-        int n = 0;
-        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &w, &n)) {
+    for (int limit = FirstPiece(room); taken < most; limit = RunPiece) {
+        const auto want = static_cast<std::size_t>(most - taken < limit ? most - taken : limit);
+        const auto piece =
+            static_cast<int>(strnlen(reinterpret_cast<const char*>(text + taken), want));
+        if (piece == 0) {
             break;
         }
-        used += w;
-        taken += n;
-        if (n < piece) {
+        int pieceWidth = 0;
+        int fitted = 0;
+        if (!MeasurePiece(dc, text + taken, room - used, piece, mode, &pieceWidth, &fitted)) {
+            break;
+        }
+        measuredCodes += 2u * static_cast<unsigned>(piece); // found, then measured
+        used += pieceWidth;
+        taken += fitted;
+        if (fitted < piece) {
             break;
         }
     }

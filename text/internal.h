@@ -1,5 +1,5 @@
 // Inside the text engine: keeping a view alive while an operation runs on
-// it, and the lines a paint shows.
+// it, the count of the measuring's work, and the lines a paint shows.
 //
 // AllocOrQuit may save the settings and release the program's view before it
 // returns (settings/settings.h), in the middle of a layout or a paint that
@@ -19,6 +19,11 @@ bool ViewDoomed(const TextView* view);
 // A layout of the view is under way (a paint re-entered from the message
 // loop of an allocation failure report must not walk its half-built lines).
 bool ViewLayingOut(const TextView* view);
+
+// Codes the measuring of runs has stepped through since the program started
+// (counted, converted or measured): the work of a layout, which a test
+// bounds by the length of the text.
+inline unsigned long long measuredCodes = 0;
 
 // ---------------------------------------------------------------------------
 // The lines a paint draws, shared by the drawing and the pointer.

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int LinesPerGrowth = 128;
+constexpr int MaxLineCapacity = 0xFFFE;
 // Room wider than any line: the measure of codes that must go on a line.
 constexpr int UnlimitedRoom = 0x7FFF;
 
@@ -50,6 +51,18 @@ void TakeAtLeastOneCode(TextView* view, bool rtl, const BYTE* body, int availabl
     MeasureBody(view, rtl, body, width, count);
 }
 
+// The width the table gives count codes (codes without a width of their own
+// take none).
+int WidthByTable(const WORD* widths, const BYTE* codes, int count) {
+    int width = 0;
+    for (int i = 0; i < count; ++i) {
+        if (HasGlyphWidth(codes[i])) {
+            width += widths[codes[i] - FirstWidthCode];
+        }
+    }
+    return width;
+}
+
 // Steps the body of a line through: the codes that fit the room (*width
 // enters as the room, *count as the codes left), taken back to the last
 // space or hyphen when the line would end inside a word. The first line of
@@ -60,14 +73,22 @@ void FitBody(TextView* view, bool rtl, const BYTE* body, bool hanging, int* widt
     const int available = *count;
     MeasureBody(view, rtl, body, width, count);
     if (body[*count] != 0 && body[*count] != SpaceCode) {
-        int breakAt = *count - 1;
+        const int fitted = *count;
+        int breakAt = fitted - 1;
         while (breakAt >= 1 && body[breakAt] != SpaceCode && body[breakAt] != HyphenCode) {
             --breakAt;
         }
+        measuredCodes += static_cast<unsigned>(fitted - breakAt);
         if (breakAt >= 1) {
             *count = body[breakAt] == HyphenCode ? breakAt + 1 : breakAt;
-            *width = room;
-            MeasureBody(view, rtl, body, width, count);
+            if (rtl) {
+                // The table's widths add up code by code: what is taken back
+                // comes off the width measured.
+                *width -= WidthByTable(view->widths, body + *count, fitted - *count);
+            } else {
+                *width = room;
+                MeasureBody(view, rtl, body, width, count);
+            }
         }
     }
     if (!hanging) {
@@ -420,13 +441,16 @@ int LayoutArticle(TextView* view, BYTE* text, int replace) {
     return result;
 }
 
+// The table grows by half of itself (at least LinesPerGrowth lines), so that
+// the copies of a long layout add up to a few times its lines; a line count
+// and the end entry's index stay 16-bit.
 int GrowLineTable(TextView* view, int index) {
     const int capacity = view->lineCapacity;
-    if (capacity + LinesPerGrowth > 0xFFFF) {
-        view->lines[index] = {};
-        return -2;
+    int wanted = capacity + (capacity / 2 > LinesPerGrowth ? capacity / 2 : LinesPerGrowth);
+    if (wanted > MaxLineCapacity) {
+        wanted = MaxLineCapacity;
     }
-    LineEntry* grown = AllocLines(capacity + LinesPerGrowth + 1);
+    LineEntry* grown = wanted > capacity ? AllocLines(wanted + 1) : nullptr;
     if (grown == nullptr) {
         view->lines[index] = {};
         return -2;
@@ -434,7 +458,7 @@ int GrowLineTable(TextView* view, int index) {
     std::memcpy(grown, view->lines, sizeof(LineEntry) * static_cast<SIZE_T>(capacity));
     LocalFree(view->lines);
     view->lines = grown;
-    view->lineCapacity = static_cast<WORD>(capacity + LinesPerGrowth);
+    view->lineCapacity = static_cast<WORD>(wanted);
     return 0;
 }
 
@@ -444,8 +468,8 @@ int ComputeMaxTopRow(TextView* view) {
     }
     int budget = static_cast<SHORT>(view->height);
     int rows = 0;
-    for (int k = view->lineCount - 1; k >= 0; --k) {
-        const LineEntry& line = view->lines[k];
+    for (int index = view->lineCount - 1; index >= 0; --index) {
+        const LineEntry& line = view->lines[index];
         if (line.height > budget) {
             break;
         }
@@ -484,11 +508,11 @@ int ApplyViewFont(TextView* view, const FontSpec* font) {
         return 0;
     }
     view->font = *font;
-    for (FontEntry* e = view->fonts; e != nullptr; e = e->next) {
-        if (e->font != nullptr) {
-            DeleteObject(e->font);
+    for (FontEntry* entry = view->fonts; entry != nullptr; entry = entry->next) {
+        if (entry->font != nullptr) {
+            DeleteObject(entry->font);
         }
-        CreateStyleFont(view, e, e->key);
+        CreateStyleFont(view, entry, entry->key);
     }
     EnterView(view, false);
     int result = 1;

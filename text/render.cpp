@@ -10,13 +10,24 @@
 
 #include <initializer_list>
 
+// By day the Parts' colours: black and blue text on white, blue on yellow
+// for a hit, red on yellow in a red, white and blue frame for the banner.
+const ReadingColours DayColours = {
+    0x00000000, 0x00FF0000, 0x00FFFFFF, WHITE_BRUSH, BLACK_BRUSH,
+    0x00FF0000, 0x0000FFFF, 0x000000FF, 0x0000FFFF,  {0x000000FF, 0x00FFFFFF, 0x00FF0000},
+};
+// By night light grey text and soft blue headings on black, grey rules; a
+// hit in light gold on dark gold, the banner in soft red on dark indigo
+// framed soft red, black and soft blue: the two stay apart from each other
+// and from the page.
+const ReadingColours NightColours = {
+    0x00E0E0E0, 0x00FFB080, 0x00000000, BLACK_BRUSH, LTGRAY_BRUSH,
+    0x0078E6FF, 0x00004A5C, 0x00A0A0FF, 0x00502424,  {0x007878FF, 0x00000000, 0x00FFB080},
+};
+
 namespace {
 
 constexpr UINT RunFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX; // 0x825
-constexpr COLORREF Blue = 0x00FF0000;
-constexpr COLORREF Yellow = 0x0000FFFF;
-constexpr COLORREF Red = 0x000000FF;
-constexpr COLORREF White = 0x00FFFFFF;
 constexpr WCHAR Holam = 0x05B9;
 constexpr int HolamAdvance = 3; // room a holam takes left of its letter
 constexpr int WideRoom = 0x7FFF;
@@ -44,11 +55,12 @@ int ShownEnd(const BYTE* text, const LineEntry& line) {
     return static_cast<int>(EndOfText(RtlHangingWord(text, line)) - text);
 }
 
-void DrawRule(HDC dc, const LineEntry& line, int y) {
-    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+// A one-pixel line across the middle of the row, filled with the rule's
+// stock brush (the pixels the black outline of a one-pixel rectangle takes).
+void DrawRule(const TextView* view, const LineEntry& line, int y) {
     const int middle = y + line.height / 2;
-    Rectangle(dc, line.x, middle, line.x + line.width, middle + 1);
-    SelectObject(dc, old);
+    const RECT rule = {line.x, middle, line.x + line.width, middle + 1};
+    FillRect(view->dc, &rule, static_cast<HBRUSH>(GetStockObject(ViewColours(view).ruleBrush)));
 }
 
 void DrawTextLine(TextView* view, const LineEntry& line, int y) {
@@ -90,7 +102,8 @@ void HighlightLine(TextView* view, const LineEntry& line, int y) {
         int count = WideRoom;
         MeasureByWidths(view->widths, word, &width, &count);
         DrawRunColored(view->dc, word, count, line.x + line.width + line.hangWidth - width, y,
-                       width, line.height, Blue, Yellow, ViewDrawingMode(view));
+                       width, line.height, ViewColours(view).highlightText,
+                       ViewColours(view).highlightGround, ViewDrawingMode(view));
         DrawHighlightPart(view, text, text + line.offset, line.count, line.x, y, &line);
     } else if (line.hangWidth != 0) {
         const BYTE* word = text + line.offset;
@@ -110,10 +123,13 @@ int PaintView(TextView* view, int erase) {
     VisibleStart start = FindFirstVisibleLine(view);
     HDC dc = view->dc;
     const COLORREF keptColour = GetTextColor(dc);
+    // Runs drawn opaque (the 8-bit coding) fill behind them with the page.
+    const COLORREF keptGround = SetBkColor(dc, ViewColours(view).ground);
     WORD curStyle = StartStyle(*start.line);
     HFONT displaced = SelectStyleFont(view, static_cast<WORD>(curStyle | StyleFontSetsColour));
     if (erase) {
-        FillViewRect(dc, view->left, view->top, view->width, view->height, WHITE_BRUSH);
+        FillViewRect(dc, view->left, view->top, view->width, view->height,
+                     ViewColours(view).groundBrush);
     }
     int y = start.y;
     int room = start.room;
@@ -122,7 +138,7 @@ int PaintView(TextView* view, int erase) {
             break;
         }
         if (IsSeparatorRecord(line->style)) {
-            DrawRule(dc, *line, y);
+            DrawRule(view, *line, y);
         } else {
             if (((line->style ^ curStyle) & FontKeyMask) != 0) {
                 SelectStyleFont(view, static_cast<WORD>(line->style | StyleFontSetsColour));
@@ -137,6 +153,7 @@ int PaintView(TextView* view, int erase) {
         }
     }
     SelectObject(dc, displaced);
+    SetBkColor(dc, keptGround);
     SetTextColor(dc, keptColour);
     int result = 0;
     if ((view->highlightStart != 0 || view->highlightEnd != 0) && !ViewDoomed(view)) {
@@ -300,9 +317,10 @@ void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int co
     int taken = count;
     MeasureByWidths(view->widths, run, &w, &taken);
     const RECT back = {x, y - 1, x + w, y + line->height + 1};
-    FillSolid(view->dc, &back, Yellow);
-    const COLORREF oldText = SetTextColor(view->dc, Blue);
-    const COLORREF oldBack = SetBkColor(view->dc, Yellow);
+    const ReadingColours& colours = ViewColours(view);
+    FillSolid(view->dc, &back, colours.highlightGround);
+    const COLORREF oldText = SetTextColor(view->dc, colours.highlightText);
+    const COLORREF oldBack = SetBkColor(view->dc, colours.highlightGround);
     DrawRun(view, run, count, x, y, w, line->height);
     SetBkColor(view->dc, oldBack);
     SetTextColor(view->dc, oldText);
@@ -382,16 +400,18 @@ void DrawHeadingBanner(TextView* view) {
     box.right = box.left + boxWidth;
     box.top = view->top + view->height - rows * th - 12;
     box.bottom = view->top + view->height - 2;
-    DrawNestedFrame(dc, &box, Red, 2);
-    DrawNestedFrame(dc, &box, White, 1);
-    DrawNestedFrame(dc, &box, Blue, 2);
-    FillSolid(dc, &box, Yellow);
+    const ReadingColours& colours = ViewColours(view);
+    DrawNestedFrame(dc, &box, colours.bannerFrame[0], 2);
+    DrawNestedFrame(dc, &box, colours.bannerFrame[1], 1);
+    DrawNestedFrame(dc, &box, colours.bannerFrame[2], 2);
+    FillSolid(dc, &box, colours.bannerGround);
     int y = box.top;
     const int innerWidth = box.right - box.left;
     for (const Heading* h : {&title, &subtitle}) {
         if (h->text != nullptr) {
             DrawRunColored(dc, h->text, h->length, box.left + (innerWidth - h->width) / 2, y,
-                           h->width, th, Red, Yellow, ViewDrawingMode(view));
+                           h->width, th, colours.bannerText, colours.bannerGround,
+                           ViewDrawingMode(view));
             y += th;
         }
     }

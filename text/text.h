@@ -164,10 +164,10 @@ constexpr BYTE LastLetterCode = 123;
 // no room when measured from it.
 constexpr int FirstWidthCode = 16;
 constexpr int LastWidthCode = 127;
-inline bool IsPointCode(BYTE c) {
+constexpr bool IsPointCode(BYTE c) {
     return c >= FirstPointCode && c <= LastPointCode;
 }
-inline bool HasGlyphWidth(BYTE c) {
+constexpr bool HasGlyphWidth(BYTE c) {
     return c >= FirstWidthCode && c <= LastWidthCode && !IsPointCode(c);
 }
 
@@ -250,10 +250,30 @@ struct FontEntry {
 
 struct TextView;
 
+// The colours a view, its banner and the section tree are drawn in, each
+// for its role: dark on light by day (the handheld's colours) or light on
+// dark by night. The page and the rules are stock brushes, so that painting
+// makes no brush for them.
+struct ReadingColours {
+    COLORREF text;    // every style but large bold
+    COLORREF heading; // large bold styles
+    COLORREF ground;  // the page: the colour of groundBrush
+    int groundBrush;  // stock object that erases the page
+    int ruleBrush;    // stock object the rules are drawn with
+    COLORREF highlightText;
+    COLORREF highlightGround;
+    COLORREF bannerText;
+    COLORREF bannerGround;
+    COLORREF bannerFrame[3]; // its outlines, outside to inside: two, one and two of them
+};
+extern const ReadingColours DayColours;
+extern const ReadingColours NightColours;
+
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key);
 // style: a ParagraphStyle widened to 16 bits; either bit of
-// StyleFontColourBits also sets the text colour (blue for large bold, black
-// otherwise). Returns the font displaced from the device context.
+// StyleFontColourBits also sets the text colour (the view's heading colour
+// for large bold, its text colour otherwise). Returns the font displaced
+// from the device context.
 constexpr WORD StyleFontSetsColour = 0x100;
 constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
@@ -315,12 +335,17 @@ struct TextView {
     WORD maxTopRow;
     WORD highlightStart;
     WORD highlightEnd;
-    bool reverse;    // the Reverse option for the runs this view converts
-    bool hidePoints; // drawn without points and dagesh; laid out as pointed
+    bool reverse;                  // the Reverse option for the runs this view converts
+    bool hidePoints;               // drawn without points and dagesh; laid out as pointed
+    const ReadingColours* colours; // none: DayColours
     // The passage chosen with the mouse (empty: none); kept by whoever
     // chooses it, drawn over the lines by the paint.
     ReadingRange selection;
 };
+
+inline const ReadingColours& ViewColours(const TextView* view) {
+    return view->colours != nullptr ? *view->colours : DayColours;
+}
 
 // How the view's runs are converted and measured.
 inline DisplayMode ViewDisplayMode(const TextView* view) {

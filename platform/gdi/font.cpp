@@ -166,11 +166,17 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
     return TRUE;
 }
 
+// The family the font selected draws with (see FontImpl::family). With a
+// buffer, at most count - 1 units and the terminating zero; returns the
+// units copied, the zero not counted (0 without a font). Without one, the
+// units the name needs, the zero counted.
 int GetTextFaceW(HDC handle, int count, LPWSTR name) {
     Font* font = SelectedFont(handle);
-    if (!font || !name || count <= 0)
+    if (!font || (name && count <= 0))
         return 0;
     const std::u16string& family = Realise(font)->family;
+    if (!name)
+        return static_cast<int>(family.size()) + 1;
     const int n = std::min(count - 1, static_cast<int>(family.size()));
     std::copy_n(family.data(), n, name);
     name[n] = 0;
@@ -178,6 +184,16 @@ int GetTextFaceW(HDC handle, int count, LPWSTR name) {
 }
 
 namespace platform {
+bool FontFaceFile(HFONT handle, std::string* path, int* index) {
+    Object* object = LiveObject(handle);
+    if (!object || object->kind != Kind::Font)
+        return false;
+    const FontImpl* face = Realise(static_cast<Font*>(object));
+    *path = face->facePath;
+    *index = face->faceIndex;
+    return !path->empty();
+}
+
 void UseTestFaceByDefault(bool on) {
     if (testFaceByDefault == on)
         return;

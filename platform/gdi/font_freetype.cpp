@@ -1,19 +1,18 @@
-// Real faces: matched by family name through fontconfig, rasterised by
-// FreeType into anti-aliased coverage that the glyph cache keeps. CFF
+// Real faces: the face file chosen for the family and weight (faces.h:
+// kept from an earlier choice, else fontconfig's), opened with FreeType and
+// rasterised into anti-aliased coverage that the glyph cache keeps. CFF
 // outlines are read by HarfBuzz, with the letters' height on the pixel grid
 // and otherwise unhinted; TrueType outlines are loaded by FreeType with
-// light hinting.
+// light hinting. A file that FreeType cannot use (cut short, unreadable)
+// gives way to fontconfig's next choice for the same request.
 //
 // Heights: lfHeight > 0 is the cell height in pixels (ascent + descent, from
 // the face's Windows ascent and descent); lfHeight < 0 is the em height;
 // lfHeight 0 is a 16-pixel cell. Weights of 600 and more ask for a bold face;
 // where the family has none, the regular outlines are emboldened and their
 // advances widen with them, in measuring and drawing alike. Advances are the
-// hinted advances rounded once to whole pixels. An empty face name gives the
-// best Hebrew face: one that has every letter U+05D0..U+05EA, Culmus faces
-// first (David CLM, Frank Ruehl CLM, Miriam CLM, then any). An unknown name
-// gives fontconfig's stand-in for it when that has the Hebrew letters, else
-// the best Hebrew face.
+// hinted advances rounded once to whole pixels.
+#include "platform/gdi/faces.h"
 #include "platform/gdi/freetype.h"
 #include "platform/kernel/utf8.h"
 
@@ -21,8 +20,9 @@
 #include FT_FONT_FORMATS_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace gdi {
@@ -52,214 +53,181 @@ FT_Library Library() {
     return library;
 }
 
-FcConfig* Fonts() {
-    static FcConfig* config = [] {
-        if (!FcInit())
-            std::fprintf(stderr, "lumavel: fontconfig could not start\n");
-        // fontconfig's start-up leaves blocks that only FcFini releases; no
-        // fontconfig object is kept beyond a call, so it can run at exit.
-        std::atexit([] { FcFini(); });
-        return FcConfigGetCurrent();
-    }();
-    return config;
+// The open faces by file and index, kept for the process; none for a file
+// FreeType cannot use.
+std::map<std::pair<std::string, int>, FT_Face>& OpenFaces() {
+    static std::map<std::pair<std::string, int>, FT_Face> open;
+    return open;
 }
 
-std::string Utf8(const WCHAR* text) {
-    std::string out;
-    int n = 0;
-    while (n < LF_FACESIZE && text[n])
-        ++n;
-    AppendUtf8(out, text, n);
-    return out;
+// Bytes of the font file itself, from offset on; false past its end.
+bool ReadFontFile(FT_Face face, FT_ULong offset, FT_Byte* bytes, FT_ULong count) {
+    FT_ULong length = count;
+    return FT_Load_Sfnt_Table(face, 0, static_cast<FT_Long>(offset), bytes, &length) == 0 &&
+           length == count;
 }
 
-bool SameName(const char* a, const std::string& b) {
-    return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a),
-                              reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
+FT_ULong BigEndian(const FT_Byte* bytes, int count) {
+    FT_ULong value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
 }
 
-bool CoversHebrewLetters(FcCharSet* set) {
-    if (!set)
+// Every table of an SFNT face lies wholly in its file. A file cut short
+// still opens when the tables FreeType needs first are whole (it shortens
+// the others to the file's end), and then draws blanks where the glyphs
+// past the cut were; so the table directory is read as the file has it.
+// Other faces are read whole as they open.
+bool TablesInFile(FT_Face face) {
+    if (!FT_IS_SFNT(face))
+        return true;
+    constexpr FT_ULong HeaderBytes = 12, EntryBytes = 16;
+    FT_Byte header[HeaderBytes];
+    FT_ULong directory = 0;
+    if (!ReadFontFile(face, 0, header, HeaderBytes))
         return false;
-    for (FcChar32 c = 0x05D0; c <= 0x05EA; ++c)
-        if (!FcCharSetHasChar(set, c))
+    if (BigEndian(header, 4) == 0x74746366) { // 'ttcf': a collection, its faces' directories
+        FT_Byte place[4];
+        const FT_ULong index = static_cast<FT_ULong>(face->face_index & 0xFFFF);
+        if (!ReadFontFile(face, HeaderBytes + 4 * index, place, 4))
+            return false;
+        directory = BigEndian(place, 4);
+        if (!ReadFontFile(face, directory, header, HeaderBytes))
+            return false;
+    }
+    const FT_ULong tables = BigEndian(header + 4, 2);
+    const FT_ULong size = face->stream->size;
+    for (FT_ULong i = 0; i < tables; ++i) {
+        FT_Byte entry[EntryBytes];
+        if (!ReadFontFile(face, directory + HeaderBytes + EntryBytes * i, entry, EntryBytes))
+            return false;
+        const FT_ULong offset = BigEndian(entry + 8, 4), length = BigEndian(entry + 12, 4);
+        if (offset > size || length > size - offset)
+            return false;
+    }
+    return true;
+}
+
+FT_Face OpenFace(const FaceFile& file) {
+    auto key = std::make_pair(file.path, file.index);
+    auto it = OpenFaces().find(key);
+    if (it != OpenFaces().end())
+        return it->second;
+    FT_Face face = nullptr;
+    if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0 ||
+        !FT_IS_SCALABLE(face) || !TablesInFile(face)) {
+        if (face)
+            FT_Done_Face(face);
+        std::fprintf(stderr, "lumavel: cannot use the font file %s\n", file.path.c_str());
+        face = nullptr;
+    }
+    OpenFaces()[key] = face;
+    return face;
+}
+
+bool CanOpen(const FaceFile& file) {
+    return OpenFace(file) != nullptr;
+}
+
+bool FaceHasHebrewLetters(FT_Face face) {
+    for (FT_ULong c = 0x05D0; c <= 0x05EA; ++c)
+        if (FT_Get_Char_Index(face, c) == 0)
             return false;
     return true;
 }
 
-// Lists of faces by family, destroyed at exit before fontconfig stops.
-struct FamilyLists {
-    std::map<std::string, FcFontSet*> sets;
-    ~FamilyLists() {
-        for (auto& [family, set] : sets)
-            if (set)
-                FcFontSetDestroy(set);
+// Family names compare as fontconfig compares them, without case and
+// without spaces (ASCII letters only: a name that differs otherwise is
+// matched again by fontconfig, never taken for another).
+bool SameFamily(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && a[i] == ' ')
+            ++i;
+        while (j < b.size() && b[j] == ' ')
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (lower(a[i++]) != lower(b[j++]))
+            return false;
     }
-};
-
-// The scalable faces of a family (by any of its names, as fontconfig
-// compares them), listed once and kept.
-FcFontSet* FacesOf(const std::string& family) {
-    Fonts(); // started before the lists are made, so that it stops after they go
-    static FamilyLists listed;
-    auto [it, added] = listed.sets.try_emplace(family, nullptr);
-    if (!added)
-        return it->second;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    it->second = FcFontList(Fonts(), pattern, nullptr);
-    FcPatternDestroy(pattern);
-    if (it->second && it->second->nfont == 0) {
-        FcFontSetDestroy(it->second);
-        it->second = nullptr;
-    }
-    return it->second;
 }
 
-bool CoversHebrew(FcPattern* font) {
-    FcCharSet* chars = nullptr;
-    return FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch &&
-           CoversHebrewLetters(chars);
+// A family name of the face's name table as UTF-8: UTF-16 for the Unicode
+// and Windows platforms, ASCII for the Macintosh one; empty for others.
+std::string NameText(const FT_SfntName& name) {
+    std::string text;
+    if (name.platform_id == TT_PLATFORM_APPLE_UNICODE ||
+        name.platform_id == TT_PLATFORM_MICROSOFT) {
+        std::u16string units;
+        for (FT_UInt i = 0; i + 1 < name.string_len; i += 2)
+            units += static_cast<char16_t>((name.string[i] << 8) | name.string[i + 1]);
+        platform::AppendUtf8Replacing(units, text);
+    } else if (name.platform_id == TT_PLATFORM_MACINTOSH) {
+        for (FT_UInt i = 0; i < name.string_len; ++i)
+            text += name.string[i] < 0x80 ? static_cast<char>(name.string[i]) : '?';
+    }
+    return text;
 }
 
-bool AnyHebrew(FcFontSet* faces) {
-    for (int i = 0; faces && i < faces->nfont; ++i)
-        if (CoversHebrew(faces->fonts[i]))
+// Whether the face is of the family: by FreeType's name for it, or by one
+// of the family names of its name table (fontconfig reads every one, in
+// every language).
+bool OfFamily(FT_Face face, const std::string& family) {
+    if (face->family_name && SameFamily(face->family_name, family))
+        return true;
+    const FT_UInt count = FT_IS_SFNT(face) ? FT_Get_Sfnt_Name_Count(face) : 0;
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name{};
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0 ||
+            (name.name_id != TT_NAME_ID_FONT_FAMILY &&
+             name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY &&
+             name.name_id != TT_NAME_ID_WWS_FAMILY))
+            continue;
+        if (SameFamily(NameText(name), family))
             return true;
+    }
     return false;
 }
 
-// The family of the best Hebrew face, found once: the preferred families
-// are asked for by name, and only without them is every face listed.
-const std::string& BestHebrewFamily() {
-    static const std::string best = [] {
-        for (const char* preferred :
-             {"David CLM", "Frank Ruehl CLM", "Miriam CLM", "Nachlieli CLM"})
-            if (AnyHebrew(FacesOf(preferred)))
-                return std::string(preferred);
-        FcPattern* all = FcPatternCreate();
-        FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_CHARSET, nullptr);
-        FcFontSet* set = FcFontList(Fonts(), all, fields);
-        std::string culmus, any;
-        for (int i = 0; set && i < set->nfont; ++i) {
-            FcPattern* font = set->fonts[i];
-            FcCharSet* chars = nullptr;
-            FcChar8 *family = nullptr, *file = nullptr;
-            if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
-                !CoversHebrewLetters(chars) ||
-                FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
-                continue;
-            std::string name = reinterpret_cast<const char*>(family);
-            bool isCulmus = FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch &&
-                            std::strstr(reinterpret_cast<const char*>(file), "culmus");
-            if (isCulmus && (culmus.empty() || name < culmus))
-                culmus = name;
-            if (any.empty() || name < any)
-                any = name;
-        }
-        if (set)
-            FcFontSetDestroy(set);
-        FcObjectSetDestroy(fields);
-        FcPatternDestroy(all);
-        return !culmus.empty() ? culmus : any;
-    }();
-    return best;
+// A kept face is drawn only when it is what fontconfig could have chosen:
+// a face of the family asked, or a stand-in with the Hebrew letters.
+bool FitsRequest(FT_Face face, const FaceFile& file, const FaceRequest& request) {
+    return file.standIn ? FaceHasHebrewLetters(face)
+                        : !request.family.empty() && OfFamily(face, request.family);
 }
 
-struct Match {
-    std::string file;
-    int index = 0;
-};
-
-// A family and weight as fontconfig asks for them.
-FcPattern* Request(const std::string& family, bool bold) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    return pattern;
-}
-
-// Takes a matched face; false for none. With `hebrewOnly`, only a face
-// with the Hebrew letters is taken.
-bool Take(FcPattern* font, Match& match, bool hebrewOnly) {
-    FcChar8* file = nullptr;
-    bool ok = font && (!hebrewOnly || CoversHebrew(font)) &&
-              FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch;
-    if (ok) {
-        match.file = reinterpret_cast<const char*>(file);
-        match.index = 0;
-        FcPatternGetInteger(font, FC_INDEX, 0, &match.index);
-    }
-    if (font)
-        FcPatternDestroy(font);
-    return ok;
-}
-
-// The family's face for the weight, ranked by fontconfig among the family's
-// own faces: a tenth of the cost of matching against every face of the
-// machine, which the configuration's rules would not change for a family
-// that is there. False when there is no such family.
-bool MatchFamily(const std::string& family, bool bold, Match& match) {
-    FcFontSet* faces = FacesOf(family);
-    if (!faces)
-        return false;
-    FcPattern* pattern = Request(family, bold);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* font = FcFontSetMatch(Fonts(), &faces, 1, pattern, &result);
-    FcPatternDestroy(pattern);
-    return Take(font, match, false);
-}
-
-// fontconfig's stand-in for a family it does not have, taken when it has
-// the Hebrew letters: "Tahoma" or "System" become a sans face of this
-// machine.
-bool Substitute(const std::string& family, bool bold, Match& match) {
-    FcPattern* pattern = Request(family, bold);
-    FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* font = FcFontMatch(Fonts(), pattern, &result);
-    FcPatternDestroy(pattern);
-    return Take(font, match, true);
-}
-
-bool Resolve(const LOGFONTW& lf, bool bold, Match& match) {
-    static std::map<std::pair<std::string, bool>, Match> known;
-    std::string family = Utf8(lf.lfFaceName);
-    auto key = std::make_pair(family, bold);
+// The face for the request: the one kept for it, else fontconfig's choice
+// (then kept), else, when that file cannot be used, fontconfig's next
+// choice that can (not kept: the first choice may be mended).
+FT_Face Resolve(const FaceRequest& request, FaceFile& file) {
+    static std::map<std::pair<std::string, bool>, FaceFile> known;
+    auto key = std::make_pair(request.family, request.bold);
     auto it = known.find(key);
     if (it != known.end()) {
-        match = it->second;
-        return true;
+        file = it->second;
+        return OpenFace(file);
     }
-    if (family.empty() || (!MatchFamily(family, bold, match) && !Substitute(family, bold, match))) {
-        const std::string& best = BestHebrewFamily();
-        if (best.empty() || !MatchFamily(best, bold, match))
-            return false;
-    }
-    known[key] = match;
-    return true;
-}
-
-FT_Face OpenFace(const Match& match) {
-    static std::map<std::pair<std::string, int>, FT_Face> open;
-    auto key = std::make_pair(match.file, match.index);
-    auto it = open.find(key);
-    if (it != open.end())
-        return it->second;
     FT_Face face = nullptr;
-    if (!Library() || FT_New_Face(Library(), match.file.c_str(), match.index, &face) != 0 ||
-        !FT_IS_SCALABLE(face)) {
-        if (face)
-            FT_Done_Face(face);
-        std::fprintf(stderr, "lumavel: cannot use the font file %s\n", match.file.c_str());
-        face = nullptr;
+    if (FindKeptFace(request, file) && (face = OpenFace(file)) &&
+        FitsRequest(face, file, request)) {
+        known[key] = file;
+        return face;
     }
-    open[key] = face;
+    if (!MatchFace(request, file))
+        return nullptr;
+    if ((face = OpenFace(file))) {
+        KeepFace(request, file);
+    } else {
+        FaceFile failed = file;
+        if (!NextUsableMatch(request, failed, CanOpen, file))
+            return nullptr;
+        file.inPlaceOfUnusable = true;
+        face = OpenFace(file);
+    }
+    known[key] = file;
     return face;
 }
 
@@ -357,13 +325,6 @@ struct FreeTypeFont : FontImpl {
     }
 };
 
-bool FaceHasHebrewLetters(FT_Face face) {
-    for (FT_ULong c = 0x05D0; c <= 0x05EA; ++c)
-        if (FT_Get_Char_Index(face, c) == 0)
-            return false;
-    return true;
-}
-
 void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     FT_Face face = font.face;
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -451,20 +412,43 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
     font.underlineTop = top < 0 ? 0 : top;
 }
 
+// The typeface name GetTextFaceW gives: FreeType's name of the family
+// drawn (the family asked for in the face's own spelling, or the one that
+// stands in for it), or the name asked when it is another name of that
+// family (a localised one); with the style too ("David CLM Bold") when the
+// face chosen could not be drawn, so that the name never reads as the face
+// asked for.
+std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& file) {
+    std::u16string family;
+    const std::string asked = FaceName(lf.lfFaceName);
+    if (!file.standIn && !file.inPlaceOfUnusable &&
+        !(face->family_name && SameFamily(face->family_name, asked))) {
+        platform::AppendUtf16Replacing(asked, family); // another name of the family (localised)
+    } else if (face->family_name) {
+        std::string name = face->family_name;
+        if (file.inPlaceOfUnusable && face->style_name)
+            name += std::string(" ") + face->style_name;
+        platform::AppendUtf16Replacing(name, family);
+    }
+    if (family.size() >= LF_FACESIZE)
+        family.resize(LF_FACESIZE - 1);
+    return family;
+}
+
 } // namespace
 
 FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
-    bool bold = lf.lfWeight >= 600;
-    Match match;
-    if (!Resolve(lf, bold, match))
-        return nullptr;
-    FT_Face face = OpenFace(match);
+    const FaceRequest request{FaceName(lf.lfFaceName), lf.lfWeight >= 600};
+    const bool bold = request.bold;
+    FaceFile file;
+    FT_Face face = Resolve(request, file);
     if (!face)
         return nullptr;
     auto* font = new FreeTypeFont;
     font->face = face;
-    if (face->family_name)
-        platform::AppendUtf16Replacing(face->family_name, font->family);
+    font->facePath = file.path;
+    font->faceIndex = file.index;
+    font->family = FamilyDrawn(lf, face, file);
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -488,110 +472,4 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     return font;
 }
 
-namespace {
-
-// What the enumeration says of a family, gathered from its faces.
-struct FamilyFacts {
-    bool hebrew = false;  // one of its faces has the Hebrew letters
-    bool sfnt = false;    // one of its faces is TrueType or OpenType
-    bool fixed = true;    // every face is monospaced
-    bool upright = false; // one of its faces is not italic or oblique
-    int weight = -1;      // fontconfig weight of the face nearest to regular
-};
-
-void AddFace(FamilyFacts& facts, FcPattern* face) {
-    FcCharSet* chars = nullptr;
-    FcPatternGetCharSet(face, FC_CHARSET, 0, &chars);
-    facts.hebrew = facts.hebrew || CoversHebrewLetters(chars);
-    FcChar8* format = nullptr;
-    if (FcPatternGetString(face, FC_FONTFORMAT, 0, &format) == FcResultMatch) {
-        const char* f = reinterpret_cast<const char*>(format);
-        facts.sfnt = facts.sfnt || std::strcmp(f, "TrueType") == 0 || std::strcmp(f, "CFF") == 0;
-    }
-    int spacing = FC_PROPORTIONAL, slant = FC_SLANT_ROMAN, weight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(face, FC_SPACING, 0, &spacing);
-    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
-    FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
-    facts.fixed = facts.fixed && spacing >= FC_MONO;
-    facts.upright = facts.upright || slant == FC_SLANT_ROMAN;
-    if (facts.weight < 0 ||
-        std::abs(weight - FC_WEIGHT_REGULAR) < std::abs(facts.weight - FC_WEIGHT_REGULAR))
-        facts.weight = weight;
-}
-
-// Every family name of the scalable faces fontconfig knows (localised names
-// too), or only those equal to `only`.
-std::map<std::string, FamilyFacts> ListFamilies(const std::string& only) {
-    FcPattern* scalable = FcPatternCreate();
-    FcPatternAddBool(scalable, FC_SCALABLE, FcTrue);
-    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, FC_FONTFORMAT, FC_SPACING,
-                                           FC_SLANT, FC_WEIGHT, nullptr);
-    FcFontSet* set = FcFontList(Fonts(), scalable, fields);
-    std::map<std::string, FamilyFacts> families;
-    for (int i = 0; set && i < set->nfont; ++i) {
-        FcChar8* name = nullptr;
-        for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
-             ++n) {
-            const char* family = reinterpret_cast<const char*>(name);
-            if (only.empty() || SameName(family, only))
-                AddFace(families[family], set->fonts[i]);
-        }
-    }
-    if (set)
-        FcFontSetDestroy(set);
-    FcObjectSetDestroy(fields);
-    FcPatternDestroy(scalable);
-    return families;
-}
-
-// The metrics fontconfig can tell without opening a face: the sizes stay 0.
-TEXTMETRICW MetricsOf(const FamilyFacts& facts) {
-    TEXTMETRICW tm{};
-    tm.tmWeight = FcWeightToOpenType(facts.weight < 0 ? FC_WEIGHT_REGULAR : facts.weight);
-    tm.tmItalic = facts.upright ? 0 : 1;
-    tm.tmPitchAndFamily = static_cast<BYTE>((facts.fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
-                                            (facts.sfnt ? TMPF_TRUETYPE : 0));
-    tm.tmCharSet = facts.hebrew ? HEBREW_CHARSET : ANSI_CHARSET;
-    tm.tmDigitizedAspectX = platform::Device().dpi;
-    tm.tmDigitizedAspectY = platform::Device().dpi;
-    tm.tmFirstChar = 0x20;
-    tm.tmLastChar = 0xFFFF;
-    tm.tmDefaultChar = 0x20;
-    tm.tmBreakChar = 0x20;
-    return tm;
-}
-
-} // namespace
-
 } // namespace gdi
-
-using namespace gdi;
-
-// One call per family name of the scalable faces fontconfig knows, in the
-// order of the names; a family has charset 177 when one of its faces has the
-// Hebrew letters U+05D0..U+05EA. The faces are not opened, so that listing
-// every installed face costs little more than fontconfig's own listing: the
-// metrics give the character set, weight, italic and pitch, and their sizes
-// are 0. Names of LF_FACESIZE units or more cannot be selected and are left
-// out. Every name listed can be given to CreateFontIndirectW.
-int EnumFontFamiliesW(HDC, LPCWSTR family, FONTENUMPROCW callback, LPARAM data) {
-    if (!callback)
-        return 0;
-    int result = 1;
-    for (const auto& [name, facts] : ListFamilies(family ? Utf8(family) : std::string())) {
-        std::u16string wide;
-        if (!platform::Utf8ToUtf16(name, wide) || wide.size() >= LF_FACESIZE)
-            continue;
-        const TEXTMETRICW tm = MetricsOf(facts);
-        LOGFONTW lf{};
-        wide.copy(lf.lfFaceName, wide.size());
-        lf.lfWeight = tm.tmWeight;
-        lf.lfItalic = tm.tmItalic;
-        lf.lfCharSet = tm.tmCharSet;
-        lf.lfPitchAndFamily = tm.tmPitchAndFamily;
-        result = callback(&lf, &tm, facts.sfnt ? TRUETYPE_FONTTYPE : 0, data);
-        if (result == 0)
-            break;
-    }
-    return result;
-}

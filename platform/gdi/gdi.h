@@ -172,7 +172,8 @@ struct TEXTMETRICW {
 // columns pen - 1 and pen. At h = 12: ascent 9, letters 6, 'M' 12, space 4.
 #define LUMAVEL_TEST_FACE u"Lumavel Test Face"
 
-// Real faces come from fontconfig by family name (font_freetype.cpp).
+// Real faces come from fontconfig by family name (font_freetype.cpp), or
+// from the file kept for that name (platform::KeepFacesInRegistry).
 // lfHeight > 0: cell height in pixels; < 0: em height; 0: a 16-pixel cell.
 // lfWeight >= 600 is bold, synthesised where the family has no bold face.
 // An empty name gives the best Hebrew face (Culmus first); an unknown name
@@ -181,8 +182,12 @@ struct TEXTMETRICW {
 // the test face is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
-// The family name of the face the selected font draws with (which may not
-// be the name asked for); the units copied without the zero, 0 for none.
+// The family name of the face the selected font draws with: the name asked
+// for (in the face's own spelling) when that family draws, else the family
+// of the face that stands in for it (a name fontconfig does not have), with
+// its style too when the face chosen cannot be drawn (its file cut short).
+// With name none, the units needed, the zero counted; else the units
+// copied (at most count - 1), the zero not counted. 0 without a font.
 int GetTextFaceW(HDC dc, int count, LPWSTR name);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
@@ -299,6 +304,16 @@ bool WritePng(const Surface* surface, const char* path);
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.
 void UseTestFaceByDefault(bool on);
+
+// The host: keep each face file fontconfig chooses in the registry
+// (HKEY_CURRENT_USER\Software\LumavelHost\Faces) and open a kept one
+// directly at the next start, without starting fontconfig. Off unless
+// asked, so that a program that uses no registry never touches one.
+void KeepFacesInRegistry(bool on);
+// Whether fontconfig has started in this process (tests and benchmarks).
+bool FontLibraryStarted();
+// Tests: the file and face index a font draws with; false for the test face.
+bool FontFaceFile(HFONT font, std::string* path, int* index);
 
 // The --trace stream: one JSON object a line. Text drawn on the screen is
 // traced by the drawing calls themselves: {"ev":"text","s":...,"x":...,

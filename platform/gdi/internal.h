@@ -197,7 +197,13 @@ struct FontImpl {
     bool holdsText = false; // shapes clusters and draws no underline
     int underlineTop = 0;   // rows below the cell top
     int underlineThickness = 1;
-    std::u16string family; // the face's family name
+    // The family drawn, as GetTextFaceW says it: the family asked for (in
+    // the face's own spelling when it is its FreeType name), or the name of
+    // the face that stands in for it. The face file, for tests (none for
+    // the test face).
+    std::u16string family;
+    std::string facePath;
+    int faceIndex = 0;
 
     FontImpl() = default;
     FontImpl(const FontImpl&) = delete;

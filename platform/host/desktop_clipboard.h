@@ -4,9 +4,10 @@
 // text/plain;charset=utf-8 and text/plain (and TARGETS and TIMESTAMP, as
 // every owner must); while another program holds the selection the
 // platform's clipboard reads those targets from it, waiting at most a few
-// seconds for an answer. The text chosen on the screen (SetPrimarySelection) is the PRIMARY
-// selection, offered with the same text targets until it is given up or
-// another program takes it.
+// seconds in all for one reading (every target tried), then taking the
+// clipboard as holding nothing usable. The text chosen on the screen
+// (SetPrimarySelection) is the PRIMARY selection, offered with the same
+// text targets until it is given up or another program takes it.
 // Requests are answered from the host's event loop, never waiting: the host
 // watches the connection's descriptor and calls ServeDesktopClipboard when
 // it is readable. Nothing outside platform/host includes this.
@@ -26,6 +27,12 @@ void StopDesktopClipboard();
 int DesktopClipboardFd();
 // Answers every request that has arrived, and returns at once.
 void ServeDesktopClipboard();
+// While the clipboard waits for another program, the host keeps the
+// program alive: keepAlive is called at least every 50 ms and soon after
+// wakeFd() (when not -1) is readable. It must return at once and run no
+// message of the program: it shows the screen again as it was drawn and
+// answers other copies; input waits for the end of the wait.
+void SetDesktopClipboardWaiting(int (*wakeFd)(), void (*keepAlive)());
 
 // Tests: data larger than this goes out in pieces (the INCR transfer of
 // the X conventions); 0 goes back to what the display allows.

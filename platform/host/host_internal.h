@@ -89,11 +89,21 @@ SIZE FrameMinimum();
 
 // ---------------------------------------------------------------------------
 // The hosts.
-void StartHeadless();                        // headless.cpp
-bool StartSdl(int zoom, std::string* error); // sdl_host.cpp; false: no display
-// Starts watching the peer socket and a script on standard input, once the
-// socket is open (SDL only: the headless host polls them itself).
-void WatchPeersAndScript();
+void StartHeadless(); // headless.cpp
+
+// The display host, from its module (display_module.cpp; display_none.cpp
+// in a build without SDL). StartDisplay loads the module and opens the
+// display; false when there is none or the module cannot be loaded (error
+// says why, in a few words). WatchDisplayInput starts watching the peer
+// socket and a script on standard input once the socket is open (the
+// headless host polls them itself). Both are no-ops without a display.
+bool StartDisplay(int zoom, std::string* error);
+void WatchDisplayInput();
+void StopDisplay();
+
+// The SDL host itself, inside the module (sdl_host.cpp).
+bool StartSdl(int zoom, std::string* error);
+void WatchSdlInput();
 void StopSdl();
 
 } // namespace host

@@ -41,6 +41,7 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
     if (!platform::UseRegistryFile(registry.c_str())) {
         return false;
     }
+    platform::KeepFacesInRegistry(true); // a start with kept faces never starts fontconfig
     if (options.versionGiven) {
         platform::SetPlatformVersion(options.versionMajor, options.versionMinor);
     }
@@ -52,21 +53,21 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
     return true;
 }
 
-// Chooses and starts the host. With no display the SDL host falls back to
-// headless and shows the first page as a picture instead.
+// Chooses and starts the host. With no display (or no window library to
+// show one with) the program runs headless and shows the first page as a
+// picture instead.
 bool StartHost(host::HostOptions* options) {
     if (!options->headless) {
         std::string error;
-        if (host::StartSdl(options->zoom, &error)) {
+        if (host::StartDisplay(options->zoom, &error)) {
             platform::AllowStartingBrowser(true); // a desktop has a browser
             return true;
         }
         if (host::HasScript()) {
-            std::fprintf(stderr, "lumavel: no display (%s); running the script headless\n",
-                         error.c_str());
+            std::fprintf(stderr, "lumavel: %s; running the script headless\n", error.c_str());
         } else {
-            std::fprintf(stderr, "lumavel: no display (%s); writing the first page to %s\n",
-                         error.c_str(), NoDisplayPicture);
+            std::fprintf(stderr, "lumavel: %s; writing the first page to %s\n", error.c_str(),
+                         NoDisplayPicture);
             host::UseBuiltInScript(std::string("snap ") + NoDisplayPicture, options->screenWidth,
                                    options->screenHeight);
         }
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     platform::SetDeviceDesktop(options.desktop || (!options.headless && !options.screenGiven));
     platform::CreateTaskBar();
     host::StartPeers(registry);
-    host::WatchPeersAndScript();
+    host::WatchDisplayInput();
 
     std::u16string commandLine = CommandLine(options);
     if (options.failAlloc != 0) {
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     platform::FailAllocation(0, false);
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
-    host::StopSdl();
+    host::StopDisplay();
     host::StopPeers();
     platform::ResetShell(); // the windows left, the task bar's among them
     platform::ResetWindowSystem();

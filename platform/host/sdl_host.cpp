@@ -8,6 +8,7 @@
 #include "platform/host/desktop_clipboard.h"
 #include "platform/host/desktop_window.h"
 #include "platform/host/host_internal.h"
+#include "platform/host/portal.h"
 #include "platform/host/script.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/utf8.h"
@@ -504,6 +505,31 @@ bool LeaveOutUnreachableDrivers() {
     return true;
 }
 
+// Whether the window has lost its contents, from the window events
+// waiting in SDL's queue; they stay queued for the event loop.
+bool ExposedMeanwhile() {
+    SDL_PumpEvents();
+    SDL_Event events[32];
+    const int count = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// While the desktop's clipboard waits for another program in the middle of
+// a message: the window shows the screen as it was drawn, and other copies
+// are answered; keys and clicks wait in SDL's queue.
+void KeepAliveWhileWaiting() {
+    ServePeersWhileWaiting();
+    if (ExposedMeanwhile()) {
+        sdl.redraw = true;
+    }
+    Present();
+}
+
 } // namespace
 
 bool StartSdl(int zoom, std::string* error) {
@@ -518,6 +544,8 @@ bool StartSdl(int zoom, std::string* error) {
         SDL_Quit();
         return false;
     }
+    // What the desktop prefers, read once: the program's first start follows it.
+    platform::SetColorScheme(ReadPortalColorScheme());
     // The window's own pixels, without a renderer: one would make the
     // window a second time, a flash and a window id that dies.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -545,12 +573,13 @@ bool StartSdl(int zoom, std::string* error) {
 }
 
 // The watcher starts once the peer socket is open (after StartSdl).
-void WatchPeersAndScript() {
+void WatchSdlInput() {
     if (sdl.window == nullptr) {
         return;
     }
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
+    SetDesktopClipboardWaiting(PeerWakeFd, KeepAliveWhileWaiting);
 }
 
 void StopSdl() {

@@ -21,8 +21,23 @@ using Clock = std::chrono::steady_clock;
 
 // How long another program may take to answer one step of a request.
 constexpr auto AnswerTime = std::chrono::seconds(3);
-// How long a transfer in pieces may take altogether before it is dropped.
+// How long a transfer in pieces to another program may take altogether
+// before it is dropped.
 constexpr auto TransferTime = std::chrono::seconds(30);
+// How long reading another program's data may take altogether, every
+// target tried and every piece received: past it the clipboard counts as
+// holding nothing usable.
+constexpr auto FetchTime = std::chrono::seconds(3);
+// An owner that let a reading run out of time is not asked again for this
+// long, unless another window (or this program) takes the clipboard
+// meanwhile: long enough for the readings of one command.
+constexpr auto SlowOwnerRest = std::chrono::seconds(10);
+// While waiting, the host keeps the program alive at least this often.
+constexpr int KeepAliveEveryMs = 50;
+// Properties our window receives other programs' data in: one that a
+// request was given up on may still be written to by its owner, so the
+// next request uses another (up to this many; then the last again).
+constexpr int ReceivingProperties = 8;
 // More than this from another program is taken as no data at all.
 constexpr std::size_t LargestFetch = std::size_t{64} << 20;
 
@@ -36,8 +51,16 @@ struct Atoms {
     Atom textPlain; // offered as UTF-8 too, as the desktop's programs read it
     Atom textRtf;
     Atom textRichtext;
-    Atom received; // where other programs' data is put for us
-    Atom clock;    // changed to learn the server's time
+    Atom clock; // changed to learn the server's time
+};
+
+// The answer a request waits for: a SelectionNotify for this target and
+// property (and, unless the owner says no time, this time), then the
+// pieces written to the property.
+struct Awaited {
+    Atom target;
+    Atom property;
+    Time time;
 };
 
 // A transfer in pieces to another program: the next piece goes when it has
@@ -68,6 +91,12 @@ struct Desktop {
     std::vector<Transfer> transfers;
     std::size_t pieceSize = 0; // tests only
     XErrorHandler previousErrors = nullptr;
+    std::vector<Atom> receiving; // interned as needed; the last one is in use
+    Awaited awaited{};
+    Window slowOwner = 0; // the owner a reading last ran out of time on
+    Clock::time_point slowSince{};
+    int (*wakeFd)() = nullptr; // the host's, while waiting
+    void (*keepAlive)() = nullptr;
 };
 Desktop desktop;
 
@@ -100,6 +129,18 @@ std::size_t PieceSize() {
 
 void Dispatch(const XEvent& event);
 
+// Sleeps until our connection or the host's descriptor has something, at
+// most timeMs, then lets the host keep the program alive (its screen shown,
+// other copies answered): the program never freezes while it waits.
+void SleepKeepingAlive(long timeMs) {
+    const int wake = desktop.wakeFd != nullptr ? desktop.wakeFd() : -1;
+    pollfd entries[2] = {{ConnectionNumber(desktop.display), POLLIN, 0}, {wake, POLLIN, 0}};
+    poll(entries, 2, static_cast<int>(std::min<long>(timeMs, KeepAliveEveryMs)));
+    if (desktop.keepAlive != nullptr) {
+        desktop.keepAlive();
+    }
+}
+
 bool WaitFor(bool (*wanted)(const XEvent&), Clock::time_point deadline, XEvent* found) {
     for (;;) {
         while (XPending(desktop.display) > 0) {
@@ -116,8 +157,7 @@ bool WaitFor(bool (*wanted)(const XEvent&), Clock::time_point deadline, XEvent* 
         if (left <= 0) {
             return false;
         }
-        pollfd entry = {ConnectionNumber(desktop.display), POLLIN, 0};
-        poll(&entry, 1, static_cast<int>(left));
+        SleepKeepingAlive(left);
     }
 }
 
@@ -127,16 +167,21 @@ bool IsClockTick(const XEvent& event) {
 }
 
 // The server's time now, from a property change of our own window (the
-// conventions ask for a real time when taking a selection).
-Time ServerTime() {
+// conventions ask for a real time when taking a selection or asking for
+// one); CurrentTime when the server has not said by the deadline.
+Time ServerTimeBy(Clock::time_point deadline) {
     XChangeProperty(desktop.display, desktop.window, desktop.atoms.clock, XA_INTEGER, 8,
                     PropModeAppend, nullptr, 0);
     XFlush(desktop.display);
     XEvent event;
-    if (WaitFor(IsClockTick, Clock::now() + AnswerTime, &event)) {
+    if (WaitFor(IsClockTick, deadline, &event)) {
         return event.xproperty.time;
     }
     return CurrentTime;
+}
+
+Time ServerTime() {
+    return ServerTimeBy(Clock::now() + AnswerTime);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,6 +356,7 @@ void Drain() {
 // The platform's side.
 
 void Publish(const std::string* richText, const std::string* text) {
+    desktop.slowOwner = 0; // the clipboard changes hands
     desktop.hasRichText = richText != nullptr;
     desktop.richText = richText ? *richText : std::string();
     desktop.hasText = text != nullptr;
@@ -349,15 +395,37 @@ bool HeldElsewhere() {
     return elsewhere;
 }
 
+// The answer to the request we wait for; a late answer to a request given
+// up on (another target, property or time) is not it.
 bool IsOurNotify(const XEvent& event) {
-    return event.type == SelectionNotify && event.xselection.requestor == desktop.window &&
-           event.xselection.selection == desktop.atoms.clipboard;
+    const XSelectionEvent& e = event.xselection;
+    const Awaited& a = desktop.awaited;
+    return event.type == SelectionNotify && e.requestor == desktop.window &&
+           e.selection == desktop.atoms.clipboard && e.target == a.target &&
+           (e.property == a.property || e.property == None) &&
+           (e.time == a.time || e.time == CurrentTime || a.time == CurrentTime);
 }
 
 bool IsNewPiece(const XEvent& event) {
     return event.type == PropertyNotify && event.xproperty.window == desktop.window &&
-           event.xproperty.atom == desktop.atoms.received &&
+           event.xproperty.atom == desktop.awaited.property &&
            event.xproperty.state == PropertyNewValue;
+}
+
+// The property the next request receives its data in.
+Atom ReceivingProperty() {
+    if (desktop.receiving.empty()) {
+        desktop.receiving.push_back(Intern("LUMAVEL_CLIPBOARD"));
+    }
+    return desktop.receiving.back();
+}
+
+// A request was given up on: its owner may still write to its property.
+void LeaveReceivingProperty() {
+    const std::size_t next = desktop.receiving.size() + 1;
+    if (next <= ReceivingProperties) {
+        desktop.receiving.push_back(Intern(("LUMAVEL_CLIPBOARD_" + std::to_string(next)).c_str()));
+    }
 }
 
 // Takes the received property (and deletes it); false when it is not
@@ -369,7 +437,7 @@ bool TakeProperty(Atom* type, std::string* bytes) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     const long longest = static_cast<long>(LargestFetch / 4);
-    if (XGetWindowProperty(desktop.display, desktop.window, desktop.atoms.received, 0, longest,
+    if (XGetWindowProperty(desktop.display, desktop.window, desktop.awaited.property, 0, longest,
                            True, AnyPropertyType, &actualType, &format, &items, &after,
                            &data) != Success) {
         return false;
@@ -383,59 +451,78 @@ bool TakeProperty(Atom* type, std::string* bytes) {
     return taken;
 }
 
+enum class Received { Data, Nothing, GivenUp };
+
 // The rest of a transfer in pieces: each piece arrives as a new value of the
 // property, the empty piece ends it.
-bool ReceivePieces(std::string* bytes) {
+Received ReceivePieces(Clock::time_point deadline, std::string* bytes) {
     bytes->clear();
-    const auto giveUp = Clock::now() + TransferTime;
     for (;;) {
         XEvent event;
-        if (!WaitFor(IsNewPiece, std::min(giveUp, Clock::now() + AnswerTime), &event)) {
-            return false;
+        if (!WaitFor(IsNewPiece, deadline, &event)) {
+            return Received::GivenUp;
         }
         Atom type = None;
         std::string piece;
         if (!TakeProperty(&type, &piece) || type == desktop.atoms.incr) {
-            return false;
+            return Received::GivenUp;
         }
         if (piece.empty()) {
-            return true;
+            return Received::Data;
         }
         if (bytes->size() + piece.size() > LargestFetch) {
-            return false;
+            return Received::GivenUp;
         }
         *bytes += piece;
     }
 }
 
-bool Convert(Atom target, std::string* bytes) {
-    XDeleteProperty(desktop.display, desktop.window, desktop.atoms.received);
-    XConvertSelection(desktop.display, desktop.atoms.clipboard, target, desktop.atoms.received,
-                      desktop.window, CurrentTime);
+// One target asked for and received, by the deadline.
+Received Convert(Atom target, Time time, Clock::time_point deadline, std::string* bytes) {
+    desktop.awaited = {target, ReceivingProperty(), time};
+    XDeleteProperty(desktop.display, desktop.window, desktop.awaited.property);
+    XConvertSelection(desktop.display, desktop.atoms.clipboard, target, desktop.awaited.property,
+                      desktop.window, time);
     XFlush(desktop.display);
     XEvent event;
-    if (!WaitFor(IsOurNotify, Clock::now() + AnswerTime, &event) ||
-        event.xselection.property == None) {
-        return false;
+    if (!WaitFor(IsOurNotify, deadline, &event)) {
+        return Received::GivenUp;
     }
     Atom type = None;
-    if (!TakeProperty(&type, bytes)) {
-        return false;
+    if (event.xselection.property == None || !TakeProperty(&type, bytes)) {
+        return Received::Nothing;
     }
-    return type != desktop.atoms.incr || ReceivePieces(bytes);
+    return type != desktop.atoms.incr ? Received::Data : ReceivePieces(deadline, bytes);
 }
 
+// Another program's data in the format, each of its targets tried in turn,
+// all within one deadline. An owner that let a reading run out of time is
+// not waited for again for a while (one command may read several formats:
+// together they wait no longer than one reading).
 bool Fetch(platform::DesktopFormat format, std::string* bytes) {
+    const auto now = Clock::now();
+    const Window owner = XGetSelectionOwner(desktop.display, desktop.atoms.clipboard);
+    if (owner == desktop.slowOwner && now - desktop.slowSince < SlowOwnerRest) {
+        return false;
+    }
+    const auto deadline = now + FetchTime;
     const Atoms& a = desktop.atoms;
     const Atom richText[] = {a.textRtf, a.textRichtext};
     const Atom text[] = {a.utf8String, a.textPlainUtf8};
     const Atom* targets = format == platform::DesktopFormat::RichText ? richText : text;
-    bool got = false;
-    for (int i = 0; i < 2 && !got; ++i) {
-        got = Convert(targets[i], bytes);
+    const Time time = ServerTimeBy(deadline);
+    Received got = Received::Nothing;
+    for (int i = 0; i < 2 && got == Received::Nothing; ++i) {
+        got = Convert(targets[i], time, deadline, bytes);
+    }
+    if (got == Received::GivenUp) {
+        LeaveReceivingProperty();
+        desktop.slowOwner = owner;
+        desktop.slowSince = Clock::now();
+        bytes->clear();
     }
     Drain();
-    return got;
+    return got == Received::Data;
 }
 
 const platform::DesktopClipboard Hooks = {Publish, HeldElsewhere, Fetch, PublishPrimary};
@@ -458,8 +545,7 @@ bool StartDesktopClipboard() {
                      Intern("TIMESTAMP"),     Intern("INCR"),
                      Intern("UTF8_STRING"),   Intern("text/plain;charset=utf-8"),
                      Intern("text/plain"),    Intern("text/rtf"),
-                     Intern("text/richtext"), Intern("LUMAVEL_CLIPBOARD"),
-                     Intern("LUMAVEL_CLOCK")};
+                     Intern("text/richtext"), Intern("LUMAVEL_CLOCK")};
     XFlush(desktop.display);
     platform::SetDesktopClipboard(&Hooks);
     return true;
@@ -486,6 +572,11 @@ void ServeDesktopClipboard() {
     }
     DropStaleTransfers();
     Drain();
+}
+
+void SetDesktopClipboardWaiting(int (*wakeFd)(), void (*keepAlive)()) {
+    desktop.wakeFd = wakeFd;
+    desktop.keepAlive = keepAlive;
 }
 
 void SetDesktopClipboardPieceSize(std::size_t bytes) {

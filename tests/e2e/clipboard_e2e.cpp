@@ -390,6 +390,30 @@ std::string Registry(const std::string& bookValues) {
            bookValues + "\n";
 }
 
+desktop::Xvfb* DesktopTest::server = nullptr;
+std::string DesktopTest::startError;
+
+void DesktopTest::SetUpTestSuite() {
+    if (desktop::Installed({"Xvfb", "xclip"})) {
+        server = new desktop::Xvfb;
+        if (!server->Start(&startError)) {
+            delete server;
+            server = nullptr;
+        }
+    }
+}
+
+void DesktopTest::TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+}
+
+void DesktopTest::SetUp() {
+    if (!server) {
+        GTEST_SKIP() << "no Xvfb with xclip (scripts/dev.sh installs them) " << startError;
+    }
+}
+
 DesktopReader::DesktopReader(const e2e::ReaderFolder& folder) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {

@@ -4,11 +4,27 @@
 #pragma once
 
 #include "tests/e2e/reader_run.h"
+#include "tests/support/desktop.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace clipe2e {
+
+// Tests on an Xvfb with xclip, one display for the tests of a suite;
+// skipped, with a note, without them.
+class DesktopTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+  private:
+    static desktop::Xvfb* server;
+    static std::string startError;
+};
 
 // The trace's {"ev":"clipboard"} lines that placed data, in order.
 struct Placed {

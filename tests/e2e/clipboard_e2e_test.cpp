@@ -230,31 +230,7 @@ TEST(ClipboardE2E, EightBitAppendJoinsTheTexts) {
 // ---------------------------------------------------------------------------
 // On a real display: the desktop's clipboard.
 
-class DesktopClipboardE2E : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (desktop::Installed({"Xvfb", "xclip"})) {
-            server = new desktop::Xvfb;
-            if (!server->Start(&startError)) {
-                delete server;
-                server = nullptr;
-            }
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override {
-        if (!server) {
-            GTEST_SKIP() << "no Xvfb with xclip (scripts/dev.sh installs them) " << startError;
-        }
-    }
-    static desktop::Xvfb* server;
-    static std::string startError;
-};
-desktop::Xvfb* DesktopClipboardE2E::server = nullptr;
-std::string DesktopClipboardE2E::startError;
+using DesktopClipboardE2E = clipe2e::DesktopTest;
 
 bool IsRichText(const std::string& data) {
     return data.compare(0, 6, "{\\rtf1") == 0;

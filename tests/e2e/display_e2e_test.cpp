@@ -202,4 +202,73 @@ TEST(DisplayE2E, HidePointsDrawsTheLettersAloneWhereTheyWereAndIsKeptOnItsOwn) {
     EXPECT_EQ(Saved(folder, u"Display"), 0u);
 }
 
+// The same page in other colours: every text in the same place.
+std::vector<TextDrawn> Uncoloured(std::vector<TextDrawn> page) {
+    for (TextDrawn& drawn : page) {
+        drawn.fg.clear();
+        drawn.bg.clear();
+    }
+    return page;
+}
+
+// The share of a snap's pixels in the reading area that have this colour.
+double ShareOf(const std::string& snap, std::uint32_t colour) {
+    int width = 0;
+    const std::vector<std::uint32_t> pixels = e2e::ReadPng(snap, &width);
+    int of = 0, all = 0;
+    for (int y = 26; width > 0 && y < 320 - 26; ++y) {
+        for (int x = 0; x < width - 13; ++x) { // the scroll bar is the platform's
+            of += pixels[static_cast<std::size_t>(y) * width + x] == colour;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : static_cast<double>(of) / all;
+}
+
+TEST(DisplayE2E, NightDrawsTheSamePageLightOnDarkAndIsKeptOnItsOwn) {
+    ReaderFolder folder;
+    const std::string day = folder.Path("day.png");
+    const std::string night = folder.Path("night.png");
+    const std::string menu = folder.Path("menu.png");
+    const std::string tree = folder.Path("tree.png");
+    const ReaderRun first = RunChecked(
+        folder, "snap " + day + "\nkey ctrl+shift+N\nsnap " + night + "\nkey F10\nsnap " + menu +
+                    "\nkey ESCAPE\ncommand 119\nsnap " + tree + "\nkey ESCAPE\n");
+    const auto pages = e2e::TextPerSnap(first.trace);
+    ASSERT_EQ(pages.size(), 4u);
+    // The table of contents: its titles light on dark too.
+    const std::vector<TextDrawn> titles = InTextArea(pages[3]);
+    ASSERT_FALSE(titles.empty());
+    for (const TextDrawn& drawn : titles) {
+        EXPECT_EQ(drawn.fg, "#E0E0E0");
+        EXPECT_EQ(drawn.bg, "#000000");
+    }
+    EXPECT_GT(ShareOf(tree, 0x000000), 0.6);
+    EXPECT_SAME_PAGE(Uncoloured(pages[1]), Uncoloured(InTextArea(pages[0])));
+    int headings = 0;
+    for (const TextDrawn& drawn : pages[1]) {
+        EXPECT_TRUE(drawn.fg == "#E0E0E0" || drawn.fg == "#80B0FF") << drawn.fg;
+        EXPECT_EQ(drawn.bg, "#000000");
+        headings += drawn.fg == "#80B0FF";
+    }
+    EXPECT_GT(headings, 0) << "the large bold headings keep a colour of their own";
+    EXPECT_GT(ShareOf(day, 0xFFFFFF), 0.6);
+    EXPECT_GT(ShareOf(night, 0x000000), 0.6) << "the page and the gutter are dark";
+    EXPECT_EQ(ShareOf(night, 0xFFFFFF), 0.0);
+    EXPECT_GT(CheckMarkInk(first, menu, u"Night"), 0);
+    EXPECT_EQ(Saved(folder, u"Display"), 2u);
+    EXPECT_EQ(Saved(folder, u"Flags"), DefaultFlags);
+
+    const std::string restarted = folder.Path("restarted.png");
+    const std::string again = folder.Path("again.png");
+    const ReaderRun second =
+        RunChecked(folder, "snap " + restarted + "\ncommand 131\nsnap " + again + "\n");
+    const auto later = e2e::TextPerSnap(second.trace);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_SAME_PAGE(InTextArea(later[0]), pages[1]);
+    EXPECT_EQ(e2e::ReadFile(restarted), e2e::ReadFile(night));
+    EXPECT_EQ(e2e::ReadFile(again), e2e::ReadFile(day));
+    EXPECT_EQ(Saved(folder, u"Display"), 0u);
+}
+
 } // namespace

@@ -130,12 +130,7 @@ int SizeColumn(const std::string& trace) {
 
 // The sample's last text (the edit box 1002), as UTF-8.
 std::string SampleText(const std::string& trace) {
-    const std::string mark = "{\"ev\":\"edit\",\"id\":1002,\"text\":\"";
-    const std::size_t at = trace.rfind(mark);
-    if (at == std::string::npos)
-        return "";
-    const std::size_t start = at + mark.size();
-    return trace.substr(start, trace.find('"', start) - start);
+    return e2e::LastEditText(trace, 1002);
 }
 
 std::string Utf8Letters(unsigned first) {

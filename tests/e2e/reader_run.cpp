@@ -112,6 +112,16 @@ std::vector<char*> Environment(const std::string& runtime) {
 
 } // namespace
 
+std::string LastEditText(const std::string& trace, int id) {
+    const std::string mark = "{\"ev\":\"edit\",\"id\":" + std::to_string(id) + ",\"text\":\"";
+    const std::size_t at = trace.rfind(mark);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = at + mark.size();
+    return trace.substr(start, trace.find('"', start) - start);
+}
+
 std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace) {
     std::vector<std::vector<TextDrawn>> pages(1);
     std::istringstream lines(trace);
@@ -145,13 +155,16 @@ std::string ReaderProgram() {
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
-               std::string* errors) {
+               std::string* errors, const std::string& directory) {
     char errorsPath[] = "/tmp/lumavel-e2e-errors-XXXXXX";
     int errorsFile = mkstemp(errorsPath);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errorsFile, 2);
+    if (!directory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    }
     std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
     std::vector<char*> environment = Environment(runtime);

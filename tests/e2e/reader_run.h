@@ -51,6 +51,10 @@ constexpr const char16_t* BookKey = u"Software\\Orvanet\\Lumavel";
 // The whole contents of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// The last text the trace gave the edit control of that id (as UTF-8, JSON
+// escapes left as they are); empty when none.
+std::string LastEditText(const std::string& trace, int id);
+
 // A text event of a run's trace: what was drawn, where, in which colours.
 struct TextDrawn {
     std::u16string s;
@@ -63,10 +67,10 @@ std::vector<std::vector<TextDrawn>> TextPerSnap(const std::string& trace);
 
 // The reader program in the build folder.
 std::string ReaderProgram();
-// Runs a program with arguments and a runtime folder of its own; returns its
-// exit code (-1 on time-out).
+// Runs a program with arguments and a runtime folder of its own, in the
+// folder given (none: here); returns its exit code (-1 on time-out).
 int RunProgram(const std::vector<std::string>& argv, const std::string& runtime, int timeoutSeconds,
-               std::string* errors);
+               std::string* errors, const std::string& directory = "");
 
 // How many times needle occurs in text.
 int Occurrences(const std::string& text, const std::string& needle);

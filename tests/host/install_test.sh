@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts on the desktop: the program, the icon at every
 # size of the icon theme (each PNG of its own size) and as a scalable
-# picture, and a desktop entry in English and Hebrew.
+# picture, and a desktop entry in English and Hebrew. With the window host
+# (a build with SDL): its module, which the installed program finds and
+# loads when it opens a display (here a display that is not there, so SDL
+# itself says so), and a window library that cannot be loaded said in one
+# line.
 # usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -26,4 +30,27 @@ for key in Name Comment GenericName Name\\[he\\] Comment\\[he\\] GenericName\\[h
   grep -q "^$key=." "$entry" || fail "the desktop entry has no $key"
 done
 grep -q '^Icon=lumavel$' "$entry" || fail "the desktop entry does not name the icon"
+
+if grep -q '^LUMAVEL_SDL:BOOL=ON' "$build/CMakeCache.txt"; then
+  module=$(find "$prefix" -name lumavel-display.so)
+  [ -n "$module" ] || fail "no display module installed"
+  run=$(mktemp -d /tmp/lumavel-install-run-XXXXXX)
+  trap 'rm -rf "$prefix" "$run"' EXIT
+  # SDL's D-Bus connection keeps a block until exit; only that is excused.
+  export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # without_display: the installed program started where no display is.
+  without_display() {
+    (cd "$run" && env -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u SDL_VIDEODRIVER DISPLAY=:987654 \
+      XDG_RUNTIME_DIR="$run" "$prefix/bin/lumavel" --registry "$run/r.reg" 2>"$run/errors")
+  }
+  without_display || fail "the installed program failed: $(cat "$run/errors")"
+  grep -qx 'lumavel: no display (.*); writing the first page to lumavel-first-page.png' \
+    "$run/errors" || fail "the installed module was not used: $(cat "$run/errors")"
+  # The module needing a window library that is not there (its name edited).
+  LC_ALL=C sed -i 's/libSDL2-2\.0\.so\.0/libSDL2-0.0.so.0/' "$module"
+  without_display || fail "the program failed without its window library: $(cat "$run/errors")"
+  [ "$(wc -l <"$run/errors")" = 1 ] || fail "more than one line: $(cat "$run/errors")"
+  grep -q '^lumavel: the window library cannot be loaded (.*libSDL2-0.0.so.0.*); writing the first page' \
+    "$run/errors" || fail "the missing window library is not said: $(cat "$run/errors")"
+fi
 echo "PASS"

@@ -27,12 +27,20 @@ using Clock = std::chrono::steady_clock;
 
 using Targets = std::map<std::string, std::string>;
 
+// How late another program answers: its first request, and every later
+// one (0: at once). With lateness, each answer's data ends in the number
+// of its request ("#1", "#2"...), so that answers can be told apart.
+struct Lateness {
+    std::chrono::milliseconds first{0};
+    std::chrono::milliseconds later{0};
+};
+
 // Another program that offers only the targets it is given, on a
 // connection of its own served by a thread of its own.
 class OtherOwner {
   public:
-    explicit OtherOwner(Targets targets)
-        : targets_(std::move(targets)), display_(XOpenDisplay(nullptr)) {
+    explicit OtherOwner(Targets targets, Lateness lateness = {})
+        : targets_(std::move(targets)), lateness_(lateness), display_(XOpenDisplay(nullptr)) {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
@@ -46,6 +54,11 @@ class OtherOwner {
     }
 
   private:
+    struct Pending {
+        XSelectionRequestEvent request;
+        Clock::time_point due;
+        std::string suffix;
+    };
     void Serve() {
         while (!stop_) {
             pollfd entry = {ConnectionNumber(display_), POLLIN, 0};
@@ -54,12 +67,30 @@ class OtherOwner {
                 XEvent event;
                 XNextEvent(display_, &event);
                 if (event.type == SelectionRequest) {
-                    Answer(event.xselectionrequest);
+                    Take(event.xselectionrequest);
+                }
+            }
+            for (auto p = pending_.begin(); p != pending_.end();) {
+                if (Clock::now() >= p->due) {
+                    Answer(p->request, p->suffix);
+                    p = pending_.erase(p);
+                } else {
+                    ++p;
                 }
             }
         }
     }
-    void Answer(const XSelectionRequestEvent& request) {
+    void Take(const XSelectionRequestEvent& request) {
+        ++requests_;
+        const bool late = lateness_.first.count() > 0 || lateness_.later.count() > 0;
+        if (!late) {
+            Answer(request, "");
+            return;
+        }
+        const auto delay = requests_ == 1 ? lateness_.first : lateness_.later;
+        pending_.push_back({request, Clock::now() + delay, "#" + std::to_string(requests_)});
+    }
+    void Answer(const XSelectionRequestEvent& request, const std::string& suffix) {
         XEvent reply = {};
         reply.xselection.type = SelectionNotify;
         reply.xselection.requestor = request.requestor;
@@ -70,10 +101,10 @@ class OtherOwner {
         auto found = targets_.find(name);
         XFree(name);
         if (found != targets_.end()) {
+            const std::string data = found->second + suffix;
             XChangeProperty(display_, request.requestor, request.property, request.target, 8,
-                            PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(found->second.data()),
-                            static_cast<int>(found->second.size()));
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
             reply.xselection.property = request.property;
         }
         XSendEvent(display_, request.requestor, False, NoEventMask, &reply);
@@ -81,6 +112,9 @@ class OtherOwner {
     }
 
     Targets targets_;
+    Lateness lateness_;
+    int requests_ = 0;
+    std::vector<Pending> pending_;
     Display* display_;
     Window window_ = 0;
     Atom clipboard_ = 0;
@@ -275,7 +309,9 @@ TEST_F(X11ClipboardTest, TheProgramReadsLargeDataInPieces) {
     EXPECT_TRUE(read == other);
 }
 
-// An owner that never answers costs the program a few seconds, not more.
+// An owner that never answers costs the program a few seconds, not more,
+// and is not waited for again by the next reading (a command reading two
+// formats waits one deadline in all); another owner is asked at once.
 TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
     Display* silent = XOpenDisplay(nullptr);
     ASSERT_NE(silent, nullptr);
@@ -283,13 +319,40 @@ TEST_F(X11ClipboardTest, AnOwnerThatDoesNotAnswerIsGivenUpOn) {
         XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
     XSync(silent, False);
-    const auto start = Clock::now();
+    auto start = Clock::now();
     bool present = true;
     Read(RichText(), &present);
-    const auto waited = Clock::now() - start;
     EXPECT_FALSE(present);
-    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    start = Clock::now();
+    Read(CF_UNICODETEXT, &present);
+    EXPECT_FALSE(present);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "waited for it again";
+    {
+        // Another program's window (the silent one still open, so that its
+        // window's id is not given to the new one).
+        OtherOwner other(Targets{{"UTF8_STRING", "ab"}});
+        EXPECT_EQ(Read(CF_UNICODETEXT, &present), std::string("a\0b\0", 4));
+        EXPECT_TRUE(present);
+    }
     XCloseDisplay(silent);
+}
+
+// An owner whose answer comes after the program gave up on it: the late
+// answer is never taken for the answer of the next owner, which gets its
+// own.
+TEST_F(X11ClipboardTest, ALateAnswerIsNeverTakenForTheNextOne) {
+    OtherOwner late(Targets{{"text/rtf", "{\\rtf1 late}"}},
+                    Lateness{std::chrono::milliseconds(3500), {}});
+    bool present = true;
+    Read(RichText(), &present);
+    EXPECT_FALSE(present) << "the first answer came past the deadline";
+    // Asked at about 3 s and answered at about 4 s; the late answer comes
+    // at 3.5 s meanwhile.
+    OtherOwner next(Targets{{"text/rtf", "{\\rtf1 next}"}},
+                    Lateness{std::chrono::milliseconds(1000), {}});
+    EXPECT_EQ(Read(RichText(), &present), "{\\rtf1 next}#1");
+    EXPECT_TRUE(present);
 }
 
 TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheProgramsOwn) {

@@ -6,6 +6,7 @@
 // 65..90 (E is bet with dagesh, Y shin with holam), '~' for a vowel point
 // (patah) and '|' for holam.
 #include "platform/kernel/kernel.h"
+#include "search/internal.h"
 #include "search/search.h"
 #include "state/state.h"
 
@@ -257,6 +258,23 @@ TEST(SearchArticle, AFullSearchStringIsUsedWhole) {
     // One letter more than the text holds is not found.
     Article shorter({{word.substr(1)}});
     EXPECT_EQ(SearchArticle(shorter.Text(), 0, &length), 0);
+}
+
+// The search's last pass over the article it started in stops after the
+// record it started from (the first whose text ends at or after stopAfter).
+TEST(SearchArticleRange, StopsAfterTheRecordWhereTheFirstPassStarted) {
+    Article article({{"ab"}, {"xy"}, {"ab xy"}});
+    SetPattern("xy");
+    int length = 0;
+    EXPECT_EQ(SearchArticleRange(article.Text(), {0, NoStop}, &length), article.At(1, 1));
+    EXPECT_EQ(SearchArticleRange(article.Text(), {0, article.At(0, 1)}, &length), 0)
+        << "only the first record";
+    EXPECT_EQ(SearchArticleRange(article.Text(), {0, article.At(1, 0)}, &length), article.At(1, 1));
+    SetPattern("ab");
+    EXPECT_EQ(SearchArticleRange(article.Text(), {article.At(1, 1), article.At(2, 0)}, &length),
+              article.At(2, 1))
+        << "from the second record through the third";
+    EXPECT_EQ(SearchArticleRange(article.Text(), {article.At(1, 1), article.At(1, 0)}, &length), 0);
 }
 
 TEST(MatchBackward, ReadsNothingBelowBeginOrAboveFrom) {

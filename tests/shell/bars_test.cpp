@@ -557,6 +557,7 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {40005, u"E&xit\bCtrl+Q"},
         {0, u""},
         {130, u"&Hide Points\bCtrl+H"},
+        {131, u"&Night\bCtrl+Shift+N"},
         {132, u"Copy &Without Points"},
     };
     const std::vector<Item> go = {

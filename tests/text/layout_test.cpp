@@ -2,8 +2,10 @@
 // directions, alignment, hanging words, continuation records, blank rows,
 // the highest top row, and views too narrow for a glyph.
 #include "tests/text/view_fixture.h"
+#include "text/internal.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -125,6 +127,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutBreakTest, testing::ValuesIn(BreakCases())
                          [](const testing::TestParamInfo<BreakCase>& info) {
                              return info.param.name;
                          });
+
+// On random paragraphs of letters, points, spaces and hyphens, every line's
+// width is the width of exactly the codes it shows, measured on their own,
+// however the line was cut.
+TEST_F(LayoutTest, ALinesWidthIsTheWidthOfItsCodes) {
+    std::mt19937 random(11);
+    const char alphabet[] = {'a', 'b', 'c', ' ', '-', '\x15', '\x1c'};
+    for (int round = 0; round < 400; ++round) {
+        const BYTE style = round % 2 == 0 ? Rtl : Plain;
+        const int width = 13 + static_cast<int>(random() % 228);
+        std::string text = "a";
+        for (unsigned i = 0, n = 1 + random() % 120; i < n; ++i) {
+            text.push_back(alphabet[random() % sizeof alphabet]);
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "style " << int(style) << " width " << width << " text \"" << text << "\"");
+        Reopen(width, 320);
+        ASSERT_EQ(Layout({{style, 0, text}}), LayoutDone);
+        const HFONT displaced = SelectStyleFont(view, style); // the font laid out in
+        for (int i = 0; i < view->lineCount; ++i) {
+            const LineEntry& line = Line(i);
+            int measured = 0x7FFF;
+            int count = line.count;
+            if (style == Rtl) {
+                MeasureByWidths(view->widths, view->text + line.offset, &measured, &count);
+            } else {
+                MeasureRun(view->dc, view->text + line.offset, &measured, &count,
+                           ViewDisplayMode(view));
+            }
+            ASSERT_EQ(count, line.count) << "line " << i;
+            ASSERT_EQ(line.width, measured) << "line " << i;
+        }
+        SelectObject(view->dc, displaced);
+    }
+}
 
 TEST_F(LayoutTest, RtlBodyIsAStretchOfTheStoredText) {
     // Stored "cccc bbbb aaaa"; the first line reads "aaaa bbbb".
@@ -324,6 +361,53 @@ TEST_F(LayoutTest, TableGrowsPastItsCapacity) {
     EXPECT_GE(view->lineCapacity, 300);
     EXPECT_EQ(Line(299).offset, 299 * 5 + 2);
     EXPECT_EQ(Line(300).style, 0);
+}
+
+// An unbroken word of 24,000 letters, every other one pointed (36,000
+// codes, a point after its letter in reading order): the layout breaks it
+// where it stops fitting, and its work (codes
+// the measuring steps through, allocations for the line table) grows with
+// the word's length, not with its square.
+TEST_F(LayoutTest, AnUnbrokenWordIsBrokenWhereItStopsFittingInLinearWork) {
+    constexpr int Letters = 24000;
+    std::string word;
+    for (int i = 0; i < Letters; ++i) {
+        word.push_back(static_cast<char>('a' + i % 20));
+        if (i % 2 == 1) {
+            word.push_back(static_cast<char>(28)); // a point: no width of its own
+        }
+    }
+    const int codes = static_cast<int>(word.size());
+    struct Case {
+        BYTE style;
+        int width;
+        int lettersPerLine; // 6 px letters
+    };
+    for (const Case& c : {Case{Plain, 1, 1}, Case{Plain, 10, 1}, Case{Plain, 240, 40},
+                          Case{Rtl, 1, 1}, Case{Rtl, 10, 1}, Case{Rtl, 240, 40}}) {
+        SCOPED_TRACE(testing::Message() << "style " << int(c.style) << " width " << c.width);
+        Reopen(c.width, 320);
+        const unsigned long long stepsBefore = measuredCodes;
+        platform::FailAllocation(0, false);
+        ASSERT_EQ(Layout({{c.style, 0, c.style == Rtl ? Stored(word) : word}}), LayoutDone);
+        const unsigned long long steps = measuredCodes - stepsBefore;
+        const unsigned long allocations = platform::AllocationCount();
+        EXPECT_EQ(view->lineCount, (Letters + c.lettersPerLine - 1) / c.lettersPerLine);
+        // The lines take the word in reading order, a letter and its point
+        // together, and none is wider than the view but a one-letter line.
+        int covered = 0;
+        for (int i = 0; i < view->lineCount; ++i) {
+            const LineEntry& line = Line(i);
+            const int readingStart =
+                c.style == Rtl ? codes - (line.offset - 2) - line.count : line.offset - 2;
+            ASSERT_EQ(readingStart, covered) << "line " << i;
+            covered += line.count;
+            ASSERT_TRUE(line.width <= c.width || line.width == 6) << "line " << i;
+        }
+        EXPECT_EQ(covered, codes);
+        EXPECT_LE(steps, 16ull * static_cast<unsigned>(codes)) << "codes stepped through";
+        EXPECT_LE(allocations, 40u) << "the line table grows by more as it grows";
+    }
 }
 
 TEST_F(LayoutTest, ResizeLaysOutAgainAndKeepsTopRow) {

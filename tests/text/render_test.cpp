@@ -254,7 +254,9 @@ TEST_F(RenderTest, PaintKeepsTheDeviceContextsFontAndColour) {
 
 TEST_F(RenderTest, SteadyPaintingAllocatesNothing) {
     for (int asciiBase : {UnicodeAsciiBase, CodePageAsciiBase, -UnicodeAsciiBase}) {
-        view->hidePoints = asciiBase < 0; // Unicode letters without their points
+        // Unicode letters without their points, by night
+        view->hidePoints = asciiBase < 0;
+        view->colours = asciiBase < 0 ? &NightColours : nullptr;
         asciiBase = asciiBase < 0 ? -asciiBase : asciiBase;
         ASSERT_EQ(Layout({{0x01, 1 << 6, "aa bbb"}, {0x11, 0, "cc\x15 d"}, {0x07, 50, ""}}),
                   LayoutDone);
@@ -365,6 +367,53 @@ TEST_F(RenderTest, BannerHasARowPerHeading) {
     EXPECT_EQ(PaintTextView(view, 1), 0);
     DrawHeadingBanner(view);
     EXPECT_EQ(InkInBox(0, 200, 240, 320), 0);
+}
+
+// Each role drawn in its colour of the palette the view is given, by day
+// (the Parts' colours) and by night (light on dark), at the same places;
+// by night the banner, the highlight and the page are three grounds.
+TEST_F(RenderTest, EveryRoleIsDrawnInTheColourOfTheViewsPalette) {
+    ASSERT_NE(NightColours.highlightGround, NightColours.bannerGround);
+    ASSERT_NE(NightColours.highlightGround, NightColours.ground);
+    ASSERT_NE(NightColours.bannerGround, NightColours.ground);
+    struct Case {
+        const char* label;
+        const ReadingColours* colours;
+        std::uint32_t page, text, heading, rule, lit, litGround, banner, bannerGround, frame;
+    };
+    const Case cases[] = {
+        {"no palette: day", nullptr, WhitePixel, BlackPixel, BluePixel, BlackPixel, BluePixel,
+         YellowPixel, RedPixel, YellowPixel, RedPixel},
+        {"day", &DayColours, WhitePixel, BlackPixel, BluePixel, BlackPixel, BluePixel, YellowPixel,
+         RedPixel, YellowPixel, RedPixel},
+        {"night", &NightColours, 0x000000, 0xE0E0E0, 0x80B0FF, 0xC0C0C0, 0xFFE678, 0x5C4A00,
+         0xFFA0A0, 0x242450, 0xFF7878},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        view->colours = c.colours;
+        // Large bold (10 px letters) "aa", a rule, then "bb cc" with "cc" lit.
+        ASSERT_EQ(Layout({{0x1C, 0, "aa"}, {0x07, 100, ""}, {0x01, 0, "bb cc"}}), LayoutDone);
+        view->highlightStart = 2 + 3 + 2 + 2 + 3;
+        view->highlightEnd = view->highlightStart + 2;
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        EXPECT_EQ(Pixel(200, 100), c.page);
+        EXPECT_EQ(Pixel(13, 4), c.heading);
+        const int ruleY = Line(0).height + Line(1).height / 2;
+        EXPECT_EQ(Pixel(50, ruleY), c.rule);
+        const int lineY = Line(0).height + Line(1).height;
+        EXPECT_EQ(Pixel(2, lineY + 4), c.text) << "bb";
+        EXPECT_EQ(Pixel(19, lineY + 4), c.lit) << "cc";
+        EXPECT_EQ(Pixel(16, lineY + 10), c.litGround);
+        // The banner: a title and a subtitle.
+        ASSERT_EQ(Layout({{0xDC, 0, "aaaa"}, {0xD1, 0, "bb"}, {0x01, 0, "x"}}), LayoutDone);
+        ASSERT_EQ(PaintTextView(view, 1), 0);
+        DrawHeadingBanner(view);
+        const int top = 320 - 2 * 14 - 12;
+        EXPECT_EQ(Pixel(120, top), c.frame);
+        EXPECT_EQ(Pixel(94, top + 6), c.bannerGround);
+        EXPECT_EQ(Pixel(108, top + 7), c.banner);
+    }
 }
 
 TEST_F(RenderTest, NestedFrameShrinksTheRectangle) {

@@ -4,11 +4,11 @@
 
 namespace host {
 
-bool StartSdl(int, std::string* error) {
-    *error = "built without SDL";
+bool StartDisplay(int, std::string* error) {
+    *error = "no display (built without SDL)";
     return false;
 }
-void WatchPeersAndScript() {}
-void StopSdl() {}
+void WatchDisplayInput() {}
+void StopDisplay() {}
 
 } // namespace host
