@@ -59,8 +59,6 @@ struct ShownRun {
     const BYTE* codes;
     int count;
     int x;
-    int width;  // as drawn
-    bool plain; // a left-to-right hanging word, drawn in one piece (DrawRunPlain)
 };
 constexpr int MaxShownRuns = 2;
 int ShownRuns(TextView* view, const LineEntry& line, ShownRun* runs);

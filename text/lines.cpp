@@ -84,14 +84,13 @@ int RunWidth(const TextView* view, const BYTE* codes, int count) {
 
 int ShownRuns(TextView* view, const LineEntry& line, ShownRun* runs) {
     const BYTE* text = view->text;
-    const ShownRun body = {text + line.offset, line.count, line.x, line.width, false};
     if (line.hangWidth != 0 && (line.style & StyleRtl)) {
         const BYTE* word = RtlHangingWord(text, line);
         int width = line.hangWidth;
         int count = WideRoom;
         MeasureByWidths(view->widths, word, &width, &count);
-        runs[0] = body;
-        runs[1] = {word, count, line.x + line.width + line.hangWidth - width, width, false};
+        runs[0] = {text + line.offset, line.count, line.x};
+        runs[1] = {word, count, line.x + line.width + line.hangWidth - width};
         return 2;
     }
     if (line.hangWidth != 0) {
@@ -99,10 +98,10 @@ int ShownRuns(TextView* view, const LineEntry& line, ShownRun* runs) {
         int width = line.hangWidth;
         int count = WordLength(word);
         MeasureRun(view->dc, word, &width, &count, ViewDisplayMode(view));
-        runs[0] = {word, count, line.x - line.hangWidth, width, true};
-        runs[1] = {PastHangingWord(word), line.count, line.x, line.width, false};
+        runs[0] = {word, count, line.x - line.hangWidth};
+        runs[1] = {PastHangingWord(word), line.count, line.x};
         return 2;
     }
-    runs[0] = body;
+    runs[0] = {text + line.offset, line.count, line.x};
     return 1;
 }

@@ -64,16 +64,25 @@ void DrawRule(const TextView* view, const LineEntry& line, int y) {
 }
 
 void DrawTextLine(TextView* view, const LineEntry& line, int y) {
-    ShownRun runs[MaxShownRuns];
-    const int count = ShownRuns(view, line, runs);
-    for (int r = 0; r < count; ++r) {
-        const ShownRun& run = runs[r];
-        if (run.plain) {
-            DrawRunPlain(view->dc, run.codes, run.count, run.x, y, run.width, line.height,
-                         ViewDrawingMode(view));
-        } else {
-            DrawRun(view, run.codes, run.count, run.x, y, run.width, line.height);
-        }
+    const BYTE* text = view->text;
+    if (line.hangWidth != 0 && (line.style & StyleRtl)) {
+        const BYTE* word = RtlHangingWord(text, line);
+        int width = line.hangWidth;
+        int count = WideRoom;
+        MeasureByWidths(view->widths, word, &width, &count);
+        DrawRun(view, word, count, line.x + line.width + line.hangWidth - width, y, width,
+                line.height);
+        DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
+    } else if (line.hangWidth != 0) {
+        const BYTE* word = text + line.offset;
+        int width = line.hangWidth;
+        int count = WordLength(word);
+        MeasureRun(view->dc, word, &width, &count, ViewDisplayMode(view));
+        DrawRunPlain(view->dc, word, count, line.x - line.hangWidth, y, width, line.height,
+                     ViewDrawingMode(view));
+        DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
+    } else {
+        DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
     }
 }
 
