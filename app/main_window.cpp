@@ -290,17 +290,29 @@ int HandleCommand(HWND window, WPARAM wParam) {
     case CmdSearchAgain:
         RunSearch(appState.mainWindow);
         return 0;
+    case CmdOpenBook:
+        AskForBook(window);
+        return 0;
+    case CmdBuiltInBook:
+        OpenBuiltInBook(window);
+        return 0;
     default:
-        return 1;
+        break;
     }
+    const UINT id = LOWORD(wParam);
+    if (id >= CmdFirstRecentBook && id < CmdFirstRecentBook + RecentBookCount) {
+        OpenRecentBook(window, static_cast<int>(id - CmdFirstRecentBook));
+        return 0;
+    }
+    return 1;
 }
 
 void StepArticle(HWND window, int delta) {
     int n = appState.currentArticle + delta;
-    if (n > ArticleCount) {
+    if (n > ArticlesInBook()) {
         n = 1;
     } else if (n < 1) {
-        n = ArticleCount;
+        n = ArticlesInBook();
     }
     GoToArticle(window, n);
 }
@@ -332,6 +344,17 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         UpdateBookmarkCheck(window, CheckModeSet);
         UpdateHidePointsCheck(window, CheckModeSet);
         UpdateNightCheck(window, CheckModeSet);
+        UpdateBooksMenu();
+        DragAcceptFiles(window, TRUE);
+        return 0;
+    case WM_COPYDATA:
+        return OpenHandedBook(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam)) ? TRUE
+                                                                                       : FALSE;
+    case WM_DROPFILES:
+        OpenDroppedBook(window, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case OpenHandedBookMessage:
+        OpenHandedBookNow(window);
         return 0;
     case WM_DESTROY:
         return OnDestroy(window);

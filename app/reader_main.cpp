@@ -53,6 +53,19 @@ HWND TopmostAncestor(HWND window) {
     return top;
 }
 
+// The book given on the command line: a path the host has made absolute,
+// or none.
+LPCWSTR bookArgument = nullptr;
+
+// Hands the book to the running copy, which opens it.
+void HandOverBook(HWND running, LPCWSTR path) {
+    COPYDATASTRUCT data{};
+    data.dwData = OpenBookData;
+    data.cbData = static_cast<DWORD>((lstrlenW(path) + 1) * sizeof(WCHAR));
+    data.lpData = const_cast<WCHAR*>(path);
+    SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
 // A running reader gets the hand-over; returns true when one was found.
 bool HandOverToRunningCopy() {
     HWND running = FindWindowW(ReaderName, ReaderName);
@@ -61,7 +74,9 @@ bool HandOverToRunningCopy() {
     }
     HWND foreground = GetForegroundWindow();
     HWND top = foreground ? TopmostAncestor(foreground) : nullptr;
-    if (running == foreground) {
+    if (bookArgument != nullptr) {
+        HandOverBook(running, bookArgument);
+    } else if (running == foreground) {
         SendMessageW(running, WM_COMMAND, CmdChooseArticle, 0);
     }
     if (running != top) {
@@ -115,7 +130,11 @@ HWND CreateMainWindow(int showState) {
     if (taskBarWindow) {
         ShowWindow(taskBarWindow, SW_HIDE);
     }
+    OpenStartBook(bookArgument);
     LoadSettings();
+    if (appState.currentArticle > ArticlesInBook()) {
+        appState.currentArticle = 0; // a place kept for another book: its start
+    }
     SetCurrentArticle(0);
     RegisterMainClass(); // a failure shows as the creation failing below
     DWORD style = WS_VISIBLE;
@@ -139,7 +158,7 @@ HWND CreateMainWindow(int showState) {
     return window;
 }
 
-int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
+int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showState) {
     std::memset(&appState, 0, sizeof appState);
     appState.instance = instance;
     // What follows an exhausted heap: the settings saved once, then the end.
@@ -149,8 +168,10 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
     appState.menuBarOnBottom = ReadSettingNumber(MakerKey, SettingMenuBarOnBottom, 0);
     appState.gutter = ReadGutter();
-    // The command line is not used.
+    // The command line is the path of a book to open, or empty.
+    bookArgument = commandLine != nullptr && commandLine[0] != 0 ? commandLine : nullptr;
     if (!CreateMainWindow(showState)) {
+        ReleaseBook();
         return 0;
     }
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(AcceleratorTable));
@@ -166,5 +187,6 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showState) {
     if (taskBarWindow && taskBarWasVisible) {
         ShowWindow(taskBarWindow, SW_SHOW);
     }
+    ReleaseBook();
     return got < 0 ? 0 : static_cast<int>(message.wParam);
 }

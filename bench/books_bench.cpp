@@ -7,6 +7,7 @@
 //   bench_books                       the benchmarks
 //   bench_books --write-text FILE     writes the 1 MB text
 //   bench_books --write-book FILE     writes the 1 MB book file
+//   bench_books --missing-word        prints a word that is not in it
 //   bench_books --once=compile FILE   compiles the text FILE once
 //   bench_books --once=search FILE    searches the book file FILE once
 //   bench_books --once=searchtext FILE  searches the compiled text FILE once
@@ -162,12 +163,48 @@ bool SearchBook(const BookContent& book) {
     return found;
 }
 
+// The commonest pair of letters next to each other in the book's stored
+// text (points between them left out), first and second in stored order.
+std::pair<int, int> CommonestPair(const BookContent& book) {
+    std::vector<long> pairs(LetterCount * LetterCount, 0);
+    for (int n = 1; n <= book.articleCount; ++n) {
+        BYTE* text = LoadBookPart(&book, n, nullptr);
+        ArticleRecord record;
+        for (const BYTE* at = text; text != nullptr && ReadRecord(at, &record);
+             at = NextRecord(record)) {
+            int previous = -1;
+            for (int i = 0; i < record.length; ++i) {
+                const BYTE code = record.text[i];
+                if (IsPointCode(code)) {
+                    continue;
+                }
+                const int letter = code >= FirstLetter && code < FirstLetter + LetterCount
+                                       ? code - FirstLetter
+                                       : -1;
+                if (previous >= 0 && letter >= 0) {
+                    ++pairs[static_cast<std::size_t>(previous * LetterCount + letter)];
+                }
+                previous = letter;
+            }
+        }
+        HeapFree(GetProcessHeap(), 0, text);
+    }
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < pairs.size(); ++i) {
+        best = pairs[i] > pairs[best] ? i : best;
+    }
+    return {static_cast<int>(best / LetterCount), static_cast<int>(best % LetterCount)};
+}
+
 // Three letters, stored as a right-to-left record stores them, that are
-// nowhere in the book: the scan meets near misses but no hit.
+// nowhere in the book, two of them its commonest pair: the scan meets many
+// near misses but no hit.
 Codes MissingWord(const BookContent& book) {
-    const BYTE common[] = {FirstLetter + 12, FirstLetter + 5}; // lamed, vav
+    const auto [first, second] = CommonestPair(book);
     for (int z = 0; z < LetterCount; ++z) {
-        const Codes word = {static_cast<BYTE>(FirstLetter + z), common[1], common[0]};
+        const Codes word = {static_cast<BYTE>(FirstLetter + z),
+                            static_cast<BYTE>(FirstLetter + first),
+                            static_cast<BYTE>(FirstLetter + second)};
         SetPattern(word);
         if (!SearchBook(book)) {
             return word;
@@ -245,6 +282,21 @@ int WriteText(const char* path) {
     return 0;
 }
 
+// The missing word of the 1 MB book as a person types it (reading order).
+int PrintMissingWord() {
+    std::vector<BookPart> parts;
+    std::vector<BYTE> bytes = MakeBookBytes(&parts);
+    const Codes word = MissingWord(RawBook(&bytes, &parts));
+    std::u16string typed;
+    for (auto code = word.rbegin(); code != word.rend(); ++code) {
+        typed.push_back(static_cast<char16_t>(DisplayPairTable[*code - FirstTableCode][0]));
+    }
+    std::string text;
+    platform::Utf16ToUtf8(typed, text);
+    std::printf("%s\n", text.c_str());
+    return 0;
+}
+
 int WriteBook(const char* path) {
     std::vector<BookPart> parts;
     std::vector<BYTE> bytes = MakeBookBytes(&parts);
@@ -312,6 +364,9 @@ BENCHMARK(BM_MissingWordThroughA1MBTextBook);
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--missing-word") == 0) {
+        return PrintMissingWord();
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--write-text") == 0) {
             return WriteText(argv[i + 1]);

@@ -52,9 +52,9 @@ counts_begin() {
 }
 
 # callgrind_count OPERATION [ARGUMENT...]: instructions of the operation
-# (the arguments follow --once=OPERATION) in $n, its output
-# and valgrind's in $out/OPERATION.log. With no count, $n is empty, $status
-# is 1 and valgrind's output is shown.
+# (the arguments follow --once=OPERATION) in $n, its output and valgrind's
+# in $out/OPERATION.log. With no count, $n is empty, $status is 1 and
+# valgrind's output is shown.
 callgrind_count() {
     n=""
     operation=$1

@@ -7,7 +7,8 @@
 #     paint above)                                          <=   600,000
 # and, without a target of its own, the text engine's part of a page turn
 # (scroll by a page and repaint); the page turn from key to composed screen
-# is bench/page_turn.sh.
+# is bench/page_turn.sh. The screen and its first sight are counted at zoom
+# 2 as well (the view's surface at twice its pixels), without a target.
 # Usage: bench/text_instructions.sh BUILD_DIR (a release build with the
 # benchmarks, whose program is BUILD_DIR/bench/bench_text_layout).
 set -eu
@@ -37,4 +38,12 @@ report "first screen, no glyph seen" "$n" 0
 report "first sight (rasterisation)" $((n - cached)) 600000
 count scroll
 report "page scroll, text engine's part" "$n" 0
+callgrind_count firstscreen 2
+[ -n "$n" ] || exit 1
+cached=$n
+report "zoom 2: first screen, glyphs cached" "$cached" 0
+callgrind_count firstsight 2
+[ -n "$n" ] || exit 1
+report "zoom 2: first screen, no glyph seen" "$n" 0
+report "zoom 2: first sight (rasterisation)" $((n - cached)) 0
 exit $status

@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,9 +40,10 @@ BYTE* HeapCopy(const bench::Codes& codes) {
     return t;
 }
 
-Bench Open(const WCHAR* face) {
+// zoom: window pixels per logical pixel, in quarters.
+Bench Open(const WCHAR* face, int zoom = platform::UnitScale) {
     Bench b;
-    b.surface = platform::CreateSurface(ViewWidth, ViewHeight);
+    b.surface = platform::CreateSurface(ViewWidth, ViewHeight, zoom);
     RECT clip = {0, 0, ViewWidth, ViewHeight};
     b.dc = platform::CreateSurfaceDC(b.surface, 0, 0, &clip);
     FontSpec spec = {};
@@ -146,6 +148,8 @@ BENCHMARK(BM_MeasureRun);
 //   scroll       the text engine's part of a page turn: scroll by a page
 //                and repaint, glyphs cached (the whole page turn, key to
 //                composed screen, is bench/page_turn.sh)
+// A whole zoom may follow the operation (--once=firstsight 2): the view
+// then draws into a surface of that many pixels per logical pixel.
 enum class Once { Layout, FirstScreen, FirstSight, Scroll, Unknown };
 
 Once OnceNamed(const std::string& what) {
@@ -160,13 +164,15 @@ Once OnceNamed(const std::string& what) {
     return Once::Unknown;
 }
 
-int RunOnce(const std::string& what) {
+// zoom: the argument after the operation, a whole zoom (1 to 4; none: 1).
+int RunOnce(const char* what, const char* zoom) {
     const Once once = OnceNamed(what);
-    if (once == Once::Unknown) {
-        std::fprintf(stderr, "unknown operation %s\n", what.c_str());
+    const int times = zoom ? std::atoi(zoom) : 1;
+    if (once == Once::Unknown || times < 1 || times > 4) {
+        std::fprintf(stderr, "unknown operation %s %s\n", what, zoom ? zoom : "");
         return 2;
     }
-    Bench b = Open(Culmus);
+    Bench b = Open(Culmus, times * platform::UnitScale);
     LayoutArticle(b.view, HeapCopy(bench::MakeHebrewArticle(ArticleBytes, 2)), 1);
     if (once == Once::FirstScreen || once == Once::Scroll) {
         // The article's first screen, once: its glyphs are in the cache.

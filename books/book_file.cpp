@@ -69,7 +69,13 @@ bool CheckContainer(const BYTE* bytes, DWORD begin, DWORD end, int part, int cou
     }
     const BYTE* container = bytes + begin;
     const DWORD recordLength = Read16(container);
-    if (recordLength != room - ContainerHeaderSize) {
+    if (recordLength > room - ContainerHeaderSize && part == count + 1) {
+        return Fail(error, "the book file is cut short: it ends inside its index");
+    }
+    if (recordLength > room - ContainerHeaderSize) {
+        return FailPart(error, part, count, " runs past the room the table gives it");
+    }
+    if (recordLength < room - ContainerHeaderSize) {
         return FailPart(error, part, count, " does not fill the room the table gives it");
     }
     const DWORD packed = Read16(container + ContainerHeaderSize);

@@ -154,3 +154,13 @@ bool IsBookFile(const BYTE* bytes, DWORD size);
 bool ReadBookFile(BYTE* bytes, DWORD size, BookContent* book, BookError* error);
 
 void FreeBookContent(BookContent* book);
+
+// ---------------------------------------------------------------------------
+// Opening a book from disk.
+
+// The book at path: a folder of the markup (article1.txt .. and index.txt),
+// a book file (by its magic), or a text in the plain form. Its fingerprint
+// is that of the bytes read (a folder's files one after another), so that a
+// moved book is the same book and a changed one another. false with the
+// reason (and the file of a folder, and the place in a text) in error.
+bool OpenBookAt(LPCWSTR path, BookContent* book, BookError* error);

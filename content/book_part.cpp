@@ -4,6 +4,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
+#include "text/text.h"
 
 #include <cstring>
 
@@ -41,6 +42,47 @@ BYTE* CopyPart(const BYTE* bytes, DWORD length, int* code) {
 }
 
 } // namespace
+
+DWORD BookPartLength(const BookContent* book, int n) {
+    const BookPart* part = FindPart(book, n);
+    if (part == nullptr) {
+        return 0;
+    }
+    if (!book->packed) {
+        return part->length;
+    }
+    const BYTE* container = book->bytes + part->offset;
+    return part->length < ContainerHeaderSize + RecordHeaderSize
+               ? 0
+               : DWORD{container[ContainerHeaderSize + 2]} << 8 |
+                     container[ContainerHeaderSize + 3];
+}
+
+BYTE* LoadBookArticleQuietly(const BookContent* book, int n) {
+    const BookPart* part = FindPart(book, n);
+    if (part == nullptr || n == IndexContentNumber) {
+        return nullptr;
+    }
+    BYTE* text = nullptr;
+    if (!book->packed) {
+        text = CopyPart(book->bytes + part->offset, part->length, nullptr);
+    } else if (part->length >= ContainerHeaderSize + MinimumRecordLength) {
+        text = UnpackRecordQuietly(book->bytes + part->offset + ContainerHeaderSize,
+                                   part->length - ContainerHeaderSize, nullptr);
+    }
+    // What the layout refuses at once: an empty first record that is no rule.
+    if (text != nullptr && (text[0] == 0 || (!IsSeparatorRecord(text[0]) && text[2] == 0))) {
+        HeapFree(GetProcessHeap(), 0, text);
+        return nullptr;
+    }
+    return text;
+}
+
+bool BookArticleShows(const BookContent* book, int n) {
+    BYTE* text = LoadBookArticleQuietly(book, n);
+    HeapFree(GetProcessHeap(), 0, text);
+    return text != nullptr;
+}
 
 BYTE* LoadBookPart(const BookContent* book, int n, int* code) {
     const BookPart* part = FindPart(book, n);

@@ -151,8 +151,9 @@ struct BookContent {
     DWORD size;
     BookPart* parts; // articleCount + 1: article n is parts[n - 1], the index the last
     WORD articleCount;
-    bool packed;        // the parts are containers
-    DWORD marksLeftOut; // marks the content code cannot hold, left out when compiled
+    bool packed;          // the parts are containers
+    DWORD marksLeftOut;   // marks the content code cannot hold, left out when compiled
+    BYTE fingerprint[16]; // of the bytes it was read from (books/books.h)
 };
 
 // Article n (1 to articleCount) or the index (IndexContentNumber) of the
@@ -160,3 +161,11 @@ struct BookContent {
 // TextEndPadding zero bytes); none, with the reason in code, for a number
 // the book does not have or a part that does not decode.
 BYTE* LoadBookPart(const BookContent* book, int n, int* code);
+// The decoded length of a part (0 for none): what LoadBookPart gives.
+DWORD BookPartLength(const BookContent* book, int n);
+// Article n as LoadBookPart gives it, but decoded without a message and
+// refused (none) when the layout would refuse it at once (its first record
+// neither has text nor is a rule): what a book opens at before it replaces
+// the one shown. BookArticleShows only says whether there is one.
+BYTE* LoadBookArticleQuietly(const BookContent* book, int n);
+bool BookArticleShows(const BookContent* book, int n);

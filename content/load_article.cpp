@@ -1,4 +1,5 @@
-// Content number to decompressed bytes: resource n + 1000 of type RCDATA.
+// Content number to decompressed bytes: resource n + 1000 of type RCDATA,
+// or the part of the open book of your own.
 #include "content/content.h"
 
 #include "platform/kernel/kernel.h"
@@ -7,6 +8,9 @@
 BYTE* LoadArticle(int n, int* code) {
     if (n < 1) {
         return nullptr;
+    }
+    if (appState.book != nullptr) {
+        return LoadBookPart(appState.book, n, code);
     }
     auto id = static_cast<WORD>(static_cast<unsigned>(n) + ContentResourceBase);
     HRSRC resource = FindResourceW(appState.instance, MAKEINTRESOURCEW(id), RT_RCDATA);

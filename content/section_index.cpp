@@ -133,7 +133,9 @@ bool CheckEntryList(const BYTE* list, DWORD length) {
 }
 
 BYTE* LoadSectionIndex() {
-    const DWORD length = StatedIndexLength();
+    const DWORD length = appState.book != nullptr
+                             ? BookPartLength(appState.book, IndexContentNumber)
+                             : StatedIndexLength();
     BYTE* index = LoadArticle(IndexContentNumber, nullptr);
     if (index != nullptr && !CheckEntryList(index, length)) {
         FreeList(index);

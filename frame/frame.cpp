@@ -150,9 +150,17 @@ void PlaceView(HWND window, TextView* view, const RECT& column) {
     UpdateScrollBar(window);
 }
 
+int TapPageSize(const TextView* view) {
+    int field = static_cast<int>((appState.flags & FlagTapPageMask) >> FlagTapPageShift);
+    int page = (field == 2 || field == 4) ? view->rowsDrawn / 2 : view->rowsDrawn - 1;
+    return page < 0 ? -page : page;
+}
+
+} // namespace
+
 // The menu holding an item: a button's pop-up on the shell menu bar, the
 // inserted menu on the command bar.
-HMENU MenuHolding(UINT menuButton) {
+HMENU BarMenu(UINT menuButton) {
     if (!appState.bar) {
         return nullptr;
     }
@@ -162,14 +170,6 @@ HMENU MenuHolding(UINT menuButton) {
     }
     return CommandBar_GetMenu(appState.bar, 0);
 }
-
-int TapPageSize(const TextView* view) {
-    int field = static_cast<int>((appState.flags & FlagTapPageMask) >> FlagTapPageShift);
-    int page = (field == 2 || field == 4) ? view->rowsDrawn / 2 : view->rowsDrawn - 1;
-    return page < 0 ? -page : page;
-}
-
-} // namespace
 
 void CreateFrame(HWND window) {
     appState.mainWindow = window;
@@ -351,12 +351,12 @@ int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted) {
 }
 
 void UpdateBookmarkCheck(HWND, int mode) {
-    SetMenuCheck(MenuHolding(CmdGoMenuButton), mode, CmdBookmark, IsBookmarked());
+    SetMenuCheck(BarMenu(CmdGoMenuButton), mode, CmdBookmark, IsBookmarked());
 }
 
 void UpdateReverseCheck(HWND, int mode) {
     int wanted = (appState.flags & FlagReverse) ? 1 : 0;
-    int now = SetMenuCheck(MenuHolding(CmdFileMenuButton), mode, CmdReverse, wanted);
+    int now = SetMenuCheck(BarMenu(CmdFileMenuButton), mode, CmdReverse, wanted);
     if (now) {
         appState.flags |= FlagReverse;
     } else {
@@ -375,7 +375,7 @@ void UpdateDisplayCheck(int mode, UINT id, DWORD bit) {
     const bool set = (appState.display & bit) != 0;
     const bool on = mode == CheckModeToggle ? !set : set;
     appState.display = on ? appState.display | bit : appState.display & ~bit;
-    SetMenuCheck(MenuHolding(CmdFileMenuButton), CheckModeSet, id, on ? 1 : 0);
+    SetMenuCheck(BarMenu(CmdFileMenuButton), CheckModeSet, id, on ? 1 : 0);
     ApplyDisplay(appState.view);
 }
 

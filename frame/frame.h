@@ -105,6 +105,10 @@ void InitHandheldDialog(HWND dialog, DWORD flags);
 constexpr int CheckModeToggle = 0;
 constexpr int CheckModeSet = 1;
 int SetMenuCheck(HMENU menu, int mode, UINT id, int wanted);
+// The menu of a bar button (CmdFileMenuButton, CmdGoMenuButton): its pop-up
+// on the shell menu bar, the whole menu on the command bar; none without a
+// bar.
+HMENU BarMenu(UINT menuButton);
 void UpdateBookmarkCheck(HWND window, int mode);
 void UpdateReverseCheck(HWND window, int mode);
 // "&Hide Points" and "&Night": their marks and their bits of the Display
@@ -138,5 +142,8 @@ constexpr UINT CmdSearchAgain = 117;
 constexpr UINT CmdHidePoints = 130;
 constexpr UINT CmdNight = 131;
 constexpr UINT CmdCopyWithoutPoints = 132;
+constexpr UINT CmdOpenBook = 133;
+constexpr UINT CmdFirstRecentBook = 134; // 134..138: the recent books, newest first
+constexpr UINT CmdBuiltInBook = 139;
 constexpr UINT CmdFileMenuButton = 40001;
 constexpr UINT CmdGoMenuButton = 40002;

@@ -11,14 +11,15 @@ PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev libx11-dev
-  libdbus-1-dev
+  libxxhash-dev libdbus-1-dev
   # faces and data the tests read: Hebrew faces (Culmus, DejaVu), a face
   # without Hebrew (Nimbus Sans), the Unicode character database
   fontconfig culmus fonts-dejavu-core fonts-urw-base35 unicode-data
   # the real-display tests: Xvfb, xdotool, xwd, convert and compare, xclip
   # (xev and xprop from x11-utils); a session bus of the tests' own for the
-  # desktop portal's stand-in
-  xvfb xdotool xclip x11-apps x11-utils imagemagick dbus-daemon
+  # desktop portal's stand-ins (the file chooser's in Python, with Debian's
+  # dbus and gi packages)
+  xvfb xdotool xclip x11-apps x11-utils imagemagick dbus-daemon python3-dbus
   # the pictures' scripts, which a test runs again
   python3
   # fuzzing (clang's libFuzzer) and the benchmarks (callgrind, /usr/bin/time,

@@ -67,8 +67,9 @@ bool SearchOtherArticle(WORD n, Hit* hit) {
 bool SearchRing(Hit* hit) {
     const WORD c = appState.currentArticle;
     WORD n = c;
-    for (int step = 0; step < ArticleCount && hit->offset == NoHit; ++step) {
-        n = n + 1 > ArticleCount ? 1 : static_cast<WORD>(n + 1);
+    const int articles = ArticlesInBook();
+    for (int step = 0; step < articles && hit->offset == NoHit; ++step) {
+        n = n + 1 > articles ? 1 : static_cast<WORD>(n + 1);
         if (n == c) {
             break;
         }

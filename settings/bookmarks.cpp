@@ -32,7 +32,7 @@ WORD* CompleteList(const BYTE* stored, WORD count) {
 void LoadBookmarks() {
     FreeBookmarks();
     DWORD stored = 0;
-    BYTE* value = ReadSettingBytes(SettingBookmarks, nullptr, &stored);
+    BYTE* value = ReadSettingBytesAt(PlaceKey(), SettingBookmarks, nullptr, &stored);
     if (value == nullptr) {
         return;
     }
@@ -64,11 +64,13 @@ void LoadBookmarks() {
 void SaveBookmarks() {
     if (appState.bookmarks == nullptr) {
         const WORD end = 0;
-        WriteSettingBytes(SettingBookmarks, reinterpret_cast<const BYTE*>(&end), sizeof end);
+        WriteSettingBytesAt(PlaceKey(), SettingBookmarks, reinterpret_cast<const BYTE*>(&end),
+                            sizeof end);
         return;
     }
-    WriteSettingBytes(SettingBookmarks, reinterpret_cast<const BYTE*>(appState.bookmarks),
-                      (static_cast<DWORD>(appState.bookmarkCount) + 1) * sizeof(WORD));
+    WriteSettingBytesAt(PlaceKey(), SettingBookmarks,
+                        reinterpret_cast<const BYTE*>(appState.bookmarks),
+                        (static_cast<DWORD>(appState.bookmarkCount) + 1) * sizeof(WORD));
 }
 
 void FreeBookmarks() {

@@ -1,5 +1,6 @@
 // The registry operations every persisted value goes through. Reads take any
-// key path; writes always go to the book key. A key is opened and closed
+// key path; writes go to the book key, or (the ...At forms) to the key of
+// the open book's place or the books' key. A key is opened and closed
 // around every single value.
 #include "platform/kernel/kernel.h"
 #include "settings/settings.h"
@@ -45,10 +46,10 @@ bool OpenValue(LPCWSTR keyPath, LPCWSTR name, HKEY* key, DWORD* type, DWORD* sto
     return true;
 }
 
-// Opens (creating when missing) the book key and stores one value.
-BOOL WriteValue(LPCWSTR name, DWORD type, const BYTE* data, DWORD bytes) {
+// Opens (creating when missing) the key and stores one value.
+BOOL WriteValue(LPCWSTR keyPath, LPCWSTR name, DWORD type, const BYTE* data, DWORD bytes) {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, BookKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return FALSE;
     }
@@ -96,14 +97,23 @@ LONG ReadSettingNumber(LPCWSTR keyPath, LPCWSTR name, LONG fallback) {
 }
 
 BOOL WriteSettingNumber(LPCWSTR name, DWORD value) {
-    return WriteValue(name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return WriteSettingNumberAt(BookKey, name, value);
+}
+
+BOOL WriteSettingNumberAt(LPCWSTR keyPath, LPCWSTR name, DWORD value) {
+    return WriteValue(keyPath, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                      sizeof value);
 }
 
 WCHAR* ReadSettingText(LPCWSTR name) {
+    return ReadSettingTextAt(BookKey, name);
+}
+
+WCHAR* ReadSettingTextAt(LPCWSTR keyPath, LPCWSTR name) {
     HKEY key = nullptr;
     DWORD type = REG_NONE;
     DWORD stored = 0;
-    if (!OpenValue(BookKey, name, &key, &type, &stored)) {
+    if (!OpenValue(keyPath, name, &key, &type, &stored)) {
         return nullptr;
     }
     WCHAR* text = ReadTextFrom(key, name, stored);
@@ -112,16 +122,24 @@ WCHAR* ReadSettingText(LPCWSTR name) {
 }
 
 BOOL WriteSettingText(LPCWSTR name, LPCWSTR text) {
+    return WriteSettingTextAt(BookKey, name, text);
+}
+
+BOOL WriteSettingTextAt(LPCWSTR keyPath, LPCWSTR name, LPCWSTR text) {
     const auto length = static_cast<DWORD>(lstrlenW(text));
-    return WriteValue(name, REG_SZ, reinterpret_cast<const BYTE*>(text),
+    return WriteValue(keyPath, name, REG_SZ, reinterpret_cast<const BYTE*>(text),
                       (length + 1) * sizeof(WCHAR));
 }
 
 BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count) {
+    return ReadSettingBytesAt(BookKey, name, fallback, count);
+}
+
+BYTE* ReadSettingBytesAt(LPCWSTR keyPath, LPCWSTR name, BYTE* fallback, DWORD* count) {
     HKEY key = nullptr;
     DWORD type = REG_NONE;
     DWORD stored = 0;
-    if (!OpenValue(BookKey, name, &key, &type, &stored)) {
+    if (!OpenValue(keyPath, name, &key, &type, &stored)) {
         return fallback;
     }
     auto* bytes = static_cast<BYTE*>(AllocOrQuit(stored));
@@ -143,12 +161,20 @@ BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count) {
 }
 
 BOOL WriteSettingBytes(LPCWSTR name, const BYTE* bytes, DWORD count) {
-    return WriteValue(name, REG_BINARY, bytes, count);
+    return WriteSettingBytesAt(BookKey, name, bytes, count);
+}
+
+BOOL WriteSettingBytesAt(LPCWSTR keyPath, LPCWSTR name, const BYTE* bytes, DWORD count) {
+    return WriteValue(keyPath, name, REG_BINARY, bytes, count);
 }
 
 void CopySettingString(LPCWSTR name, BYTE* destination, int capacity) {
+    CopySettingStringAt(BookKey, name, destination, capacity);
+}
+
+void CopySettingStringAt(LPCWSTR keyPath, LPCWSTR name, BYTE* destination, int capacity) {
     DWORD stored = 0;
-    BYTE* value = ReadSettingBytes(name, nullptr, &stored);
+    BYTE* value = ReadSettingBytesAt(keyPath, name, nullptr, &stored);
     if (value == nullptr) {
         return;
     }

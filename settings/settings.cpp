@@ -59,10 +59,11 @@ void LoadNumbers() {
     appState.font.size = ReadSettingNumber(BookKey, SettingFontSize, 0);
     appState.font.asciiBase =
         ReadSettingNumber(BookKey, SettingFontAsciiBase, DefaultFontAsciiBase);
-    appState.lastPosition = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLastPosition, 0));
+    appState.lastPosition =
+        static_cast<WORD>(ReadSettingNumber(PlaceKey(), SettingLastPosition, 0));
     appState.flags = static_cast<DWORD>(
         ReadSettingNumber(BookKey, SettingFlags, static_cast<LONG>(DefaultFlags)));
-    appState.currentArticle = static_cast<WORD>(ReadSettingNumber(BookKey, SettingLesson, 0));
+    appState.currentArticle = static_cast<WORD>(ReadSettingNumber(PlaceKey(), SettingLesson, 0));
     appState.display = ReadDisplay();
 }
 
@@ -73,7 +74,7 @@ void WriteSettings() {
         while (length < sizeof appState.searchString - 1 && search[length] != 0) {
             ++length;
         }
-        WriteSettingBytes(SettingSearchString, search, length + 1);
+        WriteSettingBytesAt(PlaceKey(), SettingSearchString, search, length + 1);
     }
     if (appState.font.faceName[0] != 0) {
         WriteSettingText(SettingFontName, appState.font.faceName);
@@ -85,12 +86,12 @@ void WriteSettings() {
         WriteSettingNumber(SettingFontAsciiBase, static_cast<DWORD>(appState.font.asciiBase));
     }
     if (appState.view != nullptr) {
-        WriteSettingNumber(SettingLastPosition, appState.view->topRow);
+        WriteSettingNumberAt(PlaceKey(), SettingLastPosition, appState.view->topRow);
     }
     WriteSettingNumber(SettingFlags, appState.flags);
     WriteSettingNumber(SettingDisplay, appState.display);
     if (appState.currentArticle != 0) {
-        WriteSettingNumber(SettingLesson, appState.currentArticle);
+        WriteSettingNumberAt(PlaceKey(), SettingLesson, appState.currentArticle);
     }
 }
 
@@ -105,8 +106,8 @@ void LoadSettings() {
     }
     WriteProgramPath();
     LoadFaceName();
-    CopySettingString(SettingSearchString, appState.searchString,
-                      static_cast<int>(sizeof appState.searchString));
+    CopySettingStringAt(PlaceKey(), SettingSearchString, appState.searchString,
+                        static_cast<int>(sizeof appState.searchString));
     LoadNumbers();
     // Once an allocation failure has released everything, nothing loaded
     // from here on would be released again: the program is ending anyway.
@@ -138,6 +139,7 @@ void SaveSettingsAndQuit() {
     }
     if (loaded) {
         SaveBookmarks();
+        SaveRecentBooks();
     }
     FreeBookmarks();
     PostQuitMessage(0);

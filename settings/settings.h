@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/types.h"
+#include "state/state.h"
 
 // Keys under HKEY_CURRENT_USER. The two spellings are the stored ones.
 inline constexpr LPCWSTR BookKey = u"Software\\Orvanet\\Lumavel";
@@ -60,6 +61,43 @@ BYTE* ReadSettingBytes(LPCWSTR name, BYTE* fallback, DWORD* count);
 // Copies a stored byte string into destination (at most capacity - 1 bytes
 // and a 0); destination stays as it was when the value is missing or empty.
 void CopySettingString(LPCWSTR name, BYTE* destination, int capacity);
+// The same at another key: the open book's place, or the books' key.
+BOOL WriteSettingNumberAt(LPCWSTR keyPath, LPCWSTR name, DWORD value);
+BOOL WriteSettingTextAt(LPCWSTR keyPath, LPCWSTR name, LPCWSTR text);
+BOOL WriteSettingBytesAt(LPCWSTR keyPath, LPCWSTR name, const BYTE* bytes, DWORD count);
+WCHAR* ReadSettingTextAt(LPCWSTR keyPath, LPCWSTR name);
+BYTE* ReadSettingBytesAt(LPCWSTR keyPath, LPCWSTR name, BYTE* fallback, DWORD* count);
+void CopySettingStringAt(LPCWSTR keyPath, LPCWSTR name, BYTE* destination, int capacity);
+
+// ---------------------------------------------------------------------------
+// Books of your own. Each keeps its place (the values "Lesson",
+// "LastPosition", "Bookmarks" and "SearchString", as the book key keeps
+// them for the program's own book) under a key of its own, named by the
+// fingerprint of its bytes: a moved book keeps its place, a changed one
+// starts afresh. The books' key holds the recent books, newest first
+// ("Recent1" .. "Recent5", paths), and the book open at exit ("Open", ""
+// for the program's own). The book key keeps exactly its own values.
+inline constexpr LPCWSTR BooksKey = u"Software\\LumavelHost\\Books";
+inline constexpr LPCWSTR SettingOpenBook = u"Open";
+inline constexpr LPCWSTR SettingRecentBooks[RecentBookCount] = {u"Recent1", u"Recent2", u"Recent3",
+                                                                u"Recent4", u"Recent5"};
+
+// The key of the open book's place: appState.placeKey, or the book key.
+LPCWSTR PlaceKey();
+// Sets appState.placeKey for a book of this fingerprint (16 bytes), or for
+// the program's own book (none).
+void SetPlaceKey(const BYTE* fingerprint);
+// The open book's place into appState (the article, the row, the search
+// string and the bookmarks, the old list freed), and out of it (the row
+// from the view). The same values LoadSettings and SaveSettingsAndQuit
+// read and write, in their order.
+void LoadBookPlace();
+void SaveBookPlace();
+// The recent books and the book open at exit (into path, MaxBookPathUnits),
+// read without the reporting allocation; and written back, unless no book
+// of your own was ever opened.
+void LoadRecentBooks(WCHAR* openPath);
+void SaveRecentBooks();
 
 // Where the settings of this run stand; kept in appState.settingsStage, so
 // that clearing appState at start begins a new run. A save before the load

@@ -22,6 +22,13 @@ struct ConversionBuffer {
 };
 
 struct TextView;
+struct BookContent;
+
+// Books of your own (books/books.h): the paths kept, and the key of the
+// open book's place (settings/settings.h).
+constexpr int MaxBookPathUnits = 1024;
+constexpr int RecentBookCount = 5;
+constexpr int PlaceKeyUnits = 64;
 
 struct AppState {
     HINSTANCE instance;
@@ -43,6 +50,13 @@ struct AppState {
     BYTE settingsStage; // SettingsStage of the settings store (settings.h)
     BOOL heapExhausted; // AllocOrQuit has told the user: the program is ending
     DWORD display;      // how the book is drawn: the Display bits below
+    // The open book of your own, a plain-heap record that app/ owns; none
+    // while the program's own book is open. bookArticles is its ring.
+    BookContent* book;
+    WORD bookArticles;
+    WCHAR bookPath[MaxBookPathUnits]; // where it was opened; "" for the own book
+    WCHAR placeKey[PlaceKeyUnits];    // its place's key; "" for the book key
+    WCHAR recentBooks[RecentBookCount][MaxBookPathUnits]; // newest first, "" unused
 };
 
 extern AppState appState;
@@ -70,8 +84,13 @@ constexpr DWORD DisplayHidePoints = 0x00000001;
 constexpr DWORD DisplayNight = 0x00000002;
 constexpr DWORD DisplayKnownBits = DisplayHidePoints | DisplayNight;
 
-constexpr int ArticleCount = 4;           // articles 1..4 form a ring
+constexpr int ArticleCount = 4;           // articles 1..4 of the program's own book form a ring
 constexpr int IndexContentNumber = 31767; // the section index, resource 32767
+
+// The articles of the open book, 1 to this many, form the ring.
+inline int ArticlesInBook() {
+    return appState.bookArticles != 0 ? appState.bookArticles : ArticleCount;
+}
 
 // The reporting allocation: on exhaustion it tells the user, runs the
 // exhaustion hook once the message has been dismissed, and returns none. The

@@ -20,7 +20,8 @@ DC* NewDC(Surface* surface, bool memory) {
 }
 
 void ClipToSurface(DC& dc) {
-    dc.clip = RECT{0, 0, dc.surface ? dc.surface->width : 0, dc.surface ? dc.surface->height : 0};
+    dc.clip = RECT{0, 0, dc.surface ? dc.surface->logicalWidth : 0,
+                   dc.surface ? dc.surface->logicalHeight : 0};
 }
 
 template <typename T> HGDIOBJ Swap(T*& slot, T* object) {
@@ -38,9 +39,15 @@ template <typename T> HGDIOBJ Swap(T*& slot, T* object) {
 
 using namespace gdi;
 
-HDC CreateCompatibleDC(HDC) {
+HDC CreateCompatibleDC(HDC compatible) {
+    const DC* with = compatible ? LiveDC(compatible) : nullptr;
+    const int quarters = !with           ? platform::Device().quarters
+                         : with->memory  ? with->compatibleQuarters
+                         : with->surface ? with->surface->quarters
+                                         : platform::UnitScale;
     Bitmap* mono = StockMonoBitmap();
     DC* dc = NewDC(&mono->surface, true);
+    dc->compatibleQuarters = quarters;
     dc->bitmap = mono;
     mono->selections++;
     ClipToSurface(*dc);

@@ -21,6 +21,7 @@ Surface* ScreenSurface() {
     static Surface* screen = [] {
         auto* s = new Surface;
         s->onScreen = true;
+        s->quarters = Profile().quarters;
         gdi::ResizeSurface(*s, Profile().screenWidth, Profile().screenHeight, 0xFFFFFFu);
         return s;
     }();
@@ -36,6 +37,16 @@ void SetDeviceScreen(int width, int height) {
     gdi::ResizeSurface(*ScreenSurface(), width, height, 0xFFFFFFu);
 }
 
+void SetDeviceScale(int quarters) {
+    if (!ValidScale(quarters))
+        return;
+    gdi::FlushText();
+    Profile().quarters = quarters;
+    Surface* screen = ScreenSurface();
+    screen->quarters = quarters;
+    gdi::ResizeSurface(*screen, Profile().screenWidth, Profile().screenHeight, 0xFFFFFFu);
+}
+
 void SetDeviceDesktop(bool desktop) {
     Profile().desktop = desktop;
 }
@@ -44,10 +55,11 @@ int WorkAreaTop(const DeviceProfile& device) {
     return device.desktop ? 0 : std::min(device.taskBarHeight, device.screenHeight);
 }
 
-Surface* CreateSurface(int width, int height) {
-    if (width < 0 || height < 0)
+Surface* CreateSurface(int width, int height, int quarters) {
+    if (width < 0 || height < 0 || !ValidScale(quarters))
         return nullptr;
     auto* s = new Surface;
+    s->quarters = quarters;
     gdi::ResizeSurface(*s, width, height, 0xFFFFFFu);
     return s;
 }
@@ -64,6 +76,18 @@ int SurfaceWidth(const Surface* surface) {
 int SurfaceHeight(const Surface* surface) {
     return surface ? surface->height : 0;
 }
+int SurfaceLogicalWidth(const Surface* surface) {
+    return surface ? surface->logicalWidth : 0;
+}
+int SurfaceLogicalHeight(const Surface* surface) {
+    return surface ? surface->logicalHeight : 0;
+}
+int SurfaceScale(const Surface* surface) {
+    return surface ? surface->quarters : UnitScale;
+}
+RECT SurfacePixelRect(const Surface* surface, const RECT& logical) {
+    return surface ? gdi::PixelRect(*surface, logical) : logical;
+}
 std::uint32_t* SurfacePixels(Surface* surface) {
     gdi::FlushText();
     return surface ? surface->pixels.data() : nullptr;
@@ -79,12 +103,31 @@ void ResizeSurface(Surface* surface, int width, int height) {
         gdi::ResizeSurface(*surface, width, height, 0xFFFFFFu);
 }
 
-void PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen) {
-    if (!surface || surface == ScreenSurface())
+void RescaleSurface(Surface* surface, int quarters) {
+    gdi::FlushText();
+    if (!surface || !ValidScale(quarters) || surface == ScreenSurface())
         return;
+    surface->quarters = quarters;
+    surface->phaseX = (surface->screenX * quarters) & 3;
+    surface->phaseY = (surface->screenY * quarters) & 3;
+    gdi::ResizeSurface(*surface, surface->logicalWidth, surface->logicalHeight, 0xFFFFFFu);
+}
+
+bool PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen) {
+    if (!surface || surface == ScreenSurface())
+        return false;
     surface->screenX = x;
     surface->screenY = y;
     surface->onScreen = onScreen;
+    const int phaseX = (x * surface->quarters) & 3;
+    const int phaseY = (y * surface->quarters) & 3;
+    if (phaseX == surface->phaseX && phaseY == surface->phaseY)
+        return false;
+    gdi::FlushText();
+    surface->phaseX = phaseX;
+    surface->phaseY = phaseY;
+    gdi::ResizeSurface(*surface, surface->logicalWidth, surface->logicalHeight, 0xFFFFFFu);
+    return true;
 }
 
 void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part) {
@@ -112,9 +155,11 @@ void CopySurface(Surface* destination, int x, int y, const Surface* source, cons
 namespace gdi {
 
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill) {
-    s.width = width;
-    s.height = height;
-    s.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+    s.logicalWidth = width;
+    s.logicalHeight = height;
+    s.width = PixelX(s, width);
+    s.height = PixelY(s, height);
+    s.pixels.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height),
                     SurfacePixel(s, fill));
 }
 

@@ -86,6 +86,19 @@ const Glyph& FontImpl::LoadAndCache(WCHAR unit, bool ink) {
     return glyph;
 }
 
+FontImpl* FontImpl::ScaledFace(int quarters) {
+    if (!platform::ValidScale(quarters))
+        return this;
+    const int slot = quarters - platform::UnitScale - 1;
+    if (!scaledTried[slot]) {
+        scaledTried[slot] = true;
+        scaled[slot].reset(MakeScaled(quarters));
+    }
+    lastQuarters = quarters;
+    lastScaled = scaled[slot] ? scaled[slot].get() : this;
+    return lastScaled;
+}
+
 const Glyph& FontImpl::LoadAndCacheIndex(unsigned index) {
     Glyph& glyph = indexGlyphs[index];
     LoadIndex(index, glyph);

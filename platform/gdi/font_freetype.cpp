@@ -249,6 +249,8 @@ struct FreeTypeFont : FontImpl {
     static constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
     FT_Face face = nullptr;
     FT_Size size = nullptr;
+    LOGFONTW logical{};
+    int quarters = platform::UnitScale; // the size is the logical one times quarters / 4
     bool synthesiseBold = false;
     long scale = 0;                          // pixels per em, in 64ths
     Shaper* shaper = nullptr;                // none: the face has no layout tables
@@ -273,6 +275,8 @@ struct FreeTypeFont : FontImpl {
     const ShapedCluster* Shape(const WCHAR* units, int count) override {
         return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
     }
+
+    FontImpl* MakeScaled(int scale) override;
 
     void Load(WCHAR unit, Glyph& g, bool ink) override {
         FT_Activate_Size(size);
@@ -351,6 +355,11 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
         ppem = height * upem / (ascentUnits + descentUnits);
     } else {
         ppem = requested;
+        height = static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
+    }
+    // A face drawn at a scale is the logical face's em times the scale.
+    if (font.quarters != platform::UnitScale) {
+        ppem = ppem * font.quarters / platform::UnitScale;
         height = static_cast<int>(std::lround((ascentUnits + descentUnits) * ppem / upem));
     }
     double scale = ppem / upem;
@@ -435,26 +444,19 @@ std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& fil
     return family;
 }
 
-} // namespace
-
-FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
-    const FaceRequest request{FaceName(lf.lfFaceName), lf.lfWeight >= 600};
-    const bool bold = request.bold;
-    FaceFile file;
-    FT_Face face = Resolve(request, file);
-    if (!face)
-        return nullptr;
+// The face at a size: the logical size times quarters / 4; none when
+// FreeType cannot make the size.
+FreeTypeFont* MakeFont(FT_Face face, const LOGFONTW& lf, int quarters) {
     auto* font = new FreeTypeFont;
     font->face = face;
-    font->facePath = file.path;
-    font->faceIndex = file.index;
-    font->family = FamilyDrawn(lf, face, file);
+    font->logical = lf;
+    font->quarters = quarters;
     // The matched pattern reports the weight asked for, so the face itself
     // says whether it is bold.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     bool faceBold = (face->style_flags & FT_STYLE_FLAG_BOLD) ||
                     (os2 && os2->version != 0xFFFFu && os2->usWeightClass >= 600);
-    font->synthesiseBold = bold && !faceBold;
+    font->synthesiseBold = lf.lfWeight >= 600 && !faceBold;
     if (FT_New_Size(face, &font->size) != 0) {
         font->size = nullptr;
         delete font;
@@ -469,6 +471,33 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
     font->shaper = CreateShaper(face, font->scale);
     font->shapesClusters = font->shaper != nullptr;
     font->holdsText = font->shapesClusters && !font->underline;
+    return font;
+}
+
+FontImpl* FreeTypeFont::MakeScaled(int scaled) {
+    FreeTypeFont* twin = MakeFont(face, logical, scaled);
+    if (twin) {
+        twin->family = family;
+        twin->facePath = facePath;
+        twin->faceIndex = faceIndex;
+    }
+    return twin;
+}
+
+} // namespace
+
+FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
+    const FaceRequest request{FaceName(lf.lfFaceName), lf.lfWeight >= 600};
+    FaceFile file;
+    FT_Face face = Resolve(request, file);
+    if (!face)
+        return nullptr;
+    FreeTypeFont* font = MakeFont(face, lf, platform::UnitScale);
+    if (!font)
+        return nullptr;
+    font->facePath = file.path;
+    font->faceIndex = file.index;
+    font->family = FamilyDrawn(lf, face, file);
     return font;
 }
 

@@ -24,51 +24,59 @@ namespace {
 
 struct TestFace : FontImpl {
     int h = 12;
+    int ascent = 9;                     // logical
+    int quarters = platform::UnitScale; // drawn at this scale: the boxes' edges scaled
+    LOGFONTW logical{};
+
+    int Scaled(int v) const { return ScaleEdge(v, quarters, 0); }
 
     void Load(WCHAR unit, Glyph& g, bool) override {
-        int ascent = metrics.tmAscent;
         if (IsZeroWidthMark(unit)) {
             g.advance = 0;
-            g.left = -1;
-            g.top = ascent;
-            g.width = 2;
-            g.height = 2;
+            g.left = -Scaled(1);
+            g.top = Scaled(ascent);
+            g.width = Scaled(2);
+            g.height = Scaled(ascent + 2) - Scaled(ascent);
             g.solid = true;
             return;
         }
         if (unit == u' ') {
-            g.advance = h / 3;
+            g.advance = Scaled(h / 3);
             return;
         }
-        g.advance = (unit == u'M' || unit == u'W') ? h : h / 2;
-        if (g.advance > 2) {
-            g.left = 1;
+        const int advance = (unit == u'M' || unit == u'W') ? h : h / 2;
+        g.advance = Scaled(advance);
+        if (advance > 2) {
+            g.left = Scaled(1);
             g.top = 0;
-            g.width = g.advance - 2;
-            g.height = ascent;
+            g.width = Scaled(advance - 1) - Scaled(1);
+            g.height = Scaled(ascent);
             g.solid = true;
         }
     }
+
+    FontImpl* MakeScaled(int scale) override;
 };
 
-} // namespace
-
-FontImpl* CreateTestFace(const LOGFONTW& lf) {
+TestFace* MakeTestFace(const LOGFONTW& lf, int quarters) {
     auto* face = new TestFace;
     int h = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight < 0 ? 2 - lf.lfHeight : 12;
     if (h > 4096)
         h = 4096;
     face->h = h;
+    face->ascent = h * 3 / 4;
+    face->quarters = quarters;
+    face->logical = lf;
     face->family = LUMAVEL_TEST_FACE;
     bool bold = lf.lfWeight >= 600;
     TEXTMETRICW& tm = face->metrics;
-    tm.tmHeight = h;
-    tm.tmAscent = h * 3 / 4;
-    tm.tmDescent = h - tm.tmAscent;
-    tm.tmInternalLeading = h > 2 ? 2 : 0;
+    tm.tmHeight = face->Scaled(h);
+    tm.tmAscent = face->Scaled(face->ascent);
+    tm.tmDescent = tm.tmHeight - tm.tmAscent;
+    tm.tmInternalLeading = h > 2 ? face->Scaled(2) : 0;
     tm.tmExternalLeading = 0;
-    tm.tmAveCharWidth = h / 2;
-    tm.tmMaxCharWidth = h;
+    tm.tmAveCharWidth = face->Scaled(h / 2);
+    tm.tmMaxCharWidth = face->Scaled(h);
     tm.tmWeight = bold ? FW_BOLD : FW_NORMAL;
     tm.tmOverhang = 0;
     tm.tmDigitizedAspectX = 96;
@@ -83,9 +91,20 @@ FontImpl* CreateTestFace(const LOGFONTW& lf) {
     tm.tmPitchAndFamily = TMPF_FIXED_PITCH; // which means variable pitch
     tm.tmCharSet = HEBREW_CHARSET;
     face->underline = lf.lfUnderline != 0;
-    face->underlineTop = tm.tmAscent + 1 < h ? tm.tmAscent + 1 : h - 1;
-    face->underlineThickness = 1;
+    const int underlineTop = face->ascent + 1 < h ? face->ascent + 1 : h - 1;
+    face->underlineTop = face->Scaled(underlineTop);
+    face->underlineThickness = face->Scaled(underlineTop + 1) - face->underlineTop;
     return face;
+}
+
+FontImpl* TestFace::MakeScaled(int scale) {
+    return MakeTestFace(logical, scale);
+}
+
+} // namespace
+
+FontImpl* CreateTestFace(const LOGFONTW& lf) {
+    return MakeTestFace(lf, platform::UnitScale);
 }
 
 } // namespace gdi

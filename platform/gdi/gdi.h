@@ -239,9 +239,18 @@ int EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW callback, LPARAM dat
 // The device screen, for the window system and the hosts.
 namespace platform {
 
+// Window pixels per logical pixel, in quarters: 4 (1x) to 16 (4x) in steps
+// of a quarter.
+constexpr int UnitScale = 4;
+constexpr int LargestScale = 16;
+inline bool ValidScale(int quarters) {
+    return quarters >= UnitScale && quarters <= LargestScale;
+}
+
 struct DeviceProfile {
-    int screenWidth = 240;
+    int screenWidth = 240; // logical pixels
     int screenHeight = 320;
+    int quarters = UnitScale; // the screen's pixels per logical pixel
     int dpi = 96;
     int taskBarHeight = 26;
     int menuBarHeight = 26;
@@ -261,32 +270,51 @@ struct DeviceProfile {
     bool desktop = false;
 };
 const DeviceProfile& Device();
-void SetDeviceScreen(int width, int height);
+void SetDeviceScreen(int width, int height); // logical pixels
+// The screen's scale (quarters, ValidScale); the screen surface is made
+// again, white. Window surfaces follow through the window system.
+void SetDeviceScale(int quarters);
 void SetDeviceDesktop(bool desktop);
 // The top of the work area: under the task bar, or the top of the screen on
 // a desktop.
 int WorkAreaTop(const DeviceProfile& device);
 
-// A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom). The
-// creator owns it and destroys it after every DC drawing into it is deleted.
-// New surfaces are white.
+// A 24-bit pixel surface (0x00RRGGBB per pixel, rows top to bottom) of a
+// logical size at a scale: its pixels are the logical size times
+// quarters / 4, each edge rounded on its own. Every drawing call into it is
+// in logical pixels and lands on its pixels; text is drawn at the scaled
+// size. The creator owns it and destroys it after every DC drawing into it
+// is deleted. New surfaces are white.
 struct Surface;
-Surface* CreateSurface(int width, int height);
+Surface* CreateSurface(int width, int height, int quarters = UnitScale);
 void DestroySurface(Surface* surface); // the screen surface is never destroyed
-void ResizeSurface(Surface* surface, int width, int height); // contents become white
-int SurfaceWidth(const Surface* surface);
+// A new logical size, the scale kept; contents become white.
+void ResizeSurface(Surface* surface, int width, int height);
+// A new scale, the logical size kept; contents become white.
+void RescaleSurface(Surface* surface, int quarters);
+int SurfaceWidth(const Surface* surface); // pixels
 int SurfaceHeight(const Surface* surface);
+int SurfaceLogicalWidth(const Surface* surface);
+int SurfaceLogicalHeight(const Surface* surface);
+int SurfaceScale(const Surface* surface); // quarters
 std::uint32_t* SurfacePixels(Surface* surface);
 const std::uint32_t* SurfacePixels(const Surface* surface);
-// Copies part (none: all) of source to (x, y) of destination, clipped to both.
+// A logical rectangle of the surface as its pixels (each edge rounded on
+// its own).
+RECT SurfacePixelRect(const Surface* surface, const RECT& logical);
+// Copies part (none: all; pixels) of source to pixel (x, y) of destination,
+// clipped to both.
 void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part);
-// Where a window's surface lies on the screen: text drawn into a surface
-// that is on the screen goes to the trace with screen coordinates. The
-// screen surface itself is always on the screen at (0, 0).
-void PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen);
+// Where a window's surface lies on the screen (logical): text drawn into a
+// surface that is on the screen goes to the trace with screen coordinates,
+// and the surface's pixels lie on the screen's pixel grid. True when that
+// grid moved under the surface (at a scale of quarters only): its pixels
+// were made again, white, and its window must be painted again. The screen
+// surface itself is always on the screen at (0, 0).
+bool PlaceSurfaceOnScreen(Surface* surface, int x, int y, bool onScreen);
 
-// A device context drawing into the surface, clipped to clip (in surface
-// coordinates; none: the whole surface) with its logical (0, 0) at
+// A device context drawing into the surface, clipped to clip (logical, in
+// surface coordinates; none: the whole surface) with its logical (0, 0) at
 // (originX, originY) of the surface. Deleted with DeleteDC. The window
 // system makes a window's DC with the client area's origin and clip, and
 // moves it with PlaceSurfaceDC when the window moves, resizes or gets a new
@@ -295,11 +323,18 @@ HDC CreateSurfaceDC(Surface* surface, int originX, int originY, const RECT* clip
 bool PlaceSurfaceDC(HDC dc, Surface* surface, int originX, int originY, const RECT* clip);
 Surface* DCSurface(HDC dc); // where the DC draws (a memory DC: its bitmap's pixels)
 
-// The device screen everything is composed on (white at start).
+// The device screen everything is composed on (white at start), at the
+// device's scale.
 Surface* ScreenSurface();
-// False on failure; when the file cannot be made, errno says why (the caller
-// says so).
+// The surface's pixels as a PNG. False on failure; when the file cannot be
+// made, errno says why (the caller says so).
 bool WritePng(const Surface* surface, const char* path);
+
+// Draws an image of 0xAARRGGBB pixels into the logical rectangle at (x, y)
+// of width x height, resampled with filtering where its pixels are not the
+// rectangle's; alpha 0 leaves the surface as it was, 255 covers it.
+BOOL DrawImagePixels(HDC dc, int x, int y, int width, int height, const std::uint32_t* pixels,
+                     int imageWidth, int imageHeight);
 
 // Tests: the stock system font and fonts with an empty face name use the
 // built-in test face instead of the best Hebrew face.

@@ -12,12 +12,23 @@
 
 namespace platform {
 
+// Pixels of a surface lie on a grid of quarters / 4 pixels per logical
+// pixel. A logical edge v lands on pixel edge round(v * scale), each edge
+// rounded on its own (halves up), so that rectangles that meet in logical
+// pixels meet in pixels at every scale. A window's surface is placed on the
+// screen's own grid: phase is its screen position times quarters, modulo 4,
+// so that its pixels are the screen's pixels.
 struct Surface {
-    int width = 0;
+    int width = 0; // pixels
     int height = 0;
+    int logicalWidth = 0;
+    int logicalHeight = 0;
+    int quarters = platform::UnitScale;
+    int phaseX = 0; // 0..3
+    int phaseY = 0;
     bool monochrome = false; // pixels are only 0x000000 (bit 0) or 0xFFFFFF (bit 1)
     bool onScreen = false;   // text drawn here goes to the trace
-    int screenX = 0;         // where the surface's (0, 0) lies on the screen
+    int screenX = 0;         // where the surface's (0, 0) lies on the screen, logical
     int screenY = 0;
     std::vector<std::uint32_t> pixels; // 0x00RRGGBB, rows top to bottom
 };
@@ -27,6 +38,31 @@ struct Surface {
 namespace gdi {
 
 using platform::Surface;
+
+// The pixel edge of logical edge v on a grid of quarters with a phase;
+// edges far beyond any surface are held at a limit.
+inline int ScaleEdge(long v, int quarters, int phase) {
+    if (quarters == platform::UnitScale)
+        return static_cast<int>(v);
+    constexpr long kLimit = 0x3FFFFFFF;
+    const long scaled = ((v * quarters + phase + 2) >> 2) - (phase >> 1);
+    if (static_cast<unsigned long>(scaled + kLimit) > 2 * static_cast<unsigned long>(kLimit))
+        [[unlikely]]
+        return static_cast<int>(scaled < 0 ? -kLimit : kLimit);
+    return static_cast<int>(scaled);
+}
+inline int PixelX(const Surface& s, long x) {
+    return ScaleEdge(x, s.quarters, s.phaseX);
+}
+inline int PixelY(const Surface& s, long y) {
+    return ScaleEdge(y, s.quarters, s.phaseY);
+}
+// A logical rectangle of the surface as pixels.
+inline RECT PixelRect(const Surface& s, const RECT& r) {
+    if (s.quarters == platform::UnitScale)
+        return r;
+    return RECT{PixelX(s, r.left), PixelY(s, r.top), PixelX(s, r.right), PixelY(s, r.bottom)};
+}
 
 enum class Kind : std::uint8_t { Brush, Pen, Font, Bitmap };
 
@@ -53,8 +89,23 @@ struct Pen : Object {
     Pen() : Object(Kind::Pen) {}
 };
 
+// A bitmap loaded from resources may come with finer drawings of the same
+// picture (at 2x and 3x), decoded when a drawing first asks for them. They
+// stand for the picture as it was loaded: where the bitmap has been drawn
+// into since, it is drawn from its own pixels instead.
+struct Art {
+    std::unique_ptr<Surface> decoded;
+    bool broken = false;
+};
+
 struct Bitmap : Object {
-    Surface surface;
+    Surface surface;              // the picture at its logical size (a loaded one: its 1x drawing)
+    HINSTANCE instance = nullptr; // where a loaded one's finer drawings are
+    WORD resourceId = 0;
+    Art art[2];                        // 2x and 3x
+    std::vector<std::uint32_t> loaded; // the 1x pixels as loaded, kept while there is art
+    int artQuarters = 0;               // the scale drawn at last, and the drawing it takes
+    const Surface* artShown = nullptr;
     Bitmap() : Object(Kind::Bitmap) {}
 };
 
@@ -74,9 +125,10 @@ struct DC {
     std::uint32_t magic = 0x44434443u;
     Surface* surface = nullptr; // where drawing lands (a memory DC's: its bitmap's)
     bool memory = false;
-    int originX = 0; // logical (0, 0) in surface coordinates
+    int originX = 0; // logical (0, 0) in the surface's logical coordinates
     int originY = 0;
-    RECT clip{}; // in surface coordinates; intersected with the surface bounds
+    RECT clip{};                                  // logical, in the surface's coordinates
+    int compatibleQuarters = platform::UnitScale; // memory DCs: the scale of their new bitmaps
     Brush* brush = nullptr;
     Pen* pen = nullptr;
     Font* font = nullptr;
@@ -119,8 +171,9 @@ inline std::uint32_t SurfacePixel(const Surface& s, std::uint32_t p) {
     return s.monochrome ? (p == 0xFFFFFFu ? 0xFFFFFFu : 0u) : p;
 }
 
-// The DC's clip, in surface coordinates, intersected with the surface and
-// with an optional logical rectangle. Empty when nothing can be drawn.
+// The DC's clip (logical, surface coordinates) intersected with an optional
+// logical rectangle, as pixels of the surface within its bounds. Empty when
+// nothing can be drawn.
 inline bool IsEmpty(const RECT& r) {
     return r.left >= r.right || r.top >= r.bottom;
 }
@@ -134,11 +187,12 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
 inline RECT EffectiveClip(const DC& dc, const RECT* logical) {
     if (!dc.surface)
         return RECT{0, 0, 0, 0};
-    RECT r = Intersect(dc.clip, RECT{0, 0, dc.surface->width, dc.surface->height});
+    const Surface& s = *dc.surface;
+    RECT r = dc.clip;
     if (logical)
         r = Intersect(r, RECT{logical->left + dc.originX, logical->top + dc.originY,
                               logical->right + dc.originX, logical->bottom + dc.originY});
-    return r;
+    return Intersect(PixelRect(s, r), RECT{0, 0, s.width, s.height});
 }
 void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clipped
 
@@ -231,6 +285,15 @@ struct FontImpl {
         auto known = indexGlyphs.find(index);
         return known != indexGlyphs.end() ? known->second : LoadAndCacheIndex(index);
     }
+    // The same face realised at quarters / 4 times its size, for drawing on
+    // a surface of that scale: its metrics, ink and shaping are in that
+    // surface's pixels, while measuring and layout keep to this face. This
+    // face itself at the unit scale; made on first use and kept with it.
+    FontImpl* AtScale(int quarters) {
+        if (quarters == platform::UnitScale)
+            return this;
+        return quarters == lastQuarters ? lastScaled : ScaledFace(quarters);
+    }
     // The face's shaping of a letter (units[0]) with its marks; none when
     // the face has no layout tables (shapesClusters false). The result stays
     // valid until the next Shape call.
@@ -251,8 +314,16 @@ struct FontImpl {
         (void)glyph;
     }
     std::uint8_t* Keep(std::size_t bytes); // lives as long as the font
+    // This face at quarters / 4 times its size; none when it cannot be made
+    // (drawing then uses this face's own glyphs).
+    virtual FontImpl* MakeScaled(int quarters) = 0;
 
   private:
+    FontImpl* ScaledFace(int quarters);
+    int lastQuarters = 0; // the scale asked for last, and its face
+    FontImpl* lastScaled = nullptr;
+    std::unique_ptr<FontImpl> scaled[platform::LargestScale - platform::UnitScale];
+    bool scaledTried[platform::LargestScale - platform::UnitScale] = {};
     enum State : std::uint8_t { Unknown, Measured, Inked };
     struct Page {
         Glyph glyphs[256];
@@ -299,20 +370,31 @@ inline bool IsZeroWidthMark(WCHAR u) {
 
 // Where a single-line DrawTextW puts one unit in its rectangle: the pen
 // and the cell top, logical. Centring rounds down; a zero-advance unit with
-// ink (a lone point) is centred by its ink box.
-inline POINT PlaceUnit(const Glyph& g, int cellHeight, const RECT& r, UINT format) {
+// ink (a lone point) is centred by its ink box in the logical face (font,
+// whose advance for the unit is given, and its glyph when at hand).
+inline POINT PlaceUnit(FontImpl* font, WCHAR unit, int advance, const RECT& r, UINT format,
+                       const Glyph* glyph = nullptr) {
+    const int cellHeight = font->metrics.tmHeight;
     POINT at{r.left, r.top};
-    if (format & DT_CENTER)
-        at.x = g.advance == 0 && g.width > 0
-                   ? r.left + (((r.right - r.left) - g.width) >> 1) - g.left
-                   : r.left + (((r.right - r.left) - g.advance) >> 1);
-    else if (format & DT_RIGHT)
-        at.x = r.right - g.advance;
+    if (format & DT_CENTER) {
+        const Glyph* mark = advance != 0 ? nullptr : glyph ? glyph : &font->GlyphOf(unit);
+        at.x = mark && mark->width > 0
+                   ? r.left + (((r.right - r.left) - mark->width) >> 1) - mark->left
+                   : r.left + (((r.right - r.left) - advance) >> 1);
+    } else if (format & DT_RIGHT) {
+        at.x = r.right - advance;
+    }
     if (format & DT_VCENTER)
         at.y = r.top + (((r.bottom - r.top) - cellHeight) >> 1);
     else if (format & DT_BOTTOM)
         at.y = r.bottom - cellHeight;
     return at;
+}
+
+// The pixel row of the drawn face's cell top for a logical cell top y
+// (surface coordinates): the baseline lands where the logical face has it.
+inline int DrawnCellTop(const Surface& s, const FontImpl* font, const FontImpl* drawn, int y) {
+    return PixelY(s, y + font->metrics.tmAscent) - drawn->metrics.tmAscent;
 }
 
 // Draws glyphs in transparent mode placed from the pen at (penX, cellTop),

@@ -186,40 +186,43 @@ int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {
     return w;
 }
 
-// Draws count units with the cell's top-left at (x, y), surface
-// coordinates: background cell when opaque, glyphs, underline.
+// Fills a logical rectangle of the surface within a pixel clip.
+void FillWithin(Surface& s, const RECT& logical, const RECT& clip, std::uint32_t pixel) {
+    RECT r = Intersect(PixelRect(s, logical), clip);
+    if (!IsEmpty(r))
+        FillSurfaceRect(s, r, pixel);
+}
+
+// Draws count units with the cell's top-left at (x, y), logical surface
+// coordinates, within clip (pixels): background cell when opaque, glyphs
+// of the face at the surface's scale each at its logical pen, underline.
 void DrawLine(DC& dc, FontImpl* font, const WCHAR* text, int count, int width, int x, int y,
               const int* dx, const RECT& clip, int underlineUnit) {
     Surface& s = *dc.surface;
     int h = font->metrics.tmHeight;
-    if (dc.bkMode == OPAQUE) {
-        RECT cell = Intersect(RECT{x, y, x + width, y + h}, clip);
-        if (!IsEmpty(cell))
-            FillSurfaceRect(s, cell, dc.bkPixel);
-    }
+    if (dc.bkMode == OPAQUE)
+        FillWithin(s, RECT{x, y, x + width, y + h}, clip, dc.bkPixel);
     std::uint32_t fg = SurfacePixel(s, dc.textPixel);
     const Ramp& ramp = RampFor(fg, dc.bkPixel);
+    FontImpl* drawn = font->AtScale(s.quarters);
+    const int top = DrawnCellTop(s, font, drawn, y);
     int pen = x;
     for (int i = 0; i < count; ++i) {
-        const Glyph& g = font->GlyphOf(text[i]);
-        DrawGlyph(s, g, pen, y, clip, fg, ramp);
-        int advance = dx ? dx[i] : g.advance;
-        if (i == underlineUnit) {
-            RECT line = Intersect(RECT{pen, y + font->underlineTop, pen + advance,
-                                       y + font->underlineTop + font->underlineThickness},
-                                  clip);
-            if (!IsEmpty(line))
-                FillSurfaceRect(s, line, fg);
-        }
+        const Glyph& g = drawn->GlyphOf(text[i]);
+        DrawGlyph(s, g, PixelX(s, pen), top, clip, fg, ramp);
+        int advance = dx ? dx[i] : drawn == font ? g.advance : font->Advance(text[i]);
+        if (i == underlineUnit)
+            FillWithin(s,
+                       RECT{pen, y + font->underlineTop, pen + advance,
+                            y + font->underlineTop + font->underlineThickness},
+                       clip, fg);
         pen += advance;
     }
-    if (font->underline) {
-        RECT line = Intersect(RECT{x, y + font->underlineTop, x + width,
-                                   y + font->underlineTop + font->underlineThickness},
-                              clip);
-        if (!IsEmpty(line))
-            FillSurfaceRect(s, line, fg);
-    }
+    if (font->underline)
+        FillWithin(s,
+                   RECT{x, y + font->underlineTop, x + width,
+                        y + font->underlineTop + font->underlineThickness},
+                   clip, fg);
 }
 
 inline void Trace(const DC& dc, const WCHAR* text, int count, const RECT& logical) {
@@ -296,6 +299,8 @@ Font* SelectedFont(DC* dc) {
     return dc && dc->font ? dc->font : nullptr;
 }
 
+void DrawUnitScaled(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format, int y);
+
 // DrawTextW of one unit on a single line: the reader's glyph-by-glyph
 // drawing, kept short because a page makes hundreds of these calls.
 int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {
@@ -307,10 +312,14 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
         y = r.bottom - h;
     Trace(dc, &unit, 1, r);
     const int drawnHeight = (format & (DT_VCENTER | DT_BOTTOM)) ? y + h - r.top : h;
-    if (HoldBackUnit(dc, font, unit, r, format))
+    if (HoldBackUnit(dc, font, unit, r, format) || !dc.surface)
         return drawnHeight;
+    if (dc.surface->quarters != platform::UnitScale) {
+        DrawUnitScaled(dc, font, unit, r, format, y);
+        return drawnHeight;
+    }
     const Glyph& g = font->GlyphOf(unit);
-    const int x = PlaceUnit(g, h, r, format).x;
+    const int x = PlaceUnit(font, unit, g.advance, r, format, &g).x;
     RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
     if (!IsEmpty(clip)) {
         if (dc.bkMode == OPAQUE || font->underline) {
@@ -323,6 +332,26 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
         }
     }
     return drawnHeight;
+}
+
+// The same at a scale other than the unit's: the face at the scaled size,
+// its glyph at the scaled place of the logical pen and baseline.
+[[gnu::noinline]] void DrawUnitScaled(DC& dc, FontImpl* font, WCHAR unit, const RECT& r,
+                                      UINT format, int y) {
+    Surface& s = *dc.surface;
+    FontImpl* drawn = font->AtScale(s.quarters);
+    const int advance = font->Advance(unit);
+    const int x = PlaceUnit(font, unit, advance, r, format).x;
+    RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
+    if (IsEmpty(clip))
+        return;
+    if (dc.bkMode == OPAQUE || font->underline) {
+        DrawLine(dc, font, &unit, 1, advance, x + dc.originX, y + dc.originY, nullptr, clip, -1);
+        return;
+    }
+    std::uint32_t fg = SurfacePixel(s, dc.textPixel);
+    DrawGlyph(s, drawn->GlyphOf(unit), PixelX(s, x + dc.originX),
+              DrawnCellTop(s, font, drawn, y + dc.originY), clip, fg, RampFor(fg, dc.bkPixel));
 }
 
 } // namespace

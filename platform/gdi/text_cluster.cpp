@@ -59,21 +59,47 @@ bool Joins(const DC& dc, const RECT& r, UINT format, bool point) {
     return held.letter < 0 && r.left == cell.left && r.right == cell.right;
 }
 
-// The DC's clip, in surface coordinates, cut to a logical rectangle.
-RECT ClipTo(const DC& dc, const RECT& surfaceClip, const RECT& r) {
-    return Intersect(surfaceClip, RECT{r.left + dc.originX, r.top + dc.originY,
-                                       r.right + dc.originX, r.bottom + dc.originY});
+// Held-back text is drawn at the unit scale, where a logical pixel is a
+// pixel (the common case, kept as short as it can be), or at another.
+enum class Scale { Unit, Other };
+
+// A logical rectangle of the DC as pixels of its surface.
+template <Scale S> [[gnu::always_inline]] inline RECT PixelsOf(const DC& dc, const RECT& r) {
+    const RECT moved{r.left + dc.originX, r.top + dc.originY, r.right + dc.originX,
+                     r.bottom + dc.originY};
+    if constexpr (S == Scale::Unit)
+        return moved;
+    else
+        return PixelRect(*dc.surface, moved);
+}
+
+// Where unit k's pen and cell top land in pixels for the face drawn (its
+// glyph given): at the unit scale the logical place, at another the scaled
+// place of the logical face's pen, with the baseline kept.
+template <Scale S>
+[[gnu::always_inline]] inline POINT PlaceHeld(const DC& dc, const FontImpl* drawn, int k,
+                                              const Glyph& glyph) {
+    FontImpl* font = held.font;
+    const WCHAR unit = held.units[k];
+    if constexpr (S == Scale::Unit) {
+        const POINT at = PlaceUnit(font, unit, glyph.advance, held.rects[k], held.format, &glyph);
+        return POINT{at.x + dc.originX, at.y + dc.originY};
+    } else {
+        const POINT at = PlaceUnit(font, unit, font->Advance(unit), held.rects[k], held.format);
+        return POINT{PixelX(*dc.surface, at.x + dc.originX),
+                     DrawnCellTop(*dc.surface, font, drawn, at.y + dc.originY)};
+    }
 }
 
 // A unit as its own call draws it: in its rectangle, clipped to it.
-void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
-    RECT clip = ClipTo(dc, surfaceClip, held.rects[k]);
+template <Scale S>
+void DrawUnit(const DC& dc, FontImpl* drawn, const RECT& surfaceClip, std::uint32_t fg, int k) {
+    RECT clip = Intersect(surfaceClip, PixelsOf<S>(dc, held.rects[k]));
     if (IsEmpty(clip))
         return;
-    const ShapedGlyph unit{&held.font->GlyphOf(held.units[k]), 0, 0};
-    POINT at = PlaceUnit(*unit.glyph, held.font->metrics.tmHeight, held.rects[k], held.format);
-    DrawGlyphs(*dc.surface, &unit, 1, at.x + dc.originX, at.y + dc.originY, clip, clip, fg,
-               dc.bkPixel);
+    const ShapedGlyph unit{&drawn->GlyphOf(held.units[k]), 0, 0};
+    const POINT at = PlaceHeld<S>(dc, drawn, k, *unit.glyph);
+    DrawGlyphs(*dc.surface, &unit, 1, at.x, at.y, clip, clip, fg, dc.bkPixel);
 }
 
 // The shaped cluster from the letter's pen in its cell. The letter (or the
@@ -81,26 +107,41 @@ void DrawUnit(const DC& dc, const RECT& surfaceClip, std::uint32_t fg, int k) {
 // the marks to the cell's rows, and across to the units' rectangles and
 // their own ink: a face may put a point just outside the letter, between it
 // and the next.
-void DrawShaped(const DC& dc, const RECT& surfaceClip, std::uint32_t fg,
+template <Scale S>
+void DrawShaped(const DC& dc, FontImpl* drawn, const RECT& surfaceClip, std::uint32_t fg,
                 const ShapedCluster& shaped) {
     const RECT& cell = held.rects[held.letter];
-    POINT at = PlaceUnit(held.font->GlyphOf(held.units[held.letter]), held.font->metrics.tmHeight,
-                         cell, held.format);
-    RECT area{at.x + shaped.ink.left, cell.top, at.x + shaped.ink.right, cell.bottom};
-    for (int k = 0; k < held.count; ++k) {
-        area.left = std::min(area.left, held.rects[k].left);
-        area.right = std::max(area.right, held.rects[k].right);
+    const POINT at = PlaceHeld<S>(dc, drawn, held.letter, drawn->GlyphOf(held.units[held.letter]));
+    RECT area{};
+    if constexpr (S == Scale::Unit) {
+        area = RECT{at.x - dc.originX + shaped.ink.left, cell.top,
+                    at.x - dc.originX + shaped.ink.right, cell.bottom};
+        for (int k = 0; k < held.count; ++k) {
+            area.left = std::min(area.left, held.rects[k].left);
+            area.right = std::max(area.right, held.rects[k].right);
+        }
+        area = PixelsOf<S>(dc, area);
+    } else {
+        RECT cells = cell;
+        for (int k = 0; k < held.count; ++k) {
+            cells.left = std::min(cells.left, held.rects[k].left);
+            cells.right = std::max(cells.right, held.rects[k].right);
+        }
+        area = PixelsOf<S>(dc, cells);
+        area.left = std::min<LONG>(area.left, at.x + shaped.ink.left);
+        area.right = std::max<LONG>(area.right, at.x + shaped.ink.right);
     }
-    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x + dc.originX, at.y + dc.originY,
-               ClipTo(dc, surfaceClip, cell), ClipTo(dc, surfaceClip, area), fg, dc.bkPixel);
+    DrawGlyphs(*dc.surface, shaped.glyphs, shaped.count, at.x, at.y,
+               Intersect(surfaceClip, PixelsOf<S>(dc, cell)), Intersect(surfaceClip, area), fg,
+               dc.bkPixel);
 }
 
-const ShapedCluster* ShapeHeld() {
+[[gnu::always_inline]] inline const ShapedCluster* ShapeHeld(FontImpl* drawn) {
     if (held.letter < 0 || held.count < 2)
         return nullptr;
     // The letter first, then its points in the order they came.
     if (held.letter == 0) {
-        const ShapedCluster* shaped = held.font->Shape(held.units, held.count);
+        const ShapedCluster* shaped = drawn->Shape(held.units, held.count);
         return shaped && shaped->special ? shaped : nullptr;
     }
     WCHAR cluster[kMaxClusterUnits];
@@ -109,40 +150,58 @@ const ShapedCluster* ShapeHeld() {
     for (int k = 0; k < held.count; ++k)
         if (k != held.letter)
             cluster[n++] = held.units[k];
-    const ShapedCluster* shaped = held.font->Shape(cluster, n);
+    const ShapedCluster* shaped = drawn->Shape(cluster, n);
     return shaped && shaped->special ? shaped : nullptr;
 }
 
 // A letter or point with others in its cell.
-[[gnu::noinline]] void DrawCluster() {
+template <Scale S> void DrawCluster(FontImpl* drawn) {
     const DC& dc = *held.dc;
     const RECT surfaceClip = EffectiveClip(dc, nullptr);
     const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
-    if (const ShapedCluster* shaped = ShapeHeld()) {
-        DrawShaped(dc, surfaceClip, fg, *shaped);
+    if (const ShapedCluster* shaped = ShapeHeld(drawn)) {
+        DrawShaped<S>(dc, drawn, surfaceClip, fg, *shaped);
         return;
     }
     for (int k = 0; k < held.count; ++k)
-        DrawUnit(dc, surfaceClip, fg, k);
+        DrawUnit<S>(dc, drawn, surfaceClip, fg, k);
 }
 
-} // namespace
-
-void DrawHeldBackText() {
-    textHeldBack = false;
-    if (held.count > 1) {
-        DrawCluster();
-        return;
-    }
-    // Most letters carry no point: drawn as their own call would have.
+// Most letters carry no point: drawn as their own call would have.
+template <Scale S> void DrawAlone(FontImpl* drawn) {
     const DC& dc = *held.dc;
     RECT clip = EffectiveClip(dc, &held.rects[0]);
     if (IsEmpty(clip))
         return;
-    const ShapedGlyph alone{&held.font->GlyphOf(held.units[0]), 0, 0};
-    POINT at = PlaceUnit(*alone.glyph, held.font->metrics.tmHeight, held.rects[0], held.format);
-    DrawGlyphs(*dc.surface, &alone, 1, at.x + dc.originX, at.y + dc.originY, clip, clip,
+    const ShapedGlyph alone{&drawn->GlyphOf(held.units[0]), 0, 0};
+    const POINT at = PlaceHeld<S>(dc, drawn, 0, *alone.glyph);
+    DrawGlyphs(*dc.surface, &alone, 1, at.x, at.y, clip, clip,
                SurfacePixel(*dc.surface, dc.textPixel), dc.bkPixel);
+}
+
+// Anything but one unit at the unit scale.
+[[gnu::noinline]] void DrawHeldCluster() {
+    const int quarters = held.dc->surface->quarters;
+    if (quarters == platform::UnitScale) {
+        DrawCluster<Scale::Unit>(held.font);
+        return;
+    }
+    FontImpl* drawn = held.font->AtScale(quarters);
+    if (held.count > 1)
+        DrawCluster<Scale::Other>(drawn);
+    else
+        DrawAlone<Scale::Other>(drawn);
+}
+
+} // namespace
+
+// Out of line: the calls that flush held-back text stay short.
+[[gnu::noinline]] void DrawHeldBackText() {
+    textHeldBack = false;
+    if (held.count > 1 || held.dc->surface->quarters != platform::UnitScale)
+        DrawHeldCluster();
+    else
+        DrawAlone<Scale::Unit>(held.font);
 }
 
 bool HoldBackUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) {

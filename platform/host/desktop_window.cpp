@@ -1,9 +1,16 @@
 #include "platform/host/desktop_window.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace host {
 namespace {
+
+constexpr int UnitZoom = 4;
+constexpr int LargestZoom = 16;
 
 // One direction of ReanchoredWindow: [low, high) on a screen side that
 // changes from oldLength to newLength, with the edges a window may start at.
@@ -24,18 +31,83 @@ void Reanchor(LONG& low, LONG& high, int oldLength, int newLength, int startEdge
 } // namespace
 
 int FittingZoom(int asked, int width, int height, int areaWidth, int areaHeight) {
-    for (int zoom = asked; zoom > 1; --zoom) {
-        if (width * zoom <= areaWidth && height * zoom <= areaHeight) {
+    for (int zoom = asked; zoom > UnitZoom; --zoom) {
+        if (WindowLength(width, zoom) <= areaWidth && WindowLength(height, zoom) <= areaHeight) {
             return zoom;
         }
     }
-    return 1;
+    return UnitZoom;
 }
 
 SIZE ScreenForWindow(int windowWidth, int windowHeight, int zoom, SIZE minimum) {
-    const int z = std::max(zoom, 1);
-    return SIZE{std::max<LONG>(windowWidth / z, minimum.cx),
-                std::max<LONG>(windowHeight / z, minimum.cy)};
+    return SIZE{std::max<LONG>(DevicePixel(windowWidth, zoom), minimum.cx),
+                std::max<LONG>(DevicePixel(windowHeight, zoom), minimum.cy)};
+}
+
+int DevicePixel(int windowPixel, int zoom) {
+    const long z = std::clamp(zoom, UnitZoom, LargestZoom);
+    const long scaled = static_cast<long>(windowPixel) * UnitZoom;
+    return static_cast<int>(scaled >= 0 ? scaled / z : -((-scaled + z - 1) / z));
+}
+
+int WindowLength(int devicePixels, int zoom) {
+    const long z = std::clamp(zoom, UnitZoom, LargestZoom);
+    return static_cast<int>((static_cast<long>(devicePixels) * z + UnitZoom - 1) / UnitZoom);
+}
+
+int ZoomWindowHolds(int asked, int windowWidth, int windowHeight, SIZE minimum) {
+    for (int zoom = std::min(asked, LargestZoom); zoom > UnitZoom; --zoom) {
+        if (DevicePixel(windowWidth, zoom) >= minimum.cx &&
+            DevicePixel(windowHeight, zoom) >= minimum.cy) {
+            return zoom;
+        }
+    }
+    return UnitZoom;
+}
+
+int ZoomForDpi(double dpi) {
+    constexpr double Reference = 96;
+    constexpr int DefaultZoom = 2 * UnitZoom;
+    if (!(dpi > 0)) {
+        return DefaultZoom;
+    }
+    const long zoom = std::lround(DefaultZoom * std::min(dpi / Reference, 4.0));
+    return static_cast<int>(std::clamp<long>(zoom, UnitZoom, LargestZoom));
+}
+
+double XftDpi(const char* resources) {
+    if (resources == nullptr) {
+        return 0;
+    }
+    constexpr std::string_view Name = "Xft.dpi:";
+    std::string_view rest = resources;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (line.substr(0, Name.size()) != Name) {
+            continue;
+        }
+        line.remove_prefix(Name.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        double dpi = 0;
+        const auto [stop, error] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+        const bool whole = stop == line.data() + line.size() ||
+                           std::all_of(stop, line.data() + line.size(),
+                                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+        return error == std::errc() && whole && dpi > 0 && dpi < 10000 ? dpi : 0;
+    }
+    return 0;
+}
+
+const char* ZoomText(int zoom, char (&buffer)[8]) {
+    static constexpr const char* Quarters[] = {"", ".25", ".5", ".75"};
+    const int z = std::clamp(zoom, UnitZoom, LargestZoom);
+    buffer[0] = static_cast<char>('0' + z / UnitZoom);
+    std::strcpy(buffer + 1, Quarters[z % UnitZoom]);
+    return buffer;
 }
 
 RECT ReanchoredWindow(RECT window, SIZE oldSize, SIZE newSize, int workTop) {

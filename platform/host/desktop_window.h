@@ -8,13 +8,39 @@
 
 namespace host {
 
-// The largest zoom from 1 to asked at which a screen of width x height
-// device pixels fits an area of areaWidth x areaHeight; 1 when none does.
+// Zooms are quarters: window pixels per device pixel times 4, from 4 (1x)
+// to 16 (4x).
+
+// The largest zoom from 1x to asked, in steps of a quarter, at which a
+// screen of width x height device pixels fits an area of areaWidth x
+// areaHeight window pixels; 1x when none does.
 int FittingZoom(int asked, int width, int height, int areaWidth, int areaHeight);
 
-// The device screen for a window's client area at a zoom: the pixels the
-// zoom divides out, never below the minimum.
+// The device screen for a window's client area at a zoom: the window's
+// pixels divided by it (rounded down), never below the minimum.
 SIZE ScreenForWindow(int windowWidth, int windowHeight, int zoom, SIZE minimum);
+
+// The device pixel under a window pixel at a zoom.
+int DevicePixel(int windowPixel, int zoom);
+// The window pixels that hold a length of device pixels at a zoom (rounded
+// up, so that the window divided by the zoom gives the length back).
+int WindowLength(int devicePixels, int zoom);
+// The largest zoom, up to asked, at which a window of windowWidth x
+// windowHeight pixels still holds a device screen of the minimum size; 1x
+// when none does.
+int ZoomWindowHolds(int asked, int windowWidth, int windowHeight, SIZE minimum);
+
+// The default zoom for a display of dpi dots per inch: 2x at 96, in
+// proportion elsewhere, rounded to the nearest quarter within 1x to 4x; 2x
+// when the dpi is unknown (0 or less).
+int ZoomForDpi(double dpi);
+
+// Xft.dpi from the text of the X resource database (the RESOURCE_MANAGER
+// property: "name:\tvalue" lines); 0 when it is not there or not a number.
+double XftDpi(const char* resources);
+
+// A zoom as a person writes it: "2", "1.5", "2.25".
+const char* ZoomText(int zoom, char (&buffer)[8]);
 
 // Where a top-level window goes when the screen changes from oldSize to
 // newSize (workTop: the top of the area below the task bar). A window that

@@ -7,7 +7,8 @@
 
 namespace {
 
-const host::DisplayHost Hooks = {host::StartSdl, host::WatchSdlInput, host::StopSdl};
+const host::DisplayHost Hooks = {host::StartSdl, host::WatchSdlInput, host::KeepSdlWindowForNextRun,
+                                 host::StopSdl, host::PushSdlDrop};
 
 } // namespace
 

@@ -47,7 +47,8 @@ std::string ModulePath() {
     if (Inside(program, buildTree))
         return buildTree + "/" + ModuleName;
     const std::string folder = LUMAVEL_DISPLAY_FOLDER;
-    const std::string base = folder.starts_with('/') ? folder : program.substr(0, slash + 1) + folder;
+    const std::string base =
+        folder.starts_with('/') ? folder : program.substr(0, slash + 1) + folder;
     return base + "/" + ModuleName;
 }
 
@@ -77,14 +78,14 @@ const DisplayHost* LoadModule(std::string* error) {
 
 } // namespace
 
-bool StartDisplay(int zoom, std::string* error) {
+bool StartDisplay(const WindowAsked& asked, std::string* error) {
     std::string why;
     const DisplayHost* hooks = LoadModule(&why);
     if (hooks == nullptr) {
         *error = "the window library cannot be loaded (" + why + ")";
         return false;
     }
-    if (!hooks->start(zoom, &why)) {
+    if (!hooks->start(asked, &why)) {
         *error = "no display (" + why + ")";
         return false;
     }
@@ -97,9 +98,18 @@ void WatchDisplayInput() {
         display->watchPeersAndScript();
 }
 
+void KeepWindowForNextRun() {
+    if (display != nullptr)
+        display->keepWindowForNextRun();
+}
+
 void StopDisplay() {
     if (display != nullptr)
         display->stop();
+}
+
+bool PushDisplayDrop(const std::string& path) {
+    return display != nullptr && display->pushDrop(path);
 }
 
 } // namespace host

@@ -12,11 +12,21 @@
 
 namespace host {
 
+// What the command line asks of the window: a zoom in quarters (0: none,
+// the display's or the kept one), and whether --screen gave the device
+// screen (else a kept window size gives it).
+struct WindowAsked {
+    int zoom = 0;
+    bool screenGiven = false;
+};
+
 // What the module does for the program.
 struct DisplayHost {
-    bool (*start)(int zoom, std::string* error); // false: no display (error says why)
-    void (*watchPeersAndScript)();               // once the peer socket is open
+    bool (*start)(const WindowAsked& asked, std::string* error); // false: no display (says why)
+    void (*watchPeersAndScript)();                               // once the peer socket is open
+    void (*keepWindowForNextRun)(); // the window's size, place and zoom, before the last save
     void (*stop)();
+    bool (*pushDrop)(const std::string& path); // a file dropped on the window
 };
 
 // The module's one entry, found by this name: its hooks when `build` is

@@ -4,11 +4,15 @@
 
 namespace host {
 
-bool StartDisplay(int, std::string* error) {
+bool StartDisplay(const WindowAsked&, std::string* error) {
     *error = "no display (built without SDL)";
     return false;
 }
 void WatchDisplayInput() {}
+void KeepWindowForNextRun() {}
 void StopDisplay() {}
+bool PushDisplayDrop(const std::string&) {
+    return false;
+}
 
 } // namespace host

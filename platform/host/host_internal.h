@@ -2,6 +2,7 @@
 // the two hosts' input sources. Nothing outside platform/host includes this.
 #pragma once
 
+#include "platform/host/display_module.h"
 #include "platform/host/options.h"
 #include "platform/types.h"
 
@@ -96,14 +97,22 @@ void StartHeadless(); // headless.cpp
 // display; false when there is none or the module cannot be loaded (error
 // says why, in a few words). WatchDisplayInput starts watching the peer
 // socket and a script on standard input once the socket is open (the
-// headless host polls them itself). Both are no-ops without a display.
-bool StartDisplay(int zoom, std::string* error);
+// headless host polls them itself). KeepWindowForNextRun keeps the
+// window's size, place and zoom for the next run. All are no-ops without a
+// display.
+bool StartDisplay(const WindowAsked& asked, std::string* error);
 void WatchDisplayInput();
+void KeepWindowForNextRun();
 void StopDisplay();
+// A file dropped on the window, as the display reports one (the script's
+// drop line takes the display's own way); false without a display.
+bool PushDisplayDrop(const std::string& path);
 
 // The SDL host itself, inside the module (sdl_host.cpp).
-bool StartSdl(int zoom, std::string* error);
+bool StartSdl(const WindowAsked& asked, std::string* error);
 void WatchSdlInput();
+void KeepSdlWindowForNextRun();
+bool PushSdlDrop(const std::string& path);
 void StopSdl();
 
 } // namespace host

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <errno.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,14 +24,20 @@ constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 // Where the picture goes when there is no display to show the program on.
 constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
 
+// The command line the program gets: the absolute path of the book given,
+// or nothing.
 std::u16string CommandLine(const host::HostOptions& options) {
-    std::string joined;
-    for (const std::string& argument : options.rest) {
-        joined += (joined.empty() ? "" : " ") + argument;
-    }
+    const std::string given = !options.book.empty()  ? options.book
+                              : options.rest.empty() ? ""
+                                                     : options.rest.front();
     std::u16string units;
-    if (!host::Utf8ToUtf16(joined, &units)) {
-        units.clear(); // the program does not use its command line
+    if (given.empty()) {
+        return units;
+    }
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(given, error).lexically_normal();
+    if (error || !host::Utf8ToUtf16(path.string(), &units)) {
+        units.clear();
     }
     return units;
 }
@@ -59,7 +66,8 @@ bool SetUpDevice(const host::HostOptions& options, const std::string& registry) 
 bool StartHost(host::HostOptions* options) {
     if (!options->headless) {
         std::string error;
-        if (host::StartDisplay(options->zoom, &error)) {
+        if (host::StartDisplay(host::WindowAsked{options->zoomQuarters, options->screenGiven},
+                               &error)) {
             platform::AllowStartingBrowser(true); // a desktop has a browser
             return true;
         }
@@ -73,6 +81,9 @@ bool StartHost(host::HostOptions* options) {
         }
         options->headless = true;
     }
+    // Headless, a snap is the device's own pixels unless a zoom is asked.
+    platform::SetScreenScale(options->zoomQuarters != 0 ? options->zoomQuarters
+                                                        : platform::UnitScale);
     host::StartHeadless();
     return true;
 }
@@ -107,6 +118,10 @@ int main(int argc, char** argv) {
     std::string registry =
         options.registry.empty() ? platform::DefaultRegistryPath() : options.registry;
     if (options.send != host::SendKind::None) {
+        if (!options.book.empty()) {
+            std::fprintf(stderr, "lumavel: a book cannot go with --send or --command\n");
+            return 2;
+        }
         return host::SendToRunningCopy(options, registry);
     }
     std::string error;
@@ -134,6 +149,7 @@ int main(int argc, char** argv) {
     int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
     TraceAllocations();
     platform::FailAllocation(0, false);
+    host::KeepWindowForNextRun();
     platform::FlushRegistryAtExit(); // the last save, and whatever else is left
 
     host::StopDisplay();

@@ -2,6 +2,8 @@
 // argument or after "=", and every value is checked against its range.
 #include "platform/host/options.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <string_view>
 
@@ -90,7 +92,7 @@ constexpr OptionRule Rules[] = {
     {"--desktop", ""},
     {"--script", "a file or -"},
     {"--screen", "WxH, each 64 to 4096"},
-    {"--zoom", "1 to 4"},
+    {"--zoom", "1 to 4 in steps of 0.25"},
     {"--registry", "a file"},
     {"--platform-version", "X.Y"},
     {"--trace", "a file"},
@@ -100,7 +102,6 @@ constexpr OptionRule Rules[] = {
 };
 
 bool ApplyOption(std::string_view name, std::string_view value, HostOptions* options) {
-    unsigned long n = 0;
     if (name == "--script") {
         options->script = value;
         return !value.empty();
@@ -109,11 +110,7 @@ bool ApplyOption(std::string_view name, std::string_view value, HostOptions* opt
         return ParseScreen(value, options);
     }
     if (name == "--zoom") {
-        if (!ParseNumber(value, 1, 4, &n)) {
-            return false;
-        }
-        options->zoom = static_cast<int>(n);
-        return true;
+        return ParseZoom(value, &options->zoomQuarters);
     }
     if (name == "--registry") {
         options->registry = value;
@@ -143,6 +140,32 @@ OptionsResult Fail(std::string error) {
 
 } // namespace
 
+bool ParseZoom(std::string_view text, int* quarters) {
+    const std::size_t dot = text.find('.');
+    unsigned long whole = 0;
+    if (!ParseNumber(text.substr(0, dot), 1, 4, &whole)) {
+        return false;
+    }
+    unsigned long fraction = 0; // in hundredths
+    if (dot != std::string_view::npos) {
+        std::string_view digits = text.substr(dot + 1);
+        while (digits.size() > 2 && digits.back() == '0') {
+            digits.remove_suffix(1);
+        }
+        if (digits.empty() || digits.size() > 2 || !ParseNumber(digits, 0, 99, &fraction)) {
+            return false;
+        }
+        if (digits.size() == 1) {
+            fraction *= 10;
+        }
+    }
+    if (fraction % 25 != 0 || (whole == 4 && fraction != 0)) {
+        return false;
+    }
+    *quarters = static_cast<int>(whole * 4 + fraction / 25);
+    return true;
+}
+
 OptionsResult ParseHostOptions(int argc, const char* const* argv) {
     OptionsResult result;
     HostOptions& options = result.options;
@@ -160,8 +183,19 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             if (argument.size() > 1 && argument[0] == '-') {
                 return Fail("unknown option " + std::string(argument) + " (see --help)");
             }
-            // The program takes no words: a stray one is a mistake, not ignored.
-            return Fail("unexpected argument '" + std::string(argument) + "' (see --help)");
+            // The one word the program takes is a book: a file or a folder
+            // that is there. Any other word is a mistake, not ignored.
+            struct stat info {};
+            if (stat(std::string(argument).c_str(), &info) != 0) {
+                return Fail("unexpected argument '" + std::string(argument) +
+                            "': no such book file or folder (see --help)");
+            }
+            if (!options.book.empty()) {
+                return Fail("unexpected argument '" + std::string(argument) +
+                            "': give only one book");
+            }
+            options.book = argument;
+            continue;
         }
         if (argument == "--") {
             optionsEnded = true;
@@ -213,13 +247,16 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
 }
 
 const char* HostOptionsHelp() {
-    return "usage: lumavel [options]\n"
+    return "usage: lumavel [options] [BOOK]\n"
+           "  BOOK                    a book to open: a book file, a text or a folder\n"
+           "                          (a running reader opens it in place of its own)\n"
            "  --headless              no display; input from --script\n"
            "  --script FILE|-         scripted input (- reads standard input)\n"
            "  --screen WxH            device screen size (default 240x320), with its task bar\n"
            "  --desktop               the screen as the desktop window shows it (no task bar),\n"
            "                          headless too; the default in a window without --screen\n"
-           "  --zoom N                window scale, 1 to 4 (default 2)\n"
+           "  --zoom N                window pixels per device pixel, 1 to 4 in steps of\n"
+           "                          0.25 (a window follows the display's dpi; headless 1)\n"
            "  --registry FILE         the registry file\n"
            "  --platform-version X.Y  the version the platform reports (default 4.21)\n"
            "  --trace FILE            JSON lines of what the platform showed\n"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -18,7 +19,9 @@ struct HostOptions {
     int screenHeight = 320;
     bool screenGiven = false; // --screen: the handheld's screen, with its task bar
     bool desktop = false;     // --desktop: the screen as a desktop window's, even headless
-    int zoom = 2;
+    // Window pixels per logical pixel in quarters (4 to 16); 0 when not
+    // given: the host chooses (1 headless; a window follows the display).
+    int zoomQuarters = 0;
     std::string registry; // empty: the default registry path
     bool versionGiven = false;
     unsigned versionMajor = 4;
@@ -28,7 +31,8 @@ struct HostOptions {
     unsigned sendValue = 0;      // the message (Message) or the command id (Command)
     unsigned long failAlloc = 0; // 0: no failure injected
     bool failAllocFromThenOn = false;
-    std::vector<std::string> rest; // the words after "--": the command line
+    std::string book;              // the book to open: a file or folder named without an option
+    std::vector<std::string> rest; // the words after "--": the first is the book, when none is
 };
 
 struct OptionsResult {
@@ -36,6 +40,10 @@ struct OptionsResult {
     HostOptions options;
     std::string error; // one line, when not ok
 };
+
+// A zoom from 1 to 4 in steps of 0.25 ("1", "1.5", "2.25", "3.0") as
+// quarters (4 to 16); false for anything else.
+bool ParseZoom(std::string_view text, int* quarters);
 
 // argv[0] is the program name and is skipped.
 OptionsResult ParseHostOptions(int argc, const char* const* argv);

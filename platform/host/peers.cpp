@@ -24,6 +24,7 @@ namespace host {
 namespace {
 
 constexpr std::uint32_t WmCommand = 0x0111;
+constexpr std::uint32_t WmCopyData = 0x004A;
 // Connections waiting for their request: at most this many, each at most
 // this long (a peer that connects and sends nothing is only a file
 // descriptor held for a while, never a wait).
@@ -40,7 +41,7 @@ struct WaitingPeer {
 // of a Deliver already answered (fd -1).
 struct HeldRequest {
     int fd;
-    PeerRequest request;
+    PeerPacket packet;
 };
 
 int listenFd = -1;
@@ -131,13 +132,16 @@ enum class Received { Request, Nothing, Gone };
 // What a waiting connection has sent, without waiting: a whole request, or
 // nothing yet; Gone for anything else (the peer closed, a packet of another
 // size, a request not allowed).
-Received ReceiveRequest(int fd, PeerRequest* request) {
-    const ssize_t got = recv(fd, request, sizeof *request, MSG_TRUNC | MSG_DONTWAIT);
+Received ReceiveRequest(int fd, PeerPacket* packet) {
+    const ssize_t got = recv(fd, packet, sizeof *packet, MSG_TRUNC | MSG_DONTWAIT);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         return Received::Nothing;
     }
-    if (got != static_cast<ssize_t>(sizeof *request) || !PeerRequestAllowed(*request)) {
+    if (got < 0 || !PeerPacketAllowed(*packet, static_cast<std::size_t>(got))) {
         return Received::Gone;
+    }
+    if (static_cast<std::size_t>(got) == sizeof packet->request) {
+        packet->dataSize = 0;
     }
     return Received::Request;
 }
@@ -145,7 +149,7 @@ Received ReceiveRequest(int fd, PeerRequest* request) {
 // The first waiting connection with a whole request, taken out of the
 // list (its fd then belongs to the caller); -1 when none. Connections that
 // are gone or waited too long are dropped on the way.
-int TakeReadyConnection(PeerRequest* request) {
+int TakeReadyConnection(PeerPacket* request) {
     const auto now = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < waiting.size();) {
         switch (ReceiveRequest(waiting[i].fd, request)) {
@@ -172,7 +176,8 @@ int TakeReadyConnection(PeerRequest* request) {
 
 bool Acts(const PeerRequest& request) {
     const auto kind = static_cast<PeerRequestKind>(request.kind);
-    return kind == PeerRequestKind::Send || kind == PeerRequestKind::SetForeground;
+    return kind == PeerRequestKind::Send || kind == PeerRequestKind::SetForeground ||
+           kind == PeerRequestKind::SendData;
 }
 
 bool IsTakenDelivery(const PeerRequest& request, const PeerReply& reply) {
@@ -186,14 +191,14 @@ bool HungUp(int fd) {
     return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-void Hold(int fd, const PeerRequest& request) {
+void Hold(int fd, const PeerPacket& packet) {
     if (held.size() >= MaxWaitingPeers) {
         if (held.front().fd >= 0) {
             close(held.front().fd);
         }
         held.erase(held.begin());
     }
-    held.push_back({fd, request});
+    held.push_back({fd, packet});
 }
 
 void Reply(int fd, const PeerReply& reply) {
@@ -207,12 +212,13 @@ void DoHeldRequests(const LocalWindows& local) {
     std::vector<HeldRequest> due;
     due.swap(held);
     for (const HeldRequest& h : due) {
+        const PeerRequest& request = h.packet.request;
         if (h.fd < 0) {
-            local.send(h.request.window, h.request.message, h.request.wParam);
+            local.send(request.window, request.message, request.wParam);
         } else if (HungUp(h.fd)) {
             close(h.fd);
         } else {
-            Reply(h.fd, AnswerPeerRequest(h.request, local));
+            Reply(h.fd, AnswerPeerPacket(h.packet, local));
         }
     }
 }
@@ -294,8 +300,18 @@ bool PeerRequestAllowed(const PeerRequest& request) {
             return request.wParam >= 1 && request.wParam <= 0xFFFF && request.lParam == 0;
         }
         return request.message == 1023 && request.wParam == 0 && request.lParam == 0;
+    case PeerRequestKind::SendData:
+        return request.message == WmCopyData && request.lParam == 0;
     }
     return false;
+}
+
+bool PeerPacketAllowed(const PeerPacket& packet, std::size_t received) {
+    const bool data =
+        static_cast<PeerRequestKind>(packet.request.kind) == PeerRequestKind::SendData;
+    const bool whole = data ? received == sizeof packet && packet.dataSize <= PeerDataBytes
+                            : received == sizeof packet.request;
+    return whole && PeerRequestAllowed(packet.request);
 }
 
 PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& local) {
@@ -329,7 +345,25 @@ PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& loca
                            ? PeerTaken
                            : PeerRefused;
         break;
+    case PeerRequestKind::SendData:
+        reply.ok = 0; // its data comes with a packet: AnswerPeerPacket
+        break;
     }
+    return reply;
+}
+
+PeerReply AnswerPeerPacket(const PeerPacket& packet, const LocalWindows& local) {
+    const PeerRequest& request = packet.request;
+    if (static_cast<PeerRequestKind>(request.kind) != PeerRequestKind::SendData) {
+        return AnswerPeerRequest(request, local);
+    }
+    PeerReply reply{PeerMagic, 0, 0, 0};
+    if (!PeerRequestAllowed(request) || packet.dataSize > PeerDataBytes ||
+        local.sendData == nullptr) {
+        return reply;
+    }
+    reply.ok = 1;
+    reply.result = local.sendData(request.window, request.wParam, packet.data, packet.dataSize);
     return reply;
 }
 
@@ -391,22 +425,25 @@ void ServePeerRequests(const LocalWindows& local, PeerService service) {
         }
     }
     AcceptWaitingConnections();
-    PeerRequest request{};
+    // One packet at a time, kept off the stack: a data packet is 4 KiB.
+    static PeerPacket packet{};
     // The answer may run a modal loop that serves further connections: the
     // one served has left the list first.
-    for (int fd; (fd = TakeReadyConnection(&request)) >= 0;) {
+    for (int fd; (fd = TakeReadyConnection(&packet)) >= 0;) {
+        const PeerRequest& request = packet.request;
         if (service == PeerService::AnswersOnly && Acts(request)) {
-            Hold(fd, request);
+            Hold(fd, packet);
             continue;
         }
-        const PeerReply reply = AnswerPeerRequest(request, local);
+        const PeerPacket served = packet; // the modal loop may take another
+        const PeerReply reply = AnswerPeerPacket(served, local);
         Reply(fd, reply);
         // A message taken is delivered once its sender has its answer.
-        if (IsTakenDelivery(request, reply)) {
+        if (IsTakenDelivery(served.request, reply)) {
             if (service == PeerService::AnswersOnly) {
-                Hold(-1, request);
+                Hold(-1, served);
             } else {
-                local.send(request.window, request.message, request.wParam);
+                local.send(served.request.window, served.request.message, served.request.wParam);
             }
         }
         if (listenFd < 0) {
@@ -464,8 +501,11 @@ std::vector<std::string> ListPeerSockets(const std::string& directory, const std
     return sockets;
 }
 
-ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest& request,
-                                PeerReply* reply, int timeoutMs) {
+namespace {
+
+// One request (of size bytes) to one copy, and its reply.
+ExchangeResult Exchange(const std::string& socketPath, const void* request, std::size_t size,
+                        PeerReply* reply, int timeoutMs) {
     sockaddr_un address{};
     if (!FillAddress(socketPath, &address)) {
         return ExchangeResult::Failed;
@@ -484,8 +524,7 @@ ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest
         return ExchangeResult::Failed;
     }
     ExchangeResult result = ExchangeResult::Failed;
-    if (PeerIsUs(fd) &&
-        send(fd, &request, sizeof request, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof request)) {
+    if (PeerIsUs(fd) && send(fd, request, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size)) {
         PeerReply answer{};
         if (WaitReadable(fd, timeoutMs) &&
             recv(fd, &answer, sizeof answer, MSG_TRUNC | MSG_DONTWAIT) ==
@@ -497,6 +536,18 @@ ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest
     }
     close(fd);
     return result;
+}
+
+} // namespace
+
+ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest& request,
+                                PeerReply* reply, int timeoutMs) {
+    return Exchange(socketPath, &request, sizeof request, reply, timeoutMs);
+}
+
+ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerPacket& packet,
+                                PeerReply* reply, int timeoutMs) {
+    return Exchange(socketPath, &packet, sizeof packet, reply, timeoutMs);
 }
 
 PeerRequest MakePeerRequest(PeerRequestKind kind) {

@@ -40,6 +40,9 @@ enum class PeerRequestKind : std::uint32_t {
     // as the message is taken, before it is handled (for --command, whose
     // command may open a dialog that stays open)
     Deliver = 7,
+    // window, WM_COPYDATA, wParam the data's tag, and data (a PeerPacket)
+    // -> result, once the message is handled
+    SendData = 8,
 };
 
 // The result of a Deliver request.
@@ -64,6 +67,17 @@ struct PeerRequest {
 };
 static_assert(sizeof(PeerRequest) == 296, "PeerRequest is 296 bytes");
 
+// A request with data: WM_COPYDATA's bytes travel after the request, in the
+// same packet, at most PeerDataBytes of them. Only SendData is sent so;
+// every other request is a PeerRequest alone.
+constexpr std::uint32_t PeerDataBytes = 4096;
+struct PeerPacket {
+    PeerRequest request;
+    std::uint32_t dataSize;
+    std::uint8_t data[PeerDataBytes];
+};
+static_assert(sizeof(PeerPacket) == 4400, "PeerPacket is 4400 bytes");
+
 struct PeerReply {
     std::uint32_t magic;
     std::uint32_t ok;
@@ -73,9 +87,13 @@ struct PeerReply {
 static_assert(sizeof(PeerReply) == 24, "PeerReply is 24 bytes");
 
 // Only these requests are accepted from outside: a known kind, NUL-ended
-// names, and for Send and Deliver only WM_COMMAND with a command id
-// (lParam 0) or message 1023 (both parameters 0).
+// names, for Send and Deliver only WM_COMMAND with a command id (lParam 0)
+// or message 1023 (both parameters 0), and for SendData only WM_COPYDATA
+// (lParam 0).
 bool PeerRequestAllowed(const PeerRequest& request);
+// A packet as it came: a PeerRequest alone of any kind but SendData, or a
+// whole PeerPacket of SendData with at most PeerDataBytes; and allowed.
+bool PeerPacketAllowed(const PeerPacket& packet, std::size_t received);
 
 // The answers of this process's window system, for serving requests.
 struct LocalWindows {
@@ -89,12 +107,17 @@ struct LocalWindows {
     std::uint64_t (*mainWindow)();
     // Whether the window takes the message now (what send would deliver).
     bool (*accepts)(std::uint64_t window, std::uint32_t message);
+    // Delivers WM_COPYDATA with the tag and the data; as send.
+    std::int64_t (*sendData)(std::uint64_t window, std::uint64_t tag, const std::uint8_t* data,
+                             std::uint32_t size);
 };
 
 // The reply to an allowed request (ok 0 for one that is not allowed). For
 // Deliver it only says whether the message is taken: the server delivers
 // it after the reply has gone (ServePeerRequests).
 PeerReply AnswerPeerRequest(const PeerRequest& request, const LocalWindows& local);
+// The same for a packet: SendData delivers its data, the rest as above.
+PeerReply AnswerPeerPacket(const PeerPacket& packet, const LocalWindows& local);
 
 // This copy's socket: directory/GROUP-PID.sock, listening, non-blocking.
 bool OpenPeerSocket(const std::string& directory, const std::string& group, std::string* error);
@@ -129,6 +152,9 @@ std::vector<std::string> ListPeerSockets(const std::string& directory, const std
 enum class ExchangeResult { Answered, Stale, Failed };
 // One request to one copy; a socket nobody listens on is removed (Stale).
 ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerRequest& request,
+                                PeerReply* reply, int timeoutMs);
+// The same with a packet of SendData (its whole size travels).
+ExchangeResult ExchangeWithPeer(const std::string& socketPath, const PeerPacket& packet,
                                 PeerReply* reply, int timeoutMs);
 
 // A request of a kind, and its names (absent when none); false when a name

@@ -1,11 +1,17 @@
-// The desktop portal's appearance setting over D-Bus.
+// The desktop portal over D-Bus: the appearance setting, and the
+// FileChooser. The FileChooser's OpenFile returns a request object at once;
+// the answer comes later as that object's Response signal (a code, and the
+// chosen URIs). The signal is listened for before the call, on the path the
+// request will have, so that it cannot be missed.
 #include "platform/host/portal.h"
 
 #include "platform/shell/shell.h"
 
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
 namespace host {
 namespace {
@@ -95,6 +101,175 @@ DWORD SchemeOf(dbus_uint32_t value) {
     return value == PrefersLight ? SHCOLORSCHEME_LIGHT : SHCOLORSCHEME_NONE;
 }
 
+constexpr const char* FileChooser = "org.freedesktop.portal.FileChooser";
+constexpr const char* Request = "org.freedesktop.portal.Request";
+constexpr int CallTimeoutMs = 5000;
+constexpr int PollMs = 100;
+constexpr unsigned ResponseChosen = 0;
+
+// One connection to the session bus for one question, closed after.
+struct Bus {
+    DBusConnection* connection = nullptr;
+    ~Bus() {
+        if (connection != nullptr) {
+            dbus_connection_close(connection);
+            dbus_connection_unref(connection);
+        }
+    }
+};
+
+// The path the portal gives the request of this sender and token.
+std::string RequestPath(const char* uniqueName, const std::string& token) {
+    std::string sender = uniqueName[0] == ':' ? uniqueName + 1 : uniqueName;
+    for (char& c : sender) {
+        c = c == '.' ? '_' : c;
+    }
+    return std::string(PortalPath) + "/request/" + sender + "/" + token;
+}
+
+void AppendStringVariant(DBusMessageIter* dict, const char* key, const char* value) {
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+// "filters": one filter a(sa(us)) of the given glob patterns.
+void AppendFilters(DBusMessageIter* dict, const char* patterns) {
+    const char* key = "filters";
+    const char* name = "Books";
+    DBusMessageIter entry;
+    DBusMessageIter variant;
+    DBusMessageIter filters;
+    DBusMessageIter filter;
+    DBusMessageIter globs;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
+    dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &filters);
+    dbus_message_iter_open_container(&filters, DBUS_TYPE_STRUCT, nullptr, &filter);
+    dbus_message_iter_append_basic(&filter, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_open_container(&filter, DBUS_TYPE_ARRAY, "(us)", &globs);
+    std::string all = patterns;
+    for (std::size_t at = 0; at <= all.size();) {
+        std::size_t end = all.find(';', at);
+        end = end == std::string::npos ? all.size() : end;
+        const std::string pattern = all.substr(at, end - at);
+        if (!pattern.empty()) {
+            DBusMessageIter glob;
+            const dbus_uint32_t kind = 0; // a glob, not a MIME type
+            const char* text = pattern.c_str();
+            dbus_message_iter_open_container(&globs, DBUS_TYPE_STRUCT, nullptr, &glob);
+            dbus_message_iter_append_basic(&glob, DBUS_TYPE_UINT32, &kind);
+            dbus_message_iter_append_basic(&glob, DBUS_TYPE_STRING, &text);
+            dbus_message_iter_close_container(&globs, &glob);
+        }
+        at = end + 1;
+    }
+    dbus_message_iter_close_container(&filter, &globs);
+    dbus_message_iter_close_container(&filters, &filter);
+    dbus_message_iter_close_container(&variant, &filters);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+DBusMessage* OpenFileCall(const char* title, const char* patterns, const std::string& token) {
+    DBusMessage* call =
+        dbus_message_new_method_call(PortalName, PortalPath, FileChooser, "OpenFile");
+    if (call == nullptr) {
+        return nullptr;
+    }
+    const char* parent = "";
+    DBusMessageIter args;
+    DBusMessageIter options;
+    dbus_message_iter_init_append(call, &args);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &parent);
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &title);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &options);
+    AppendStringVariant(&options, "handle_token", token.c_str());
+    AppendFilters(&options, patterns);
+    dbus_message_iter_close_container(&args, &options);
+    return call;
+}
+
+// The first URI of a Response's results ("uris": as); empty when none.
+std::string FirstUri(DBusMessageIter* results) {
+    for (; dbus_message_iter_get_arg_type(results) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(results)) {
+        DBusMessageIter entry;
+        DBusMessageIter variant;
+        DBusMessageIter uris;
+        const char* key = nullptr;
+        dbus_message_iter_recurse(results, &entry);
+        if (dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_STRING) {
+            continue;
+        }
+        dbus_message_iter_get_basic(&entry, &key);
+        dbus_message_iter_next(&entry);
+        if (std::string(key) != "uris" ||
+            dbus_message_iter_get_arg_type(&entry) != DBUS_TYPE_VARIANT) {
+            continue;
+        }
+        dbus_message_iter_recurse(&entry, &variant);
+        if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_ARRAY) {
+            continue;
+        }
+        dbus_message_iter_recurse(&variant, &uris);
+        if (dbus_message_iter_get_arg_type(&uris) == DBUS_TYPE_STRING) {
+            const char* uri = nullptr;
+            dbus_message_iter_get_basic(&uris, &uri);
+            return uri;
+        }
+    }
+    return std::string();
+}
+
+// The Response's answer: 1 a local file chosen, 0 anything else.
+int ReadResponse(DBusMessage* response, std::string* path) {
+    DBusMessageIter args;
+    DBusMessageIter results;
+    dbus_uint32_t code = 2;
+    if (!dbus_message_iter_init(response, &args) ||
+        dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_UINT32) {
+        return 0;
+    }
+    dbus_message_iter_get_basic(&args, &code);
+    if (code != ResponseChosen || !dbus_message_iter_next(&args) ||
+        dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_ARRAY) {
+        return 0;
+    }
+    dbus_message_iter_recurse(&args, &results);
+    return LocalPathOfUri(FirstUri(&results), path) ? 1 : 0;
+}
+
+// Waits for the request's Response; -1 when the bus goes away first.
+int AwaitResponse(DBusConnection* connection, const std::string& requestPath, std::string* path) {
+    while (dbus_connection_read_write(connection, PollMs)) {
+        while (DBusMessage* message = dbus_connection_pop_message(connection)) {
+            const bool answer = dbus_message_is_signal(message, Request, "Response") &&
+                                dbus_message_get_path(message) != nullptr &&
+                                requestPath == dbus_message_get_path(message);
+            const int result = answer ? ReadResponse(message, path) : 0;
+            dbus_message_unref(message);
+            if (answer) {
+                return result;
+            }
+        }
+    }
+    return -1;
+}
+
+int HexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
 } // namespace
 
 DWORD ReadPortalColorScheme(int waitMs) {
@@ -115,6 +290,80 @@ DWORD ReadPortalColorScheme(int waitMs) {
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
     return answered ? SchemeOf(value) : SHCOLORSCHEME_NONE;
+}
+
+bool LocalPathOfUri(const std::string& uri, std::string* path) {
+    const std::string scheme = "file://";
+    if (uri.compare(0, scheme.size(), scheme) != 0) {
+        return false;
+    }
+    std::size_t at = scheme.size();
+    if (uri.compare(at, 9, "localhost") == 0) {
+        at += 9;
+    }
+    if (at >= uri.size() || uri[at] != '/') {
+        return false; // a file on another host
+    }
+    std::string local;
+    for (; at < uri.size(); ++at) {
+        if (uri[at] != '%') {
+            local += uri[at];
+            continue;
+        }
+        const int high = at + 2 < uri.size() ? HexDigit(uri[at + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(uri[at + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) {
+            return false;
+        }
+        local += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    *path = local;
+    return true;
+}
+
+int AskPortalForFile(const char* title, const char* patterns, std::string* path) {
+    Bus bus;
+    bus.connection = OpenSessionBus();
+    if (bus.connection == nullptr) {
+        return -1;
+    }
+    DBusError error;
+    dbus_error_init(&error);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string token = "lumavel" + std::to_string(static_cast<unsigned long long>(now));
+    const std::string requestPath = RequestPath(dbus_bus_get_unique_name(bus.connection), token);
+    const std::string rule = "type='signal',interface='" + std::string(Request) +
+                             "',member='Response',path='" + requestPath + "'";
+    dbus_bus_add_match(bus.connection, rule.c_str(), &error);
+    DBusMessage* call = OpenFileCall(title, patterns, token);
+    DBusMessage* reply = dbus_error_is_set(&error) || call == nullptr
+                             ? nullptr
+                             : dbus_connection_send_with_reply_and_block(bus.connection, call,
+                                                                         CallTimeoutMs, &error);
+    if (call != nullptr) {
+        dbus_message_unref(call);
+    }
+    if (reply == nullptr) {
+        dbus_error_free(&error); // no portal, or one that does not answer
+        return -1;
+    }
+    const char* handle = nullptr;
+    const bool answered =
+        dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
+    // An older portal names the request itself: listen there too.
+    const std::string waitOn = answered && handle != nullptr ? handle : requestPath;
+    dbus_message_unref(reply);
+    dbus_error_free(&error);
+    if (!answered) {
+        return -1;
+    }
+    if (waitOn != requestPath) {
+        const std::string other = "type='signal',interface='" + std::string(Request) +
+                                  "',member='Response',path='" + waitOn + "'";
+        dbus_bus_add_match(bus.connection, other.c_str(), nullptr);
+    }
+    return AwaitResponse(bus.connection, waitOn, path);
 }
 
 } // namespace host

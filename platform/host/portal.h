@@ -11,6 +11,8 @@
 
 #include "platform/types.h"
 
+#include <string>
+
 namespace host {
 
 constexpr int PortalWaitMs = 1000;
@@ -21,5 +23,18 @@ constexpr int PortalWaitMs = 1000;
 // SHCOLORSCHEME_NONE for 0, any other value, no bus, no portal, or no
 // answer in time.
 DWORD ReadPortalColorScheme(int waitMs = PortalWaitMs);
+
+// The FileChooser: one file to open, with a title and the patterns of its
+// filter (";"-separated, "*.txt"). OpenFile answers at once with a request
+// object; the answer comes later as that request's Response signal, which
+// is listened for (on our own request's path only) before the call. 1
+// chosen (its local path in path), 0 cancelled or not a local file, -1 no
+// portal to ask (no bus, no portal there, or no answer to the call in
+// time). While the desktop's dialog is up, nothing else of the program runs.
+int AskPortalForFile(const char* title, const char* patterns, std::string* path);
+
+// A file:// URI's local path, its %XX escapes undone; false for any other
+// URI, a file on another host, or a path with a NUL in it.
+bool LocalPathOfUri(const std::string& uri, std::string* path);
 
 } // namespace host

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -95,7 +96,40 @@ std::uint64_t RemoteParent(std::uint64_t window) {
     return Remember(Recall(window)->socket, reply.window);
 }
 
+// WM_COPYDATA: its bytes go in the packet, after the request.
+bool SendRemoteData(std::uint64_t window, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (data == nullptr || data->cbData > PeerDataBytes) {
+        return false;
+    }
+    const RemoteWindow* remote = Recall(window);
+    if (remote == nullptr) {
+        return false;
+    }
+    static PeerPacket packet{}; // 4 KiB, kept off the stack
+    packet = PeerPacket{};
+    packet.request = MakePeerRequest(PeerRequestKind::SendData);
+    packet.request.window = remote->id;
+    packet.request.message = WM_COPYDATA;
+    packet.request.wParam = data->dwData;
+    packet.dataSize = data->cbData;
+    if (data->cbData != 0) {
+        std::memcpy(packet.data, data->lpData, data->cbData);
+    }
+    (void)wParam; // the sending window means nothing to another copy
+    PeerReply reply{};
+    if (ExchangeWithPeer(remote->socket, packet, &reply, SendTimeoutMs) !=
+        ExchangeResult::Answered) {
+        return false;
+    }
+    *result = static_cast<LRESULT>(reply.result);
+    return true;
+}
+
 bool SendRemote(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COPYDATA) {
+        return SendRemoteData(window, wParam, lParam, result);
+    }
     PeerRequest request = MakePeerRequest(PeerRequestKind::Send);
     request.message = message;
     request.wParam = wParam;
@@ -139,6 +173,14 @@ std::int64_t SendHere(std::uint64_t window, std::uint32_t message, std::uint64_t
     return result;
 }
 
+std::int64_t SendDataHere(std::uint64_t window, std::uint64_t tag, const std::uint8_t* data,
+                          std::uint32_t size) {
+    LRESULT result = 0;
+    platform::SendDataFromOtherCopy(platform::LocalWindowFromId(window),
+                                    static_cast<ULONG_PTR>(tag), data, size, &result);
+    return result;
+}
+
 bool AcceptsHere(std::uint64_t window, std::uint32_t message) {
     return platform::AcceptsFromOtherCopy(platform::LocalWindowFromId(window), message);
 }
@@ -158,8 +200,8 @@ std::uint64_t MainWindowHere() {
     return platform::LocalWindowId(MainWindowForHost());
 }
 
-constexpr LocalWindows Answers{FindHere,          ForegroundHere, ParentHere, SendHere,
-                               SetForegroundHere, MainWindowHere, AcceptsHere};
+constexpr LocalWindows Answers{FindHere,          ForegroundHere, ParentHere,  SendHere,
+                               SetForegroundHere, MainWindowHere, AcceptsHere, SendDataHere};
 
 std::string RegistryKey(const std::string& registryPath) {
     std::error_code error;

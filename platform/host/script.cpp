@@ -207,6 +207,12 @@ ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth
         }
         line.op = ScriptOp::Snap;
         line.file = args;
+    } else if (verb == "drop") {
+        if (args.empty()) {
+            return Error("drop needs a file's path");
+        }
+        line.op = ScriptOp::Drop;
+        line.file = args;
     } else if (verb == "close") {
         if (!args.empty()) {
             return Error("close takes no arguments");

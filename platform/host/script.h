@@ -18,7 +18,7 @@
 
 namespace host {
 
-enum class ScriptOp { Tap, Key, Type, Command, Snap, Close, Press, Move, Release, Wait };
+enum class ScriptOp { Tap, Key, Type, Command, Snap, Close, Press, Move, Release, Wait, Drop };
 
 struct ScriptLine {
     int number = 0; // line number in the script, from 1
@@ -32,7 +32,7 @@ struct ScriptLine {
     bool shift = false;   // Key
     std::u16string text;  // Type: the UTF-16 units, one WM_CHAR each
     unsigned command = 0; // Command
-    std::string file;     // Snap
+    std::string file;     // Snap, Drop
 };
 
 // The longest script line taken (a "type" line of megabytes is); a file

@@ -225,6 +225,12 @@ void Run(const ScriptLine& line) {
     case ScriptOp::Close:
         platform::RequestClose(CloseTarget());
         break;
+    case ScriptOp::Drop:
+        if (!PushDisplayDrop(line.file)) {
+            const char* path = line.file.c_str();
+            platform::DropFiles(&path, 1);
+        }
+        break;
     case ScriptOp::Press:
     case ScriptOp::Release:
         platform::InputPointer(line.x, line.y, line.op == ScriptOp::Press);

@@ -1,6 +1,7 @@
-// The SDL host: the device screen in a real window, scaled by the zoom with
-// nearest-neighbour pixels; the left mouse button is the stylus, the
-// keyboard the handheld's keys, the wheel the direction pad's up and down.
+// The SDL host: the device screen in a real window, drawn at the window's
+// own pixels (the platform draws at the zoom); the left mouse button is the
+// stylus, the keyboard the handheld's keys, the wheel the direction pad's
+// up and down. Ctrl with plus, minus, 0 or the wheel changes the zoom.
 // Idle, it sleeps in SDL_WaitEvent, no longer than until the next timer
 // is due (SDL_WaitEventTimeout); a helper thread only watches the
 // sockets of other copies (and a script on standard input) and wakes it.
@@ -10,6 +11,8 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/portal.h"
 #include "platform/host/script.h"
+#include "platform/host/window_place.h"
+#include "platform/host/x11_display.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/utf8.h"
 #include "platform/shell/shell.h"
@@ -35,14 +38,17 @@ namespace {
 
 constexpr const char* NoDisplay = "no X11 or Wayland display";
 
+SDL_Rect UsableArea();
+
 struct SdlHost {
     SDL_Window* window = nullptr;
-    int zoom = 2;
-    int width = 0;
+    int zoom = 8;        // window pixels per device pixel, in quarters
+    int defaultZoom = 8; // Ctrl+0 goes back to it: --zoom's, else the display's
+    int width = 0;       // the window's client area, window pixels
     int height = 0;
-    std::vector<std::uint32_t> scaled; // the screen at window size
-    unsigned long shownChange = ~0ul;  // ScreenChangeCount of the frame shown
-    bool redraw = true;                // the window lost its contents
+    bool swallowText = false;         // a zoom key is down: its text is not typed
+    unsigned long shownChange = ~0ul; // ScreenChangeCount of the frame shown
+    bool redraw = true;               // the window lost its contents
     std::string title;
     bool pressed = false; // the stylus is down
     bool closeAsked = false;
@@ -50,12 +56,16 @@ struct SdlHost {
     SDL_sem* woken = nullptr; // the watcher waits on it between wake-ups
     std::atomic<bool> scriptInputOpen = false;
     std::atomic<bool> stopping = false;
-    bool shown = false; // the window is shown once the program has its first window
-    SIZE minimum{};     // the smallest device screen, as last set on the window
+    bool shown = false;  // the window is shown once the program has its first window
+    SIZE minimum{};      // the smallest device screen, as last set on the window
+    int minimumZoom = 0; // the zoom it was set at
 };
 SdlHost sdl;
 
 constexpr std::uint8_t MarginGrey = 0xC0; // the window beyond the zoomed screen
+// The smallest device screen a kept window size is taken for (as --screen's
+// own limit).
+constexpr SIZE SmallestScreen{64, 64};
 
 // Waits on the peer socket, the script's input and the desktop clipboard's
 // connection; wakes the main thread and waits until it has looked, so that
@@ -151,10 +161,12 @@ void ShowProgramIcon(HWND main) {
 // The window never gets smaller than the screen the frame can hold.
 void KeepMinimumSize() {
     const SIZE minimum = FrameMinimum();
-    if (minimum.cx != sdl.minimum.cx || minimum.cy != sdl.minimum.cy) {
+    if (minimum.cx != sdl.minimum.cx || minimum.cy != sdl.minimum.cy ||
+        sdl.minimumZoom != sdl.zoom) {
         sdl.minimum = minimum;
-        SDL_SetWindowMinimumSize(sdl.window, static_cast<int>(minimum.cx) * sdl.zoom,
-                                 static_cast<int>(minimum.cy) * sdl.zoom);
+        sdl.minimumZoom = sdl.zoom;
+        SDL_SetWindowMinimumSize(sdl.window, WindowLength(static_cast<int>(minimum.cx), sdl.zoom),
+                                 WindowLength(static_cast<int>(minimum.cy), sdl.zoom));
     }
 }
 
@@ -175,12 +187,71 @@ void ShowWindowOnce() {
 // The window was resized (by its frame or the desktop): the device screen
 // becomes its size divided by the zoom, and the windows on it follow.
 void OnWindowSize(int width, int height) {
+    sdl.width = width;
+    sdl.height = height;
     const SIZE screen = ScreenForWindow(width, height, sdl.zoom, sdl.minimum);
     ResizeDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
     sdl.redraw = true;
 }
 
-// Copies the screen into the window when it changed since it was shown.
+// A new zoom while the program runs: the window keeps its size, the device
+// screen becomes the window divided by the zoom and the program lays its
+// windows out again, as when the window is resized. Where the window would
+// not hold the smallest screen the frame needs at that zoom, it grows just
+// enough; never past the zoom at which the display's usable area would not.
+void SetZoom(int zoom) {
+    const SIZE minimum = FrameMinimum();
+    const SDL_Rect area = UsableArea();
+    zoom = std::clamp(zoom, platform::UnitScale,
+                      ZoomWindowHolds(platform::LargestScale, std::max(area.w, sdl.width),
+                                      std::max(area.h, sdl.height), minimum));
+    if (zoom == sdl.zoom) {
+        return;
+    }
+    sdl.zoom = zoom;
+    platform::SetScreenScale(zoom);
+    const int width = std::max(sdl.width, WindowLength(static_cast<int>(minimum.cx), zoom));
+    const int height = std::max(sdl.height, WindowLength(static_cast<int>(minimum.cy), zoom));
+    if (width != sdl.width || height != sdl.height) {
+        SDL_SetWindowSize(sdl.window, width, height);
+    }
+    OnWindowSize(width, height);
+    KeepMinimumSize();
+}
+
+// Ctrl with plus (or =), minus, 0 (back to the default): a quarter more or
+// less, as on a web page. True when the key was one of them.
+bool OnZoomKey(const SDL_KeyboardEvent& key, bool down) {
+    if (!(key.keysym.mod & KMOD_CTRL) || (key.keysym.mod & KMOD_ALT)) {
+        return false;
+    }
+    int zoom = 0;
+    switch (key.keysym.sym) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+        zoom = sdl.zoom + 1;
+        break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+        zoom = sdl.zoom - 1;
+        break;
+    case SDLK_0:
+    case SDLK_KP_0:
+        zoom = sdl.defaultZoom;
+        break;
+    default:
+        return false;
+    }
+    sdl.swallowText = down;
+    if (down) {
+        SetZoom(zoom);
+    }
+    return true;
+}
+
+// Shows the screen in the window when it changed since it was shown: its
+// pixels are the window's own.
 void Present() {
     platform::ComposeScreen();
     ShowTitle();
@@ -190,24 +261,15 @@ void Present() {
         return;
     }
     KeepMinimumSize();
-    const platform::Surface* screen = platform::ScreenSurface();
-    const std::uint32_t* pixels = platform::SurfacePixels(screen);
+    platform::Surface* screen = platform::ScreenSurface();
+    std::uint32_t* pixels = platform::SurfacePixels(screen);
     int w = platform::SurfaceWidth(screen);
     int h = platform::SurfaceHeight(screen);
-    int zoom = sdl.zoom;
-    sdl.scaled.resize(static_cast<std::size_t>(w) * zoom * h * zoom);
-    for (int y = 0; y < h * zoom; ++y) {
-        const std::uint32_t* from = pixels + static_cast<std::size_t>(y / zoom) * w;
-        std::uint32_t* to = sdl.scaled.data() + static_cast<std::size_t>(y) * w * zoom;
-        for (int x = 0; x < w * zoom; ++x) {
-            to[x] = from[x / zoom];
-        }
-    }
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
-        sdl.scaled.data(), w * zoom, h * zoom, 32, w * zoom * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* frame =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
     SDL_Surface* target = SDL_GetWindowSurface(sdl.window);
     if (frame != nullptr && target != nullptr) {
-        if (target->w != w * zoom || target->h != h * zoom) {
+        if (target->w != w || target->h != h) {
             SDL_FillRect(target, nullptr,
                          SDL_MapRGB(target->format, MarginGrey, MarginGrey, MarginGrey));
         }
@@ -274,6 +336,9 @@ UINT VirtualKey(SDL_Keycode key) {
 }
 
 void OnKey(const SDL_KeyboardEvent& key, bool down) {
+    if (OnZoomKey(key, down)) {
+        return;
+    }
     UINT vk = VirtualKey(key.keysym.sym);
     if (vk == 0) {
         return; // its text, if any, comes as SDL_TEXTINPUT
@@ -298,6 +363,10 @@ void OnKey(const SDL_KeyboardEvent& key, bool down) {
 }
 
 void OnText(const char* text) {
+    if (sdl.swallowText) {
+        sdl.swallowText = false;
+        return;
+    }
     std::u16string units;
     if (Utf8ToUtf16(text, &units)) {
         for (char16_t unit : units) {
@@ -308,13 +377,17 @@ void OnText(const char* text) {
 
 void OnPointer(int x, int y, bool down) {
     const platform::DeviceProfile& device = platform::Device();
-    x = SDL_clamp(x / sdl.zoom, 0, device.screenWidth - 1);
-    y = SDL_clamp(y / sdl.zoom, 0, device.screenHeight - 1);
+    x = SDL_clamp(DevicePixel(x, sdl.zoom), 0, device.screenWidth - 1);
+    y = SDL_clamp(DevicePixel(y, sdl.zoom), 0, device.screenHeight - 1);
     platform::InputPointer(x, y, down);
 }
 
 void OnWheel(const SDL_MouseWheelEvent& wheel) {
     int steps = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    if (SDL_GetModState() & KMOD_CTRL) { // turned away from the reader: larger
+        SetZoom(sdl.zoom + steps);
+        return;
+    }
     UINT vk = steps > 0 ? VK_UP : VK_DOWN;
     for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) {
         platform::InputKey(vk, true, 0);
@@ -368,6 +441,13 @@ void OnEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEWHEEL:
         OnWheel(event.wheel);
+        break;
+    case SDL_DROPFILE: // a file dropped on the window, its path SDL's to free
+        if (event.drop.file != nullptr) {
+            const char* path = event.drop.file;
+            platform::DropFiles(&path, 1);
+            SDL_free(event.drop.file);
+        }
         break;
     default:
         break;
@@ -468,11 +548,62 @@ int ZoomThatFits(int asked, const SDL_Rect& area) {
     const platform::DeviceProfile& device = platform::Device();
     const int zoom = FittingZoom(asked, device.screenWidth, device.screenHeight, area.w, area.h);
     if (zoom < asked) {
+        char askedText[8];
+        char zoomText[8];
         std::fprintf(stderr,
-                     "lumavel: zoom %d does not fit the display's usable %dx%d; using zoom %d\n",
-                     asked, area.w, area.h, zoom);
+                     "lumavel: zoom %s does not fit the display's usable %dx%d; using zoom %s\n",
+                     ZoomText(asked, askedText), area.w, area.h, ZoomText(zoom, zoomText));
     }
     return zoom;
+}
+
+// The display's dots per inch: X11's (Xft.dpi first), else SDL's; 0 when
+// neither knows.
+double DisplayDpi() {
+    const double dpi = X11DisplayDpi();
+    if (dpi > 0) {
+        return dpi;
+    }
+    float diagonal = 0;
+    return SDL_GetDisplayDPI(0, &diagonal, nullptr, nullptr) == 0 ? diagonal : 0;
+}
+
+// The window's size and zoom: a kept size (unless --screen gave the device
+// screen) with the zoom it can hold, else the device screen at the largest
+// zoom that fits. The zoom is --zoom's, else the kept one, else the
+// display's.
+void ChooseWindowSize(const WindowAsked& asked, const WindowPlace& kept, const SDL_Rect& area) {
+    const int displayZoom = ZoomForDpi(DisplayDpi());
+    sdl.defaultZoom = asked.zoom != 0 ? asked.zoom : displayZoom;
+    const int zoom = asked.zoom != 0 ? asked.zoom : kept.zoom != 0 ? kept.zoom : displayZoom;
+    if (kept.sized && !asked.screenGiven) {
+        sdl.width = std::min(kept.width, area.w);
+        sdl.height = std::min(kept.height, area.h);
+        sdl.zoom = ZoomWindowHolds(zoom, sdl.width, sdl.height, SmallestScreen);
+        return;
+    }
+    sdl.zoom = ZoomThatFits(zoom, area);
+    const platform::DeviceProfile& device = platform::Device();
+    sdl.width = WindowLength(device.screenWidth, sdl.zoom);
+    sdl.height = WindowLength(device.screenHeight, sdl.zoom);
+}
+
+// The kept place when the window would still show on the display there,
+// else the middle of the usable area.
+SDL_Point ChooseWindowPlace(const WindowPlace& kept, const SDL_Rect& area) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) {
+        bounds = area;
+    }
+    const SDL_Rect window{kept.x, kept.y, sdl.width, sdl.height};
+    SDL_Rect shown{};
+    constexpr int Reachable = 64; // window pixels that must stay on the display
+    if (kept.placed && SDL_IntersectRect(&window, &bounds, &shown) && shown.w >= Reachable &&
+        shown.h >= Reachable) {
+        return SDL_Point{kept.x, kept.y};
+    }
+    return SDL_Point{area.x + std::max(0, (area.w - sdl.width) / 2),
+                     area.y + std::max(0, (area.h - sdl.height) / 2)};
 }
 
 // Wayland is reached through a socket named by WAYLAND_SOCKET, an absolute
@@ -532,7 +663,22 @@ void KeepAliveWhileWaiting() {
 
 } // namespace
 
-bool StartSdl(int zoom, std::string* error) {
+bool PushSdlDrop(const std::string& path) {
+    if (sdl.window == nullptr) {
+        return false;
+    }
+    SDL_Event event{};
+    event.type = SDL_DROPFILE;
+    event.drop.file = SDL_strdup(path.c_str());
+    event.drop.windowID = SDL_GetWindowID(sdl.window);
+    if (event.drop.file == nullptr || SDL_PushEvent(&event) != 1) {
+        SDL_free(event.drop.file);
+        return false;
+    }
+    return true;
+}
+
+bool StartSdl(const WindowAsked& asked, std::string* error) {
     const bool narrowed = LeaveOutUnreachableDrivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         // Narrowed, SDL lists the drivers it tried; none of them found one.
@@ -550,14 +696,14 @@ bool StartSdl(int zoom, std::string* error) {
     // window a second time, a flash and a window id that dies.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const SDL_Rect area = UsableArea();
-    sdl.zoom = ZoomThatFits(zoom, area);
-    const platform::DeviceProfile& device = platform::Device();
-    sdl.width = device.screenWidth * sdl.zoom;
-    sdl.height = device.screenHeight * sdl.zoom;
-    sdl.window = SDL_CreateWindow(program_invocation_short_name,
-                                  area.x + std::max(0, (area.w - sdl.width) / 2),
-                                  area.y + std::max(0, (area.h - sdl.height) / 2), sdl.width,
-                                  sdl.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    const WindowPlace kept = LoadWindowPlace();
+    ChooseWindowSize(asked, kept, area);
+    platform::SetScreenScale(sdl.zoom);
+    const SIZE screen = ScreenForWindow(sdl.width, sdl.height, sdl.zoom, SmallestScreen);
+    platform::SetDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
+    const SDL_Point at = ChooseWindowPlace(kept, area);
+    sdl.window = SDL_CreateWindow(program_invocation_short_name, at.x, at.y, sdl.width, sdl.height,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (sdl.window == nullptr) {
         *error = SDL_GetError();
         SDL_Quit();
@@ -569,6 +715,7 @@ bool StartSdl(int zoom, std::string* error) {
     platform::SetInputSource(SdlInput);
     SetHostFront(HasFocus, Raise);
     StartDesktopClipboard();
+    platform::SetFileChooser(AskPortalForFile); // the desktop's file chooser
     return true;
 }
 
@@ -580,6 +727,19 @@ void WatchSdlInput() {
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
     SetDesktopClipboardWaiting(PeerWakeFd, KeepAliveWhileWaiting);
+}
+
+void KeepSdlWindowForNextRun() {
+    if (sdl.window == nullptr || !sdl.shown) {
+        return; // a copy that only handed over to a running one
+    }
+    WindowPlace place;
+    SDL_GetWindowSize(sdl.window, &place.width, &place.height);
+    place.sized = place.width > 0 && place.height > 0;
+    SDL_GetWindowPosition(sdl.window, &place.x, &place.y);
+    place.placed = true;
+    place.zoom = sdl.zoom;
+    KeepWindowPlace(place);
 }
 
 void StopSdl() {

@@ -99,6 +99,51 @@ LONG RegCloseKey(HKEY key);
 int lstrlenW(LPCWSTR string);
 
 // ---------------------------------------------------------------------------
+// Files, read whole: the book files the reader opens. Paths are UTF-16.
+// Only regular files are opened (a folder, a device or a pipe is refused,
+// and nothing waits on one); a symbolic link is followed. A failure sets
+// the error GetLastError gives.
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define GENERIC_READ 0x80000000u
+#define FILE_SHARE_READ 0x00000001u
+#define OPEN_EXISTING 3u
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_TOO_MANY_OPEN_FILES 4L
+#define ERROR_READ_FAULT 30L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_BAD_FILE_TYPE 222L
+
+// access GENERIC_READ, creation OPEN_EXISTING; the share mode, security
+// and template are not looked at. INVALID_HANDLE_VALUE on failure.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, void* security, DWORD creation,
+                   DWORD flags, HANDLE templateFile);
+// The size's low 32 bits, the high ones into high when given.
+DWORD GetFileSize(HANDLE file, LPDWORD high);
+// Reads up to toRead bytes; *read gets how many (0 at the end).
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
+BOOL CloseHandle(HANDLE file);
+// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for any other
+// thing there; INVALID_FILE_ATTRIBUTES when nothing is there.
+DWORD GetFileAttributesW(LPCWSTR path);
+// The absolute form of path, without "." and ".." parts, into buffer
+// (capacity units); returns its length, or the units needed (terminator
+// counted) when it does not fit, or 0 on failure.
+DWORD GetFullPathNameW(LPCWSTR path, DWORD capacity, LPWSTR buffer, LPWSTR* filePart);
+// The error of the last call that failed.
+DWORD GetLastError();
+
+// ---------------------------------------------------------------------------
+// A fingerprint of bytes: 128 bits (XXH3) that name the bytes, the same on
+// every machine and in every run; not a protection against someone who
+// makes two files alike on purpose.
+constexpr int FingerprintBytes = 16;
+void FingerprintBytesOf(const void* data, SIZE_T size, BYTE fingerprint[FingerprintBytes]);
+
+// ---------------------------------------------------------------------------
 // The program file and the platform version.
 #define MAX_PATH 260
 

@@ -5,6 +5,8 @@
 
 #include "platform/types.h"
 
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Full-screen mode.
 #define SHFS_SHOWTASKBAR 0x0001u
@@ -255,7 +257,65 @@ struct SHELLEXECUTEINFO {
 };
 BOOL ShellExecuteEx(SHELLEXECUTEINFO* info);
 
+// ---------------------------------------------------------------------------
+// Files dropped on a window that accepts them: WM_DROPFILES, wParam the
+// drop, whose files DragQueryFileW gives; DragFinish releases it. Each
+// drop goes into the trace as {"ev":"drop","files":[...]}.
+#define WM_DROPFILES 0x0233u
+struct HDROP__;
+using HDROP = HDROP__*;
+void DragAcceptFiles(HWND window, BOOL accept);
+// index 0xFFFFFFFF: the number of files. Otherwise the file's path into
+// buffer (at most capacity - 1 units and a terminator) and its length;
+// with no buffer, the length it needs without the terminator. 0 for none.
+UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT capacity);
+void DragFinish(HDROP drop);
+
+// ---------------------------------------------------------------------------
+// The desktop's file chooser. GetOpenFileNameW asks it for one file to open
+// and puts its path into lpstrFile (nMaxFile units); FALSE when it was
+// cancelled (CommDlgExtendedError 0) or when there is no chooser, as on
+// the headless device (CDERR_DIALOGFAILURE): the caller then asks in a
+// dialog of its own. Each question goes into the trace as
+// {"ev":"file-chooser","title":...,"file":... or null}.
+#define OFN_FILEMUSTEXIST 0x00001000u
+#define CDERR_DIALOGFAILURE 0xFFFFu
+struct OPENFILENAMEW {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCWSTR lpstrFilter; // pairs of NUL-ended texts, a description and patterns; then a NUL
+    LPWSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPWSTR lpstrFile;
+    DWORD nMaxFile;
+    LPWSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCWSTR lpstrInitialDir;
+    LPCWSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCWSTR lpstrDefExt;
+    LPARAM lCustData;
+    void* lpfnHook;
+    LPCWSTR lpTemplateName;
+};
+BOOL GetOpenFileNameW(OPENFILENAMEW* chooser);
+DWORD CommDlgExtendedError();
+
 namespace platform {
+// The host's drops: the files (UTF-8 paths) go to the window that accepts
+// them, as a person dropping them there; false when none takes them now
+// (no window accepts files, or a modal window is up over it).
+bool DropFiles(const char* const* paths, int count);
+// The host's file chooser: a title, the filter's patterns (";"-separated,
+// UTF-8) and the room for the path; 1 chosen (path filled, UTF-8), 0
+// cancelled, -1 no chooser. None: there is no chooser.
+using FileChooser = int (*)(const char* title, const char* patterns, std::string* path);
+void SetFileChooser(FileChooser chooser);
+
 // Hosts with a display let ShellExecuteEx start the browser.
 void AllowStartingBrowser(bool allowed);
 } // namespace platform

@@ -135,6 +135,8 @@ bool HasNonClient(const Window* w) {
 // What the frame surface shows; redrawn only when this changes.
 FrameKey KeyOf(const Window* w) {
     const ScrollBar& s = w->scroll;
+    const RECT at = ScreenRect(w);
+    const int quarters = platform::Device().quarters;
     return FrameKey{
         w->rect.right - w->rect.left,
         w->rect.bottom - w->rect.top,
@@ -143,7 +145,10 @@ FrameKey KeyOf(const Window* w) {
         w->title,
         {s.min, s.max, static_cast<int>(s.page), s.pos, s.trackPos, static_cast<int>(s.pressed)},
         w->okPressed,
-        w->captionInTaskBar};
+        w->captionInTaskBar,
+        quarters,
+        static_cast<int>(at.left * quarters) & 3,
+        static_cast<int>(at.top * quarters) & 3};
 }
 
 // The frame, caption and scroll bar of w, in a surface of the window's size.
@@ -152,10 +157,14 @@ platform::Surface* FrameOf(Window* w) {
     if (w->frame && key == w->frameKey)
         return w->frame;
     if (!w->frame)
-        w->frame = platform::CreateSurface(key.width, key.height);
-    else if (platform::SurfaceWidth(w->frame) != key.width ||
-             platform::SurfaceHeight(w->frame) != key.height)
+        w->frame = platform::CreateSurface(key.width, key.height, key.quarters);
+    else if (platform::SurfaceScale(w->frame) != key.quarters)
+        platform::RescaleSurface(w->frame, key.quarters);
+    if (platform::SurfaceLogicalWidth(w->frame) != key.width ||
+        platform::SurfaceLogicalHeight(w->frame) != key.height)
         platform::ResizeSurface(w->frame, key.width, key.height);
+    const RECT at = ScreenRect(w);
+    platform::PlaceSurfaceOnScreen(w->frame, at.left, at.top, false);
     // Only the non-client parts of the frame are ever shown, and they are
     // all drawn again below: a moved scroll thumb clears nothing else.
     const RECT all{0, 0, key.width, key.height};
@@ -273,12 +282,28 @@ void PiecesOf(const std::vector<Layer>& layers, LONG y, int width, Spans& taken,
     }
 }
 
+// A layer's rectangle and origin as pixels of the screen; a window's
+// surface lies on the screen's pixel grid, so its pixel (0, 0) is the
+// screen pixel of its origin. Kept within the source's pixels.
+Layer InPixels(const platform::Surface* screen, const Layer& l) {
+    const RECT origin = platform::SurfacePixelRect(screen, RECT{l.origin.x, l.origin.y, 0, 0});
+    Layer out{platform::SurfacePixelRect(screen, l.rect), l.source, POINT{origin.left, origin.top}};
+    if (l.source)
+        out.rect = IntersectRects(out.rect, RECT{out.origin.x, out.origin.y,
+                                                 out.origin.x + platform::SurfaceWidth(l.source),
+                                                 out.origin.y + platform::SurfaceHeight(l.source)});
+    return out;
+}
+
 } // namespace
 
 void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel) {
     const int tw = platform::SurfaceWidth(target);
     const int th = platform::SurfaceHeight(target);
-    r = IntersectRects(IntersectRects(r, clip), RECT{0, 0, tw, th});
+    r = IntersectRects(r, clip);
+    if (EmptyRect(r))
+        return;
+    r = IntersectRects(platform::SurfacePixelRect(target, r), RECT{0, 0, tw, th});
     if (EmptyRect(r))
         return;
     std::uint32_t* p = platform::SurfacePixels(target);
@@ -323,7 +348,11 @@ bool ComposeScreen() {
     static Spans taken;
     layers.clear();
     for (Window* w : TopLevels())
-        CollectLayers(w, all, layers);
+        CollectLayers(w, RECT{0, 0, SurfaceLogicalWidth(screen), SurfaceLogicalHeight(screen)},
+                      layers);
+    if (SurfaceScale(screen) != UnitScale)
+        for (Layer& l : layers)
+            l = InPixels(screen, l);
     layers.push_back(Layer{all, nullptr, POINT{0, 0}});
     // Bands of rows crossed by the same layers share their pieces: which
     // layer shows where along the row.
@@ -367,6 +396,15 @@ bool ComposeScreen() {
 
 unsigned long ScreenChangeCount() {
     return user::C().changes;
+}
+
+void SetScreenScale(int quarters) {
+    if (!ValidScale(quarters) || quarters == Device().quarters)
+        return;
+    SetDeviceScale(quarters);
+    for (user::Window* w : user::TopLevels())
+        user::RescaleSurfaces(w, quarters);
+    user::ScreenMayHaveChanged();
 }
 
 } // namespace platform

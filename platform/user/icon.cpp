@@ -5,6 +5,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/user/internal.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -190,29 +191,26 @@ BOOL DestroyIcon(HICON icon) {
     return LiveIcon(icon) ? TRUE : FALSE;
 }
 
+// The icon takes the size of its image for the device's icon size, drawn
+// from the image nearest to that size in the DC's pixels (the larger of two
+// as near), resampled where it is not that size.
 BOOL DrawIcon(HDC dc, int x, int y, HICON handle) {
     const Icon* icon = LiveIcon(handle);
-    if (!icon || !dc)
+    platform::Surface* surface = dc ? platform::DCSurface(dc) : nullptr;
+    if (!icon || !surface)
         return FALSE;
-    const IconImage& image = Chosen(*icon, false);
-    // Runs of one opaque colour in each row, filled with a brush of it.
-    for (int row = 0; row < image.height; ++row) {
-        const std::uint32_t* line = &image.pixels[static_cast<std::size_t>(row * image.width)];
-        for (int start = 0; start < image.width;) {
-            int end = start + 1;
-            while (end < image.width && line[end] == line[start])
-                ++end;
-            if (line[start] >> 24) {
-                const std::uint32_t p = line[start];
-                HBRUSH brush = CreateSolidBrush(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
-                RECT r{x + start, y + row, x + end, y + row + 1};
-                FillRect(dc, &r, brush);
-                DeleteObject(brush);
-            }
-            start = end;
-        }
+    const IconImage& logical = Chosen(*icon, false);
+    const int quarters = platform::SurfaceScale(surface);
+    const int wanted = (logical.width * quarters + 2) / platform::UnitScale;
+    const IconImage* best = &logical;
+    for (const IconImage& image : icon->images) {
+        const int distance = std::abs(image.width - wanted);
+        const int bestDistance = std::abs(best->width - wanted);
+        if (distance < bestDistance || (distance == bestDistance && image.width > best->width))
+            best = &image;
     }
-    return TRUE;
+    return platform::DrawImagePixels(dc, x, y, logical.width, logical.height, best->pixels.data(),
+                                     best->width, best->height);
 }
 
 namespace platform {

@@ -45,6 +45,9 @@ struct FrameKey {
     std::array<int, 6> scroll{};
     bool okPressed = false;
     bool captionInTaskBar = false;
+    int quarters = 0; // the scale, and where the screen's pixel grid lies under the window
+    int phaseX = 0;
+    int phaseY = 0;
     bool operator==(const FrameKey&) const = default;
 };
 
@@ -147,6 +150,8 @@ void FillWithClassBrush(Window* w, HDC dc);
 bool HasClassBrush(const Window* w);
 // Tells the surfaces of w and its children where they lie on the screen.
 void PlaceOnScreen(Window* w);
+// Makes the surfaces of w and its children again at a scale, to be painted.
+void RescaleSurfaces(Window* w, int quarters);
 
 // Activation and focus (activation.cpp).
 void ActivateWindow(Window* w, WORD how);

@@ -112,6 +112,21 @@ MenuItem* FindItem(Menu* menu, UINT item, bool byPosition, int depth = 0) {
     return nullptr;
 }
 
+// The menu, at any depth below menu, whose items hold item; none if none.
+Menu* HolderOf(Menu* menu, const MenuItem* item, int depth = 0) {
+    if (depth > MaxDepth)
+        return nullptr;
+    for (MenuItem& i : menu->items) {
+        if (&i == item)
+            return menu;
+        if (i.popup) {
+            if (Menu* holder = HolderOf(i.popup, item, depth + 1))
+                return holder;
+        }
+    }
+    return nullptr;
+}
+
 std::size_t ShortcutMark(const std::u16string& text) {
     return text.find(u'\x08');
 }
@@ -246,6 +261,19 @@ BOOL GetMenuItemInfoW(HMENU handle, UINT item, BOOL byPosition, MENUITEMINFOW* i
             info->cch = length;
         }
     }
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU handle, UINT item, UINT flags) {
+    Menu* menu = LiveMenu(handle);
+    MenuItem* found = menu ? FindItem(menu, item, (flags & MF_BYPOSITION) != 0) : nullptr;
+    Menu* holder = found ? HolderOf(menu, found) : nullptr;
+    if (!holder)
+        return FALSE;
+    const auto at = holder->items.begin() + (found - holder->items.data());
+    if (at->popup)
+        FreeMenu(at->popup);
+    holder->items.erase(at);
     return TRUE;
 }
 

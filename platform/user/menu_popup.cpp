@@ -54,13 +54,14 @@ int TextWidth(HDC dc, const std::u16string& text, bool prefixes) {
     return r.right - r.left;
 }
 
-// Rows and the window's size from the items and the font.
-SIZE Layout(Tracking& t, const Menu& menu) {
+// Rows and the window's size from the items and the font; padding is what a
+// row adds to the font's height.
+SIZE Layout(Tracking& t, const Menu& menu, int padding = RowPadding) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, t.font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
-    const int rowHeight = metrics.tmHeight + RowPadding;
+    const int rowHeight = metrics.tmHeight + padding;
     int labels = 0;
     int shortcuts = 0;
     for (const MenuItem& item : menu.items) {
@@ -80,6 +81,17 @@ SIZE Layout(Tracking& t, const Menu& menu) {
         y += h;
     }
     return SIZE{width + 2, y + 1};
+}
+
+// The room the pop-up has on its side of (x, y): above it when it opens
+// upward, below it otherwise, else the whole screen.
+int RoomFor(int y, UINT flags) {
+    const int screen = platform::Device().screenHeight;
+    if (flags & TPM_BOTTOMALIGN)
+        return y;
+    if (flags & TPM_VCENTERALIGN)
+        return screen;
+    return screen - y;
 }
 
 POINT Place(SIZE size, int x, int y, UINT flags) {
@@ -379,7 +391,11 @@ BOOL TrackPopupMenuEx(HMENU handle, UINT flags, int x, int y, HWND owner, const 
     t.menu = handle;
     t.owner = owner;
     t.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-    const SIZE size = Layout(t, *menu);
+    // A menu too tall for its side of the screen gives up its rows' padding,
+    // a pixel at a time, so that it opens where it should and whole.
+    SIZE size = Layout(t, *menu);
+    for (int padding = RowPadding - 1; padding >= 0 && size.cy > RoomFor(y, flags); --padding)
+        size = Layout(t, *menu, padding);
     current = &t;
     t.window = CreatePopupWindow(TopLevelOf(ownerWindow), Place(size, x, y, flags), size);
     if (!t.window) {

@@ -72,21 +72,35 @@ void InvalidateWhole(Window* w, bool erase) {
 
 void ResizeClientSurface(Window* w) {
     const RECT c = ClientBounds(w);
+    const int quarters = platform::Device().quarters;
     if (!w->surface)
-        w->surface = platform::CreateSurface(c.right, c.bottom);
-    else if (platform::SurfaceWidth(w->surface) != c.right ||
-             platform::SurfaceHeight(w->surface) != c.bottom)
+        w->surface = platform::CreateSurface(c.right, c.bottom, quarters);
+    else if (platform::SurfaceLogicalWidth(w->surface) != c.right ||
+             platform::SurfaceLogicalHeight(w->surface) != c.bottom)
         platform::ResizeSurface(w->surface, c.right, c.bottom);
     PlaceOnScreen(w);
 }
 
+// A surface whose pixels no longer lie on the screen's grid (the window
+// moved at a scale of quarters) was made again: the window paints it anew.
 void PlaceOnScreen(Window* w) {
     if (!w->surface)
         return;
     const POINT o = ClientOrigin(w);
-    platform::PlaceSurfaceOnScreen(w->surface, o.x, o.y, IsWindowVisible(Handle(w)) != FALSE);
+    if (platform::PlaceSurfaceOnScreen(w->surface, o.x, o.y, IsWindowVisible(Handle(w)) != FALSE))
+        InvalidateWhole(w, true);
     for (Window* child : w->children)
         PlaceOnScreen(child);
+}
+
+void RescaleSurfaces(Window* w, int quarters) {
+    if (w->surface)
+        platform::RescaleSurface(w->surface, quarters);
+    if (w->frame)
+        platform::RescaleSurface(w->frame, quarters);
+    InvalidateWhole(w, true);
+    for (Window* child : w->children)
+        RescaleSurfaces(child, quarters);
 }
 
 void ReleaseAllDCs(Window* w) {

@@ -41,9 +41,14 @@ std::uint64_t IdOf(HWND window) {
 // The private close message, one below the first private message number.
 constexpr UINT CloseMessage = WM_USER - 1;
 
-// What another copy is allowed to be sent: commands without a pointer and
-// the private close message.
+// What another copy is allowed to be sent: commands without a pointer, the
+// private close message, and data of a size that travels.
 bool Deliverable(UINT message, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        return data != nullptr && data->cbData <= MaxCopyDataBytes &&
+               (data->cbData == 0 || data->lpData != nullptr);
+    }
     return (message == WM_COMMAND && lParam == 0) || message == CloseMessage;
 }
 
@@ -112,7 +117,7 @@ bool AcceptsFromOtherCopy(HWND window, UINT message) {
         return false;
     if (message == user::CloseMessage)
         return true;
-    return message == WM_COMMAND && user::TakesInput(w);
+    return (message == WM_COMMAND || message == WM_COPYDATA) && user::TakesInput(w);
 }
 
 bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result) {
@@ -120,6 +125,16 @@ bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result
     if (!AcceptsFromOtherCopy(window, message))
         return false;
     *result = SendMessageW(window, message, wParam, 0);
+    return true;
+}
+
+bool SendDataFromOtherCopy(HWND window, ULONG_PTR tag, const void* data, DWORD size,
+                           LRESULT* result) {
+    *result = 0;
+    if (size > MaxCopyDataBytes || !AcceptsFromOtherCopy(window, WM_COPYDATA))
+        return false;
+    COPYDATASTRUCT copy{tag, size, const_cast<void*>(data)};
+    *result = SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
     return true;
 }
 

@@ -31,6 +31,7 @@
 #define WM_SHOWWINDOW 0x0018u
 #define WM_SETTINGCHANGE 0x001Au
 #define WM_WINDOWPOSCHANGED 0x0047u
+#define WM_COPYDATA 0x004Au
 #define WM_HELP 0x0053u
 #define WM_NCCREATE 0x0081u
 #define WM_NCDESTROY 0x0082u
@@ -182,6 +183,16 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 
 // Modal: returns the button chosen. caption none: no caption.
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+
+// WM_COPYDATA: lParam points to the data, valid while the message is
+// handled; wParam is the sending window (none from another copy). Another
+// running copy may send it with at most MaxCopyDataBytes.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};
+constexpr DWORD MaxCopyDataBytes = 4096;
 
 // ---------------------------------------------------------------------------
 // Window classes and windows.
@@ -555,6 +566,10 @@ bool QuitReceived();
 bool ComposeScreen();
 // Counts the compositions that changed the screen.
 unsigned long ScreenChangeCount();
+// The screen's scale (quarters, ValidScale): every window's surfaces are
+// made again at it and every window is painted again. Logical sizes and
+// places stay as they were.
+void SetScreenScale(int quarters);
 
 // Notifications for the shell (task bar): called after a window was
 // activated, shown, hidden, destroyed or given a new title.
@@ -609,13 +624,17 @@ HWND LocalForegroundWindow();
 std::uint64_t LocalWindowId(HWND window);
 HWND LocalWindowFromId(std::uint64_t id);
 // What another copy may deliver to a window of ours, and when: the close
-// message (1023) always; a command (WM_COMMAND) only while the window takes
-// input, not while it is disabled (a modal dialog or message box is up over
-// it), when a person could not give it one either.
+// message (1023) always; a command (WM_COMMAND) or data (WM_COPYDATA) only
+// while the window takes input, not while it is disabled (a modal dialog or
+// message box is up over it), when a person could not give it one either.
 bool AcceptsFromOtherCopy(HWND window, UINT message);
 // Sends it (as SendMessageW) when AcceptsFromOtherCopy; false, and nothing
 // sent, when not.
 bool SendFromOtherCopy(HWND window, UINT message, WPARAM wParam, LRESULT* result);
+// WM_COPYDATA from another copy, the same way: the tag and the bytes (at most
+// MaxCopyDataBytes), held for the message's handling only.
+bool SendDataFromOtherCopy(HWND window, ULONG_PTR tag, const void* data, DWORD size,
+                           LRESULT* result);
 
 // The timers' clock. Normally the steady clock; the virtual clock (headless
 // runs and tests) starts at 0 and moves only with AdvanceClock, so that
@@ -693,6 +712,9 @@ BOOL GetMenuItemInfoW(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOW* inf
 // with MF_SEPARATOR; with MF_POPUP, id is the pop-up's HMENU, which the
 // menu then owns.
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR text);
+// Removes an item (MF_BYPOSITION, or MF_BYCOMMAND searching the pop-ups)
+// and destroys its pop-up, if it has one. FALSE when there is no such item.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 
 #define TPM_LEFTALIGN 0x0000u
 #define TPM_CENTERALIGN 0x0004u

@@ -136,7 +136,7 @@ TEST(BookFile, LiesAreRefusedWithTheirReason) {
          [](Bytes* f, std::uint32_t) { Put32(f, 28, static_cast<std::uint32_t>(f->size()) + 9); },
          "reaches past its end"},
         {"a container's length", [](Bytes* f, std::uint32_t) { (*f)[Get32(*f, 20) + 1] ^= 1; },
-         "the container of article 2 does not fill"},
+         "the container of article 2"},
         {"packed length 0",
          [](Bytes* f, std::uint32_t at) {
              (*f)[at + 6] = 0;

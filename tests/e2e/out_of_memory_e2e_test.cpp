@@ -50,7 +50,7 @@ const Session Sessions[] = {
     {"choose_section", "command 119\ntap 225 34\nclose\ncommand 119\ntap 190 50\n", 144},
     {"copy_append", "command 40007\ncommand 40009\n", 112},
     // Another face chosen and the book laid out in it.
-    {"choose_font", "command 40006\nkey DOWN\nkey RETURN\n", 80},
+    {"choose_font", "command 40006\nkey DOWN\nkey RETURN\n", 96},
     {"about", "command 40004\nclose\ncommand 129\n", 48},
 };
 
@@ -144,8 +144,8 @@ TEST(DialogOutOfMemorySweep, CoversEveryAllocationOfEachSession) {
 TEST(OutOfMemoryMessage, RequestsOfAnotherCopyWaitForIt) {
     ReaderFolder folder;
     folder.WriteRegistry(StoredRegistry);
-    // The 39th allocation falls in the layout of the Choose Section tree.
-    RunningReader reader(folder, {"--fail-alloc", "39"});
+    // The 41st allocation falls in the layout of the Choose Section tree.
+    RunningReader reader(folder, {"--fail-alloc", "41"});
     reader.Send("command 119\n");
     ASSERT_TRUE(e2e::TraceShows(folder, Message));
     std::string errors;

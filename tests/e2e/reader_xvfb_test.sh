@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The reader in a real X display (Xvfb): start the SDL build, page with keys
 # and clicks, take a screenshot and compare it with the headless frame of the
-# same moves on the desktop's screen (--desktop: no task bar), read the
-# window's name (the article's title, as the headless trace gives it), close
-# it with its Exit shortcut and check the saved position.
+# same moves on the desktop's screen (--desktop: no task bar) at the same
+# zoom, read the window's name (the article's title, as the headless trace
+# gives it), close it with its Exit shortcut and check the saved position.
 # usage: reader_xvfb_test.sh PROGRAM
 set -euo pipefail
 program=$1
@@ -56,19 +56,18 @@ find_window || fail "the reader's window went away"
 xdotool key --window "$window" Down Down || fail "keys did not reach the window"
 xdotool mousemove --window "$window" 201 501 click 1 || fail "the click did not reach the window"
 printf 'key DOWN\nkey DOWN\ntap 100 250\nsnap %s\n' "$work/headless.png" >"$work/script.txt"
-"$program" --headless --desktop --script "$work/script.txt" --registry "$work/h.reg" \
+"$program" --headless --desktop --zoom 2 --script "$work/script.txt" --registry "$work/h.reg" \
   --trace "$work/headless.jsonl" 2>/dev/null || fail "headless run failed"
 first_title=$(titles_of "$work/headless.jsonl" | sed -n 1p)
 case "$first_title" in "Lumavel — "?*) ;; *) fail "no article title in the trace: '$first_title'" ;; esac
 [ "$(window_name)" = "$first_title" ] || fail "window name '$(window_name)', expected '$first_title'"
-convert "$work/headless.png" -scale 200% "$work/scaled.png"
 # The window shows the moves once the reader has handled them: on a busy
 # machine that takes a moment, so look again for a few seconds.
 differing=""
 for _ in $(seq 25); do
   sleep 0.2
   xwd -silent -id "$window" | convert xwd:- "$work/window.png"
-  differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+  differing=$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1 || true)
   [ "$differing" = "0" ] && break
 done
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"

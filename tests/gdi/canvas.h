@@ -14,11 +14,19 @@ namespace gdi_test {
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
 
+// A logical size at a scale (quarters); its pixels are the scaled size.
+struct Scaled {
+    int quarters;
+};
+
 struct Canvas {
     platform::Surface* surface;
     HDC dc;
     Canvas(int w, int h, int originX = 0, int originY = 0, const RECT* clip = nullptr)
         : surface(platform::CreateSurface(w, h)),
+          dc(platform::CreateSurfaceDC(surface, originX, originY, clip)) {}
+    Canvas(Scaled scale, int w, int h, int originX = 0, int originY = 0, const RECT* clip = nullptr)
+        : surface(platform::CreateSurface(w, h, scale.quarters)),
           dc(platform::CreateSurfaceDC(surface, originX, originY, clip)) {}
     ~Canvas() {
         DeleteDC(dc);
@@ -69,6 +77,15 @@ struct Canvas {
         return sum;
     }
 };
+
+// A font of the face by name at a height (LOGFONTW's lfHeight).
+inline HFONT FontOf(const char16_t* face, int height, int weight = FW_NORMAL) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&lf);
+}
 
 inline HFONT TestFont(int height, int weight = FW_NORMAL) {
     LOGFONTW lf{};

@@ -4,7 +4,9 @@
 // within one pixel of HarfBuzz's own shaping of the same units in the same
 // face and size, rendered here independently with FreeType. A point's ink
 // box is what the cell has with the point and has not without it, on both
-// sides alike (a face may change the letter for its point).
+// sides alike (a face may change the letter for its point). At zoom 2 the
+// same letters drawn on a surface of twice the pixels have the ink of the
+// face at twice the size, placed at twice the places.
 //
 // The letters come from the book's source at test time. As the reader
 // draws them, dagesh and the shin and sin dots travel inside presentation
@@ -167,22 +169,28 @@ constexpr int kCanvasHeight = 64;
 constexpr int kCellLeft = 24;
 constexpr int kCellTop = 16;
 
-// Coverage (0..255) of each pixel of the canvas.
-using Coverage = std::vector<int>;
+// Coverage (0..255) of each pixel of the canvas, at a whole zoom (times).
+struct Coverage {
+    int times = 1;
+    std::vector<int> level;
+    int Width() const { return kCanvasWidth * times; }
+    int Height() const { return kCanvasHeight * times; }
+};
 
 Box Difference(const Coverage& with, const Coverage& without) {
     Box box;
-    for (int y = 0; y < kCanvasHeight; ++y)
-        for (int x = 0; x < kCanvasWidth; ++x)
-            if (with[y * kCanvasWidth + x] != without[y * kCanvasWidth + x])
+    for (int y = 0; y < with.Height(); ++y)
+        for (int x = 0; x < with.Width(); ++x)
+            if (with.level[y * with.Width() + x] != without.level[y * with.Width() + x])
                 box.Add(x, y);
     return box;
 }
 
-// The platform's drawing of one cell, black on white, as coverage.
+// The platform's drawing of one cell, black on white, as coverage, on a
+// surface of times x times pixels per logical pixel.
 class Platform {
   public:
-    Platform(const char16_t* face, int emHeight) {
+    Platform(const char16_t* face, int emHeight, int times = 1) : times_(times) {
         LOGFONTW lf{};
         lf.lfHeight = -emHeight;
         lf.lfWeight = FW_NORMAL;
@@ -197,7 +205,7 @@ class Platform {
     const TEXTMETRICW& Metrics() const { return metrics_; }
 
     Coverage Draw(const Cell& cell) const {
-        Canvas c(kCanvasWidth, kCanvasHeight);
+        Canvas c(gdi_test::Scaled{4 * times_}, kCanvasWidth, kCanvasHeight);
         HGDIOBJ old = SelectObject(c.dc, font_);
         SetBkMode(c.dc, TRANSPARENT);
         SIZE size{};
@@ -216,11 +224,14 @@ class Platform {
             for (char16_t v : cell.vowels)
                 unit(v);
         Rectangle(c.dc, 0, 0, 1, 1); // another call: whatever waits is drawn
-        Coverage coverage(kCanvasWidth * kCanvasHeight);
-        for (int y = 0; y < kCanvasHeight; ++y)
-            for (int x = 0; x < kCanvasWidth; ++x)
-                coverage[y * kCanvasWidth + x] = 255 - static_cast<int>(c.At(x, y) >> 16);
-        coverage[0] = 0; // the probe rectangle
+        Coverage coverage{times_, {}};
+        coverage.level.resize(static_cast<std::size_t>(coverage.Width() * coverage.Height()));
+        for (int y = 0; y < coverage.Height(); ++y)
+            for (int x = 0; x < coverage.Width(); ++x)
+                coverage.level[y * coverage.Width() + x] = 255 - static_cast<int>(c.At(x, y) >> 16);
+        for (int y = 0; y < times_; ++y) // the probe rectangle
+            for (int x = 0; x < times_; ++x)
+                coverage.level[y * coverage.Width() + x] = 0;
         SelectObject(c.dc, old);
         return coverage;
     }
@@ -228,14 +239,17 @@ class Platform {
   private:
     HFONT font_ = nullptr;
     TEXTMETRICW metrics_{};
+    int times_;
 };
 
-// HarfBuzz's shaping of the same units in the same face file and size,
-// rendered with FreeType at HarfBuzz's positions (to the nearest pixel).
+// HarfBuzz's shaping of the same units in the same face file and size
+// (times the zoom), rendered with FreeType at HarfBuzz's positions (to the
+// nearest pixel), the cell's place and baseline times the zoom.
 class Reference {
   public:
-    Reference(const char* family, int emHeight, const TEXTMETRICW& metrics)
-        : baseline_(kCellTop + metrics.tmAscent) {
+    Reference(const char* family, int emHeight, const TEXTMETRICW& metrics, int times = 1)
+        : times_(times), baseline_(times * (kCellTop + metrics.tmAscent)) {
+        emHeight *= times;
         std::string file = gdi_test::MatchedFile(family, FC_WEIGHT_REGULAR, index_);
         FT_Init_FreeType(&library_);
         if (file.empty() || FT_New_Face(library_, file.c_str(), index_, &face_) != 0) {
@@ -258,6 +272,28 @@ class Reference {
     }
     bool Usable() const { return face_ != nullptr; }
 
+    // True when the face does nothing with the units: each keeps its own
+    // glyph where it is. The platform then centres a point drawn alone in
+    // its own cell, as the reader asks, not where the face would put it.
+    bool LeavesAlone(const std::u16string& units) const {
+        hb_buffer_t* buffer = Shaped(units);
+        unsigned n = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+        hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+        bool alone = n == units.size();
+        for (unsigned i = 0; alone && i < n; ++i) {
+            bool nominal = false;
+            for (char16_t unit : units) {
+                hb_codepoint_t glyph = 0;
+                nominal = nominal || (hb_font_get_nominal_glyph(font_, unit, &glyph) &&
+                                      glyph == info[i].codepoint);
+            }
+            alone = nominal && pos[i].x_offset == 0 && pos[i].y_offset == 0;
+        }
+        hb_buffer_destroy(buffer);
+        return alone;
+    }
+
     // A glyph of the shaped run and its origin, in 1/64 pixel, y down, on
     // whole pixels as drawing puts it.
     struct Placed {
@@ -268,16 +304,12 @@ class Reference {
 
     // The units in logical order, the run's left edge at the cell's left.
     Run Shape(const std::u16string& units) const {
-        hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()),
-                            static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(font_, buffer, nullptr, 0);
+        hb_buffer_t* buffer = Shaped(units);
         unsigned n = 0;
         hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
         hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
         Run run;
-        long pen = kCellLeft * 64;
+        long pen = times_ * kCellLeft * 64;
         for (unsigned i = 0; i < n; ++i) {
             run.push_back(Placed{info[i].codepoint, WholePixels(pen + pos[i].x_offset),
                                  WholePixels(baseline_ * 64L - pos[i].y_offset)});
@@ -288,20 +320,34 @@ class Reference {
     }
 
     Coverage Render(const Run& run) const {
-        std::vector<double> clear(kCanvasWidth * kCanvasHeight, 1.0); // 1 - coverage
+        Coverage coverage{times_, {}};
+        std::vector<double> clear(static_cast<std::size_t>(coverage.Width() * coverage.Height()),
+                                  1.0); // 1 - coverage
         for (const Placed& p : run)
-            Render(p.glyph, p.x, p.y, clear);
-        Coverage coverage(clear.size());
+            Render(p.glyph, p.x, p.y, coverage.Width(), coverage.Height(), clear);
+        coverage.level.resize(clear.size());
         for (std::size_t i = 0; i < clear.size(); ++i)
-            coverage[i] = static_cast<int>(std::lround((1.0 - clear[i]) * 255));
+            coverage.level[i] = static_cast<int>(std::lround((1.0 - clear[i]) * 255));
         return coverage;
     }
 
   private:
     static long WholePixels(long v) { return ((v + 32) >> 6) * 64; }
 
-    // One glyph with its origin at (x, y), whole pixels in 1/64, y down.
-    void Render(hb_codepoint_t glyph, long x, long y, std::vector<double>& clear) const {
+    // HarfBuzz's shaping of the units, in a buffer the caller destroys.
+    hb_buffer_t* Shaped(const std::u16string& units) const {
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(units.data()),
+                            static_cast<int>(units.size()), 0, static_cast<int>(units.size()));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font_, buffer, nullptr, 0);
+        return buffer;
+    }
+
+    // One glyph with its origin at (x, y), whole pixels in 1/64, y down, on
+    // a canvas of width x height pixels.
+    void Render(hb_codepoint_t glyph, long x, long y, int width, int height,
+                std::vector<double>& clear) const {
         if (FT_Load_Glyph(face_, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0 ||
             face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             return;
@@ -314,10 +360,10 @@ class Reference {
             for (unsigned col = 0; col < b.width; ++col) {
                 int px = static_cast<int>(wholeX + slot->bitmap_left + static_cast<int>(col));
                 int py = static_cast<int>(wholeY - slot->bitmap_top + static_cast<int>(row));
-                if (px < 0 || py < 0 || px >= kCanvasWidth || py >= kCanvasHeight)
+                if (px < 0 || py < 0 || px >= width || py >= height)
                     continue;
                 double a = b.buffer[row * b.pitch + col] / 255.0;
-                clear[py * kCanvasWidth + px] *= 1.0 - a;
+                clear[py * width + px] *= 1.0 - a;
             }
     }
 
@@ -325,6 +371,7 @@ class Reference {
     FT_Face face_ = nullptr;
     hb_font_t* font_ = nullptr;
     int index_ = 0;
+    int times_;
     int baseline_;
 };
 
@@ -359,8 +406,12 @@ const int kEmHeights[] = {12, 16, 20};
 
 // Compares each point of the cell with the reference; returns the worst
 // deviation in pixels (99 when one side draws nothing).
+// alone: the tolerance for a point the face leaves alone, which the
+// platform centres in its own cell.
 int CompareCell(const Platform& platform, const Reference& reference, const Cell& cell,
-                const std::string& label) {
+                const std::string& label, int alone = kTolerance) {
+    const int tolerance =
+        reference.LeavesAlone(Without(cell, std::u16string::npos)) ? alone : kTolerance;
     const Coverage all = platform.Draw(cell);
     int worst = 0;
     for (std::size_t k = 0; k < cell.vowels.size(); ++k) {
@@ -370,9 +421,9 @@ int CompareCell(const Platform& platform, const Reference& reference, const Cell
                        reference.Render(reference.Shape(Without(cell, k))));
         int deviation = mine.empty || theirs.empty ? (mine.empty == theirs.empty ? 0 : 99)
                                                    : mine.Deviation(theirs);
-        EXPECT_LE(deviation, kTolerance)
+        EXPECT_LE(deviation, tolerance)
             << label << " point " << k << ": drawn " << mine << ", HarfBuzz " << theirs;
-        worst = std::max(worst, deviation);
+        worst = std::max(worst, tolerance == kTolerance ? deviation : 0);
     }
     return worst;
 }
@@ -402,6 +453,36 @@ TEST(MarkShaping, EveryPointOfTheBookLandsWhereTheFacePutsIt) {
     }
 }
 
+// At zoom 2 each point has the ink of the face at twice the size: drawn at
+// a surface of twice the pixels, within a pixel of the face at twice the
+// em. A point the face leaves alone (holam beside some letters) is centred
+// in its own cell at the scaled place of its logical pen: as at zoom 1
+// within one logical pixel (two pixels here), and one more for the ink at
+// twice the size.
+TEST(MarkShaping, AtZoomTwoEveryPointHasTheInkOfTheFaceAtTwiceTheSize) {
+    const std::set<Cluster> clusters = PointedLettersOfTheBook();
+    ASSERT_GT(clusters.size(), 50u) << "the book's articles could not be read";
+    const PresentationForms forms;
+    for (const Face& face : kFaces) {
+        int worst = 0;
+        for (int em : {12, 16}) {
+            Platform drawn(face.name, em, 2);
+            Reference reference(face.family, em, drawn.Metrics(), 2);
+            ASSERT_TRUE(reference.Usable()) << face.family;
+            for (const Cluster& cluster : clusters) {
+                const std::string label = std::string(face.family) + " " + std::to_string(em) +
+                                          " px at zoom 2 " + Utf8(cluster);
+                constexpr int kCentredInItsCell = 3;
+                worst = std::max(worst,
+                                 CompareCell(drawn, reference, AsTheReaderDrawsIt(cluster, forms),
+                                             label, kCentredInItsCell));
+            }
+        }
+        std::printf("%s at zoom 2: worst %d px where the face places the points\n", face.family,
+                    worst);
+    }
+}
+
 // The reported fault: in David CLM the sheva and qamats of final kaf hung
 // below the baseline beside the tail; the face draws them inside the letter.
 TEST(MarkShaping, FinalKafPointsSitInsideTheLetterInDavid) {
@@ -419,7 +500,7 @@ TEST(MarkShaping, FinalKafPointsSitInsideTheLetterInDavid) {
             EXPECT_LE(CompareCell(drawn, reference, cell, label), kTolerance) << label;
             Box mark = Difference(drawn.Draw(cell), drawn.Draw(WithoutPoint(cell, 0)));
             Box letter = Difference(drawn.Draw(WithoutPoint(cell, 0)),
-                                    Coverage(kCanvasWidth * kCanvasHeight, 0));
+                                    Coverage{1, std::vector<int>(kCanvasWidth * kCanvasHeight, 0)});
             ASSERT_FALSE(mark.empty) << label;
             EXPECT_LE(mark.bottom, baseline) << label << ": the point hangs below the baseline";
             EXPECT_GE(mark.left, letter.left) << label;

@@ -3,6 +3,7 @@
 // own, because it replaces operator new to count.
 #include "platform/gdi/gdi.h"
 
+#include "tests/gdi/canvas.h"
 #include "tests/support/count_new.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 using count_new::allocations;
 
 namespace {
-
-HFONT Font(const char16_t* face, int height) {
-    LOGFONTW lf{};
-    lf.lfHeight = height;
-    lf.lfWeight = FW_NORMAL;
-    std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
-    return CreateFontIndirectW(&lf);
-}
 
 // Glyph by glyph into cells, as the reader does: each letter into a cell to
 // the left of the one before, its points over the same cell (where the face
@@ -54,27 +47,31 @@ void PaintOnce(HDC dc, const std::u16string& run) {
     Rectangle(dc, 10, 10, 100, 11);
 }
 
+// At every scale: the faces drawn at the scaled size keep caches of their
+// own, filled once too.
 TEST(SteadyDrawing, AllocatesNothingOnceGlyphsAreCached) {
     const std::u16string run =
         u"\x05D1\x05B0\x05BC\x05E8\x05B5\x05D0\x05E9\x05B4\x05C1\x05D9\x05EA \x05D1\x05B8"
         u"\x05E8\x05B8\x05D0 \x05D0\x05B1\x05DC\x05B9\x05D4\x05B4\x05D9\x05DD &x";
-    platform::Surface* surface = platform::CreateSurface(240, 320);
-    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
-    for (const char16_t* face : {u"David CLM", u"DejaVu Sans", LUMAVEL_TEST_FACE}) {
-        HFONT font = Font(face, 18);
-        HGDIOBJ old = SelectObject(dc, font);
-        long first = allocations;
-        PaintOnce(dc, run);            // fills the cache
-        EXPECT_GT(allocations, first); // the counter sees the cache being filled
-        long before = allocations;
-        for (int i = 0; i < 5; ++i)
-            PaintOnce(dc, run);
-        EXPECT_EQ(allocations, before) << std::string(face, face + 4);
-        SelectObject(dc, old);
-        DeleteObject(font);
+    for (int quarters : {4, 8, 6}) {
+        platform::Surface* surface = platform::CreateSurface(240, 320, quarters);
+        HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
+        for (const char16_t* face : {u"David CLM", u"DejaVu Sans", LUMAVEL_TEST_FACE}) {
+            HFONT font = gdi_test::FontOf(face, 18);
+            HGDIOBJ old = SelectObject(dc, font);
+            long first = allocations;
+            PaintOnce(dc, run);            // fills the cache
+            EXPECT_GT(allocations, first); // the counter sees the cache being filled
+            long before = allocations;
+            for (int i = 0; i < 5; ++i)
+                PaintOnce(dc, run);
+            EXPECT_EQ(allocations, before) << std::string(face, face + 4) << " at " << quarters;
+            SelectObject(dc, old);
+            DeleteObject(font);
+        }
+        DeleteDC(dc);
+        platform::DestroySurface(surface);
     }
-    DeleteDC(dc);
-    platform::DestroySurface(surface);
 }
 
 } // namespace

@@ -6,17 +6,20 @@
 
 namespace {
 
+// Zooms are in quarters: 8 is 2x.
 TEST(DesktopWindow, TheLargestZoomUpToTheAskedOneThatFits) {
     struct Case {
         int asked, areaWidth, areaHeight, zoom;
     };
     const Case cases[] = {
-        {2, 1920, 1080, 2},                   // fits as asked
-        {4, 1920, 1024, 3},                   // 320 x 4 = 1280 rows do not fit 1024: 3 do
-        {4, 1920, 1280, 4},                   // exactly fits
-        {4, 800, 800, 2},   {3, 700, 600, 1}, // even 2 does not fit
-        {2, 200, 200, 1},                     // nothing fits: 1 all the same
-        {1, 4000, 4000, 1},                   // never larger than asked
+        {8, 1920, 1080, 8},   // fits as asked
+        {16, 1920, 1024, 12}, // 320 x 4 = 1280 rows do not fit 1024: 3.2 would
+        {16, 1920, 1280, 16}, // exactly fits
+        {16, 800, 800, 10},   // 2.5: 800 rows
+        {12, 700, 600, 7},    // 1.75: 560 rows
+        {10, 1920, 1080, 10}, // a quarter step asked: kept
+        {8, 200, 200, 4},     // nothing fits: 1x all the same
+        {4, 4000, 4000, 4},   // never larger than asked
     };
     for (const Case& c : cases) {
         EXPECT_EQ(host::FittingZoom(c.asked, 240, 320, c.areaWidth, c.areaHeight), c.zoom)
@@ -26,14 +29,78 @@ TEST(DesktopWindow, TheLargestZoomUpToTheAskedOneThatFits) {
 
 TEST(DesktopWindow, TheScreenIsTheWindowDividedByTheZoomNeverBelowTheMinimum) {
     const SIZE minimum{214, 91};
-    SIZE s = host::ScreenForWindow(800, 641, 2, minimum);
+    SIZE s = host::ScreenForWindow(800, 641, 8, minimum);
     EXPECT_EQ(s.cx, 400);
     EXPECT_EQ(s.cy, 320); // the odd pixel is left over
-    s = host::ScreenForWindow(100, 100, 1, minimum);
+    s = host::ScreenForWindow(100, 100, 4, minimum);
     EXPECT_EQ(s.cx, 214);
     EXPECT_EQ(s.cy, 100);
-    s = host::ScreenForWindow(100, 100, 2, minimum);
+    s = host::ScreenForWindow(100, 100, 8, minimum);
     EXPECT_EQ(s.cy, 91);
+    s = host::ScreenForWindow(1000, 999, 10, minimum); // 2.5x
+    EXPECT_EQ(s.cx, 400);
+    EXPECT_EQ(s.cy, 399); // 999 / 2.5 = 399.6
+    // Back and forth: the window a screen needs gives that screen again.
+    for (int zoom = 4; zoom <= 16; ++zoom) {
+        for (int length : {64, 240, 241, 320, 333}) {
+            const int window = host::WindowLength(length, zoom);
+            EXPECT_EQ(host::DevicePixel(window, zoom), length) << length << " at " << zoom;
+            EXPECT_LT(host::DevicePixel(window - 1, zoom), length) << length << " at " << zoom;
+        }
+    }
+    EXPECT_EQ(host::DevicePixel(5, 10), 2); // window pixel 5 at 2.5x is device pixel 2
+    EXPECT_EQ(host::DevicePixel(-1, 8), -1);
+}
+
+TEST(DesktopWindow, TheZoomAWindowHoldsKeepsTheSmallestScreen) {
+    const SIZE minimum{214, 91};
+    EXPECT_EQ(host::ZoomWindowHolds(16, 480, 640, minimum), 8); // 480 / 214 = 2.24
+    EXPECT_EQ(host::ZoomWindowHolds(6, 480, 640, minimum), 6);  // asked less: as asked
+    EXPECT_EQ(host::ZoomWindowHolds(16, 2000, 2000, minimum), 16);
+    EXPECT_EQ(host::ZoomWindowHolds(16, 100, 100, minimum), 4); // none holds it: 1x
+}
+
+TEST(DesktopWindow, TheDefaultZoomFollowsTheDisplaysDpi) {
+    struct Case {
+        double dpi;
+        int zoom;
+    };
+    const Case cases[] = {
+        {96, 8},  {100, 8}, {120, 10}, {144, 12}, {192, 16}, {288, 16}, // at most 4x
+        {48, 4},  {30, 4},                                              // at least 1x
+        {108, 9}, {84, 7},  {0, 8},    {-5, 8},                         // unknown: 2x
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::ZoomForDpi(c.dpi), c.zoom) << c.dpi;
+}
+
+TEST(DesktopWindow, XftDpiIsReadFromTheResourceDatabase) {
+    struct Case {
+        const char* resources;
+        double dpi;
+    };
+    const Case cases[] = {
+        {"Xft.dpi:\t144\n", 144},
+        {"Xcursor.size:\t24\nXft.dpi:\t120.5\nXft.hinting:\t1\n", 120.5},
+        {"Xft.dpi: 96", 96},
+        {"Xft.hinting:\t1\n", 0},
+        {"Xft.dpi:\tlarge\n", 0},
+        {"Xft.dpi:\t-3\n", 0},
+        {"Xft.dpi:\t96x\n", 0},
+        {"", 0},
+        {nullptr, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host::XftDpi(c.resources), c.dpi) << (c.resources ? c.resources : "none");
+}
+
+TEST(DesktopWindow, ZoomsAreWrittenAsTheOptionTakesThem) {
+    char buffer[8];
+    EXPECT_STREQ(host::ZoomText(4, buffer), "1");
+    EXPECT_STREQ(host::ZoomText(9, buffer), "2.25");
+    EXPECT_STREQ(host::ZoomText(10, buffer), "2.5");
+    EXPECT_STREQ(host::ZoomText(15, buffer), "3.75");
+    EXPECT_STREQ(host::ZoomText(16, buffer), "4");
 }
 
 TEST(DesktopWindow, WindowsAcrossOrDockedAtAnEdgeFollowIt) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts on the desktop: the program, the icon at every
 # size of the icon theme (each PNG of its own size) and as a scalable
-# picture, and a desktop entry in English and Hebrew. With the window host
+# picture, a desktop entry in English and Hebrew that opens a book file
+# (%f) of the book's own MIME type, and that type, found by its extension
+# and by its magic once the MIME database is updated. With the window host
 # (a build with SDL): its module, which the installed program finds and
 # loads when it opens a display (here a display that is not there, so SDL
 # itself says so), and a window library that cannot be loaded said in one
@@ -30,6 +32,27 @@ for key in Name Comment GenericName Name\\[he\\] Comment\\[he\\] GenericName\\[h
   grep -q "^$key=." "$entry" || fail "the desktop entry has no $key"
 done
 grep -q '^Icon=lumavel$' "$entry" || fail "the desktop entry does not name the icon"
+grep -q '^Exec=lumavel %f$' "$entry" || fail "the desktop entry does not take a file"
+grep -q '^MimeType=application/x-lumavel-book;$' "$entry" || fail "the desktop entry has no MimeType"
+types="$prefix/share/mime/packages/lumavel.xml"
+[ -f "$types" ] || fail "no MIME type of the book file"
+if command -v update-mime-database >/dev/null && [ -x /usr/bin/python3 ] &&
+   /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null; then
+  update-mime-database "$prefix/share/mime" || fail "update-mime-database refused the type"
+  printf '\x89LUMAVEL\x00\x01' >"$prefix/book.lumavel"
+  cp "$prefix/book.lumavel" "$prefix/book.data"
+  guess() { # FILE: the type the desktop's database gives it
+    XDG_DATA_DIRS="$prefix/share" /usr/bin/python3 -c '
+import sys
+from gi.repository import Gio
+data = open(sys.argv[1], "rb").read()
+print(Gio.content_type_guess(sys.argv[1], data)[0])' "$1"
+  }
+  [ "$(guess "$prefix/book.lumavel")" = application/x-lumavel-book ] || fail "not known by its extension"
+  [ "$(guess "$prefix/book.data")" = application/x-lumavel-book ] || fail "not known by its magic"
+else
+  echo "NOTE: update-mime-database or python3-gi missing; the type's lookup is not checked"
+fi
 
 if grep -q '^LUMAVEL_SDL:BOOL=ON' "$build/CMakeCache.txt"; then
   module=$(find "$prefix" -name lumavel-display.so)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <vector>
 
 namespace {
@@ -18,7 +20,7 @@ TEST(HostOptions, DefaultsWithoutArguments) {
     EXPECT_FALSE(r.options.headless);
     EXPECT_EQ(r.options.screenWidth, 240);
     EXPECT_EQ(r.options.screenHeight, 320);
-    EXPECT_EQ(r.options.zoom, 2);
+    EXPECT_EQ(r.options.zoomQuarters, 0); // the host chooses
     EXPECT_FALSE(r.options.screenGiven);
     EXPECT_FALSE(r.options.desktop);
     EXPECT_FALSE(r.options.versionGiven);
@@ -39,7 +41,7 @@ TEST(HostOptions, EveryOptionTakesItsValue) {
     EXPECT_EQ(o.screenHeight, 240);
     EXPECT_TRUE(o.screenGiven);
     EXPECT_FALSE(o.desktop);
-    EXPECT_EQ(o.zoom, 3);
+    EXPECT_EQ(o.zoomQuarters, 12);
     EXPECT_EQ(o.registry, "r.reg");
     EXPECT_TRUE(o.versionGiven);
     EXPECT_EQ(o.versionMajor, 3u);
@@ -80,10 +82,55 @@ TEST(HostOptions, SendAndCommand) {
 TEST(HostOptions, OnlyWordsAfterTheEndOfOptionsBecomeTheCommandLine) {
     host::OptionsResult r = Parse({"--zoom", "1", "--", "book", "--zoom"});
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.options.zoom, 1);
+    EXPECT_EQ(r.options.zoomQuarters, 4);
     ASSERT_EQ(r.options.rest.size(), 2u);
     EXPECT_EQ(r.options.rest[0], "book");
     EXPECT_EQ(r.options.rest[1], "--zoom");
+}
+
+TEST(HostOptions, ZoomsGoFromOneToFourInQuarters) {
+    struct Case {
+        const char* text;
+        int quarters; // 0: refused
+    };
+    const Case cases[] = {
+        {"1", 4},     {"1.25", 5},   {"1.5", 6},  {"1.50", 6},  {"1.75", 7},
+        {"2", 8},     {"2.0", 8},    {"2.5", 10}, {"3.25", 13}, {"4", 16},
+        {"4.00", 16}, {"2.500", 10}, {"0.75", 0}, {"4.25", 0},  {"1.3", 0},
+        {"1.125", 0}, {"1.", 0},     {".5", 0},   {"1,5", 0},   {"+2", 0},
+        {"2.5x", 0},  {"", 0},       {"5", 0},    {"1.05", 0},  {"1.2.5", 0},
+    };
+    for (const Case& c : cases) {
+        host::OptionsResult r = Parse({"--zoom", c.text});
+        EXPECT_EQ(r.ok, c.quarters != 0) << c.text;
+        if (r.ok)
+            EXPECT_EQ(r.options.zoomQuarters, c.quarters) << c.text;
+        else
+            EXPECT_NE(r.error.find("1 to 4 in steps of 0.25"), std::string::npos) << r.error;
+        int quarters = 0;
+        EXPECT_EQ(host::ParseZoom(c.text, &quarters), c.quarters != 0) << c.text;
+    }
+}
+
+// The one word the program takes without an option is a book that is there:
+// a file or a folder. A second one, or a word that names nothing, is an
+// error.
+TEST(HostOptions, AWordNamingAFileOrFolderIsTheBook) {
+    const std::string folder = ::testing::TempDir();
+    const std::string file = folder + "/lumavel-options-book.txt";
+    std::FILE* made = std::fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    host::OptionsResult r = Parse({"--zoom", "1", file.c_str()});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.book, file);
+    host::OptionsResult dir = Parse({folder.c_str()});
+    ASSERT_TRUE(dir.ok) << dir.error;
+    EXPECT_EQ(dir.options.book, folder);
+    host::OptionsResult two = Parse({file.c_str(), folder.c_str()});
+    EXPECT_FALSE(two.ok);
+    EXPECT_NE(two.error.find("only one book"), std::string::npos) << two.error;
+    std::remove(file.c_str());
 }
 
 struct WrongCase {
@@ -117,8 +164,8 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
         {{"--headless=1"}, "--headless"},
         {{"--script", ""}, "--script"},
         {{"--headless"}, "--script"},
-        // A stray word is a mistake, not silently ignored.
-        {{"book"}, "unexpected argument 'book'"},
+        // A stray word that names no book is a mistake, not silently ignored.
+        {{"no-such-book-here"}, "unexpected argument 'no-such-book-here'"},
         {{"--zoom", "1", "-"}, "unexpected argument '-'"},
         {{"--version=2"}, "--version"},
     };

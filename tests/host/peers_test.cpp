@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
@@ -118,11 +119,53 @@ TEST(PeerRequests, OnlyCommandsAndTheCloseMessageMaySend) {
     EXPECT_FALSE(host::SetPeerNames(&tooLong, longName.c_str(), nullptr));
 }
 
+// Data travels only as a whole PeerPacket of SendData, only for WM_COPYDATA,
+// and never more than PeerDataBytes; a SendData in a plain request's size, or
+// any other request in a packet's, is refused whole.
+TEST(PeerRequests, DataTravelsOnlyWithCopyDataInAWholePacket) {
+    struct Case {
+        const char* label;
+        host::PeerRequestKind kind;
+        std::uint32_t message;
+        std::int64_t lParam;
+        std::uint32_t dataSize;
+        std::size_t received;
+        bool allowed;
+    };
+    const std::size_t packet = sizeof(host::PeerPacket);
+    const std::size_t plain = sizeof(host::PeerRequest);
+    const Case cases[] = {
+        {"a path", host::PeerRequestKind::SendData, 0x004A, 0, 40, packet, true},
+        {"no data", host::PeerRequestKind::SendData, 0x004A, 0, 0, packet, true},
+        {"all of it", host::PeerRequestKind::SendData, 0x004A, 0, host::PeerDataBytes, packet,
+         true},
+        {"more than fits", host::PeerRequestKind::SendData, 0x004A, 0, host::PeerDataBytes + 1,
+         packet, false},
+        {"cut to a request", host::PeerRequestKind::SendData, 0x004A, 0, 40, plain, false},
+        {"cut short", host::PeerRequestKind::SendData, 0x004A, 0, 40, packet - 1, false},
+        {"another message", host::PeerRequestKind::SendData, 0x0111, 0, 40, packet, false},
+        {"a pointer", host::PeerRequestKind::SendData, 0x004A, 8, 40, packet, false},
+        {"a command with data", host::PeerRequestKind::Send, 0x0111, 0, 0, packet, false},
+        {"a command", host::PeerRequestKind::Send, 0x0111, 0, 0, plain, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        host::PeerPacket p{};
+        p.request = host::MakePeerRequest(c.kind);
+        p.request.message = c.message;
+        p.request.wParam = c.kind == host::PeerRequestKind::Send ? 119 : 0x4C4D4231;
+        p.request.lParam = c.lParam;
+        p.dataSize = c.dataSize;
+        EXPECT_EQ(host::PeerPacketAllowed(p, c.received), c.allowed);
+    }
+}
+
 // A fake window system: one window, id 42, class "Lumavel".
 std::uint64_t sentMessage;
 std::uint64_t sentWParam;
 std::uint64_t foregroundAsked;
 std::vector<std::uint64_t> sentLog; // the wParam of a command, else the message
+std::vector<std::uint8_t> sentData;
 host::LocalWindows FakeWindows() {
     host::LocalWindows local{};
     local.find = [](const char16_t* cls, const char16_t* title) -> std::uint64_t {
@@ -144,6 +187,12 @@ host::LocalWindows FakeWindows() {
         return 1;
     };
     local.accepts = [](std::uint64_t window, std::uint32_t) { return window == 42; };
+    local.sendData = [](std::uint64_t window, std::uint64_t tag, const std::uint8_t* data,
+                        std::uint32_t size) -> std::int64_t {
+        sentData.assign(data, data + size);
+        sentWParam = tag;
+        return window == 42 ? 1 : 0;
+    };
     return local;
 }
 
@@ -214,6 +263,33 @@ TEST(PeerExchange, FindThenSendTheCloseMessage) {
     ASSERT_EQ(result, host::ExchangeResult::Answered);
     EXPECT_EQ(raised.result, 1);
     EXPECT_EQ(foregroundAsked, 42u);
+
+    // Data comes whole, with its tag, from a packet over the socket.
+    host::PeerPacket data{};
+    data.request = host::MakePeerRequest(host::PeerRequestKind::SendData);
+    data.request.window = 42;
+    data.request.message = 0x004A;
+    data.request.wParam = 0x4C4D4231;
+    data.dataSize = 5;
+    std::memcpy(data.data, "/a/b", 5);
+    host::PeerReply dataReply{};
+    std::atomic<bool> done = false;
+    std::thread client([&] {
+        result = host::ExchangeWithPeer(socket, data, &dataReply, 2000);
+        done = true;
+    });
+    host::LocalWindows local = FakeWindows();
+    for (int turn = 0; turn < 200 && !done; ++turn) {
+        pollfd entry{host::PeerServeFd(), POLLIN, 0};
+        if (poll(&entry, 1, 10) > 0) {
+            host::ServePeerRequests(local);
+        }
+    }
+    client.join();
+    ASSERT_EQ(result, host::ExchangeResult::Answered);
+    EXPECT_EQ(dataReply.result, 1);
+    EXPECT_EQ(sentWParam, 0x4C4D4231u);
+    EXPECT_EQ(sentData, (std::vector<std::uint8_t>{'/', 'a', '/', 'b', 0}));
 
     host::ClosePeerSocket();
     EXPECT_FALSE(std::filesystem::exists(socket));

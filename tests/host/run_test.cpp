@@ -124,7 +124,7 @@ TEST(HeadlessHost, MistakesEndWithOneLine) {
         {{"--headless", "--script", "/dev/zero"}, "line 1 is longer than 4194304 bytes", 2, false},
         {{"--zoom", "9"}, "--zoom", 2, false},
         {{"--nonsense"}, "--nonsense", 2, false},
-        {{"book"}, "unexpected argument 'book'", 2, false},
+        {{"no-such-book-here"}, "unexpected argument 'no-such-book-here'", 2, false},
         {{"--headless"}, "--script", 2, false},
         {{"--headless", "--script", temp / "good.txt", "--trace", temp / "missing/t.jsonl"},
          "cannot write the trace " + temp / "missing/t.jsonl" + " (No such file or directory)",

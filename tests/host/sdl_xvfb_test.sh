@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The SDL host in a real X display (Xvfb): the window opens with the main
 # window's title, xdotool clicks, keys and wheel turns reach the window
-# procedure at device coordinates, a screenshot equals the headless frame
-# scaled by the zoom, and a second copy's --send closes it. Those runs give
+# procedure at device coordinates, a screenshot equals the headless frame at
+# the same zoom, and a second copy's --send closes it. Those runs give
 # --screen, the handheld's screen with its task bar; without it the window is
 # a desktop's: no task bar, the work area from the top, and the title the
 # program gives the desktop.
@@ -79,10 +79,9 @@ sleep 0.3 # the frame is shown at the next idle turn
 xwd -silent -id "$window" | convert xwd:- "$work/window.png"
 printf 'tap 20 60\nkey ctrl+D\nkey RIGHT\nkey A\nkey B\nkey UP\nkey DOWN\nsnap %s\n' \
   "$work/headless.png" >"$work/script.txt"
-"$program" --headless --script "$work/script.txt" --registry "$work/h.reg" >/dev/null \
+"$program" --headless --zoom 2 --script "$work/script.txt" --registry "$work/h.reg" >/dev/null \
   || fail "headless run failed"
-convert "$work/headless.png" -scale 200% "$work/scaled.png"
-differing=$(compare -metric AE "$work/window.png" "$work/scaled.png" null: 2>&1 || true)
+differing=$(compare -metric AE "$work/window.png" "$work/headless.png" null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "screenshot differs from the headless frame in $differing pixels"
 
 # The window's title follows the main window's.
@@ -116,7 +115,7 @@ app=""
 grep -qx "message 1023" "$work/out.txt" || fail "1023 not delivered"
 
 # A zoom too large for the display is brought down to the largest that fits
-# its usable area (800 x 800 here: zoom 2), and said once.
+# its usable area (800 x 800 here: zoom 2.5), and said once.
 "$program" --zoom 4 --screen 240x320 --registry "$work/z.reg" >"$work/out.txt" 2>"$work/err.txt" &
 app=$!
 wait_for "ready 26 320"
@@ -127,8 +126,8 @@ for _ in $(seq 100); do
   [ -n "$geometry" ] && break
   sleep 0.05
 done
-[ "$geometry" = "480x640" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 480x640"
-grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2" "$work/err.txt" \
+[ "$geometry" = "600x800" ] || fail "zoom 4 on an 800 x 800 display: window $geometry, expected 600x800"
+grep -qx "lumavel: zoom 4 does not fit the display's usable 800x800; using zoom 2.5" "$work/err.txt" \
   || fail "the smaller zoom was not said: $(cat "$work/err.txt")"
 "$program" --registry "$work/z.reg" --send 1023 || fail "--send did not reach the zoomed copy"
 wait_for "exit 0"
@@ -153,10 +152,9 @@ done
 sleep 0.5
 xwd -silent -id "$desk" | convert xwd:- "$work/desk.png"
 printf 'snap %s\n' "$work/desk-headless.png" >"$work/desk.txt"
-"$program" --headless --desktop --script "$work/desk.txt" --registry "$work/dh.reg" >/dev/null \
-  || fail "headless --desktop run failed"
-convert "$work/desk-headless.png" -scale 200% "$work/desk-scaled.png"
-differing=$(compare -metric AE "$work/desk.png" "$work/desk-scaled.png" null: 2>&1 || true)
+"$program" --headless --desktop --zoom 2 --script "$work/desk.txt" --registry "$work/dh.reg" \
+  >/dev/null || fail "headless --desktop run failed"
+differing=$(compare -metric AE "$work/desk.png" "$work/desk-headless.png" null: 2>&1 || true)
 [ "$differing" = "0" ] || fail "desktop window differs from the headless --desktop frame in $differing pixels"
 name() { xprop -id "$desk" _NET_WM_NAME | sed 's/^[^"]*"//; s/"$//'; }
 xdotool key --window "$desk" F9

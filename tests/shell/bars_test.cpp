@@ -559,6 +559,9 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {130, u"&Hide Points\bCtrl+H"},
         {131, u"&Night\bCtrl+Shift+N"},
         {132, u"Copy &Without Points"},
+        {0, u""},
+        {133, u"Open &Book...\bCtrl+O"},
+        {139, u"The Built-in Boo&k"},
     };
     const std::vector<Item> go = {
         {119, u"&Index\bCtrl+D"},

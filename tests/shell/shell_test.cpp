@@ -166,4 +166,77 @@ TEST_F(Shell, TheTitleFollowsActivation) {
     InitCommonControls(); // nothing to load, and harmless
 }
 
+// A drop reaches the window that accepts files, once, with every path;
+// none while a modal window is up over it, nor after it stops accepting.
+TEST_F(Shell, DroppedFilesReachTheWindowThatAcceptsThem) {
+    HWND window = MakeWindow(u"Drop");
+    const char* paths[] = {"/books/one.txt", "/books/\xD7\x90.txt"};
+    EXPECT_FALSE(platform::DropFiles(paths, 2)); // nobody accepts files yet
+    DragAcceptFiles(window, TRUE);
+    ASSERT_TRUE(platform::DropFiles(paths, 2));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, window, WM_DROPFILES, WM_DROPFILES, PM_REMOVE));
+    auto drop = reinterpret_cast<HDROP>(message.wParam);
+    EXPECT_EQ(DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
+    EXPECT_EQ(DragQueryFileW(drop, 1, nullptr, 0), 12u);
+    WCHAR path[64];
+    EXPECT_EQ(DragQueryFileW(drop, 1, path, 64), 12u);
+    EXPECT_EQ(std::u16string(path), u"/books/\u05D0.txt");
+    EXPECT_EQ(DragQueryFileW(drop, 0, path, 8), 7u); // cut to fit, ended
+    EXPECT_EQ(std::u16string(path), u"/books/");
+    EXPECT_EQ(DragQueryFileW(drop, 2, path, 64), 0u);
+    DragFinish(drop);
+
+    EnableWindow(window, FALSE);
+    EXPECT_FALSE(platform::DropFiles(paths, 1));
+    EnableWindow(window, TRUE);
+    DragAcceptFiles(window, FALSE);
+    EXPECT_FALSE(platform::DropFiles(paths, 1));
+}
+
+std::string chooserTitle;
+std::string chooserPatterns;
+int chooserAnswer = 1;
+
+int FakeChooser(const char* title, const char* patterns, std::string* path) {
+    chooserTitle = title;
+    chooserPatterns = patterns;
+    *path = "/home/reader/\xD7\x90.lumavel";
+    return chooserAnswer;
+}
+
+// Without a chooser GetOpenFileNameW says so (the caller asks in its own
+// dialog); with one, its answer: a path, or a cancel.
+TEST_F(Shell, TheFileChooserAnswersOrIsMissing) {
+    WCHAR path[64] = u"x";
+    OPENFILENAMEW asked{};
+    asked.lStructSize = sizeof asked;
+    asked.lpstrFilter = u"Books\0*.lumavel;*.txt\0All\0*\0";
+    asked.lpstrFile = path;
+    asked.nMaxFile = 64;
+    asked.lpstrTitle = u"Open Book";
+    platform::SetFileChooser(nullptr);
+    EXPECT_FALSE(GetOpenFileNameW(&asked));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_DIALOGFAILURE);
+
+    platform::SetFileChooser(FakeChooser);
+    chooserAnswer = 1;
+    ASSERT_TRUE(GetOpenFileNameW(&asked));
+    EXPECT_EQ(std::u16string(path), u"/home/reader/\u05D0.lumavel");
+    EXPECT_EQ(chooserTitle, "Open Book");
+    EXPECT_EQ(chooserPatterns, "*.lumavel;*.txt;*");
+
+    chooserAnswer = 0;
+    EXPECT_FALSE(GetOpenFileNameW(&asked));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    chooserAnswer = -1;
+    EXPECT_FALSE(GetOpenFileNameW(&asked));
+    EXPECT_EQ(CommDlgExtendedError(), CDERR_DIALOGFAILURE);
+    // A path longer than the room given is no answer.
+    chooserAnswer = 1;
+    asked.nMaxFile = 10;
+    EXPECT_FALSE(GetOpenFileNameW(&asked));
+    platform::SetFileChooser(nullptr);
+}
+
 } // namespace

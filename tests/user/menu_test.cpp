@@ -127,6 +127,25 @@ TEST_F(Menus, AMenuGoesWithItsPopupsAndHandlesAreNotReused) {
     EXPECT_NE(File(), file);
 }
 
+// Items go by position or by command (in a pop-up too), a pop-up with its
+// item; what is left keeps its order, and an item can be appended again.
+TEST_F(Menus, ItemsAreDeletedByPositionAndByCommand) {
+    HMENU more = GetSubMenu(File(), 3);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(DeleteMenu(menu, 300, MF_BYCOMMAND)); // three levels down
+    EXPECT_EQ(ItemText(menu, 300, FALSE), u"(none)");
+    EXPECT_TRUE(DeleteMenu(File(), 3, MF_BYPOSITION)); // "&More" and its items
+    EXPECT_EQ(GetMenuItemCount(more), -1);
+    EXPECT_EQ(GetMenuItemCount(File()), 5);
+    EXPECT_EQ(ItemText(File(), 0, TRUE), u"&Open\bF2");
+    EXPECT_EQ(ItemText(File(), 4, TRUE), u"E&xit\bAlt+F4");
+    EXPECT_FALSE(DeleteMenu(File(), 5, MF_BYPOSITION));
+    EXPECT_FALSE(DeleteMenu(menu, 999, MF_BYCOMMAND));
+    EXPECT_FALSE(DeleteMenu(nullptr, 0, MF_BYPOSITION));
+    EXPECT_TRUE(AppendMenuW(File(), MF_ENABLED, 133, u"Again"));
+    EXPECT_EQ(GetMenuItemID(File(), 5), 133u);
+}
+
 TEST(MenuTemplates, BrokenTemplatesAreRefused) {
     struct Case {
         const char* what;
