@@ -37,7 +37,8 @@ void CheckOptions(const std::string& text) {
         argv.push_back(w.c_str());
     }
     host::OptionsResult result = host::ParseHostOptions(static_cast<int>(argv.size()), argv.data());
-    if (result.ok && (result.options.zoom < 1 || result.options.zoom > 4)) {
+    const int zoom = result.options.zoomQuarters; // 0: none given
+    if (result.ok && zoom != 0 && (zoom < 4 || zoom > 16)) {
         std::abort(); // a zoom outside 1..4 was accepted
     }
 }
