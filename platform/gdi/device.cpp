@@ -85,6 +85,13 @@ int SurfaceLogicalHeight(const Surface* surface) {
 int SurfaceScale(const Surface* surface) {
     return surface ? surface->quarters : UnitScale;
 }
+SurfaceView ViewSurface(Surface* surface) {
+    gdi::FlushText();
+    if (!surface)
+        return SurfaceView{nullptr, 0, 0, UnitScale};
+    return SurfaceView{surface->pixels.data(), surface->width, surface->height, surface->quarters};
+}
+
 RECT SurfacePixelRect(const Surface* surface, const RECT& logical) {
     return surface ? gdi::PixelRect(*surface, logical) : logical;
 }

@@ -302,6 +302,15 @@ const std::uint32_t* SurfacePixels(const Surface* surface);
 // A logical rectangle of the surface as its pixels (each edge rounded on
 // its own).
 RECT SurfacePixelRect(const Surface* surface, const RECT& logical);
+// A surface's pixels with their size and scale at once, for the window
+// system's own fills (pixels none for none).
+struct SurfaceView {
+    std::uint32_t* pixels;
+    int width; // pixels
+    int height;
+    int quarters;
+};
+SurfaceView ViewSurface(Surface* surface);
 // Copies part (none: all; pixels) of source to pixel (x, y) of destination,
 // clipped to both.
 void CopySurface(Surface* destination, int x, int y, const Surface* source, const RECT* part);

@@ -194,6 +194,15 @@ inline RECT EffectiveClip(const DC& dc, const RECT* logical) {
                               logical->right + dc.originX, logical->bottom + dc.originY});
     return Intersect(PixelRect(s, r), RECT{0, 0, s.width, s.height});
 }
+// The same for a DC known to draw at the unit scale.
+inline RECT EffectiveClipAtUnitScale(const DC& dc, const RECT* logical) {
+    const Surface& s = *dc.surface;
+    RECT r = Intersect(dc.clip, RECT{0, 0, s.width, s.height});
+    if (logical)
+        r = Intersect(r, RECT{logical->left + dc.originX, logical->top + dc.originY,
+                              logical->right + dc.originX, logical->bottom + dc.originY});
+    return r;
+}
 void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clipped
 
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);

@@ -320,7 +320,7 @@ int DrawOneUnit(DC& dc, FontImpl* font, WCHAR unit, const RECT& r, UINT format) 
     }
     const Glyph& g = font->GlyphOf(unit);
     const int x = PlaceUnit(font, unit, g.advance, r, format, &g).x;
-    RECT clip = EffectiveClip(dc, (format & DT_NOCLIP) ? nullptr : &r);
+    RECT clip = EffectiveClipAtUnitScale(dc, (format & DT_NOCLIP) ? nullptr : &r);
     if (!IsEmpty(clip)) {
         if (dc.bkMode == OPAQUE || font->underline) {
             DrawLine(dc, font, &unit, 1, g.advance, x + dc.originX, y + dc.originY, nullptr, clip,

@@ -63,6 +63,15 @@ bool Joins(const DC& dc, const RECT& r, UINT format, bool point) {
 // pixel (the common case, kept as short as it can be), or at another.
 enum class Scale { Unit, Other };
 
+// The DC's clip cut to a logical rectangle (none: the whole clip), as
+// pixels of its surface.
+template <Scale S> [[gnu::always_inline]] inline RECT ClipOf(const DC& dc, const RECT* r) {
+    if constexpr (S == Scale::Unit)
+        return EffectiveClipAtUnitScale(dc, r);
+    else
+        return EffectiveClip(dc, r);
+}
+
 // A logical rectangle of the DC as pixels of its surface.
 template <Scale S> [[gnu::always_inline]] inline RECT PixelsOf(const DC& dc, const RECT& r) {
     const RECT moved{r.left + dc.originX, r.top + dc.originY, r.right + dc.originX,
@@ -157,7 +166,7 @@ void DrawShaped(const DC& dc, FontImpl* drawn, const RECT& surfaceClip, std::uin
 // A letter or point with others in its cell.
 template <Scale S> void DrawCluster(FontImpl* drawn) {
     const DC& dc = *held.dc;
-    const RECT surfaceClip = EffectiveClip(dc, nullptr);
+    const RECT surfaceClip = ClipOf<S>(dc, nullptr);
     const std::uint32_t fg = SurfacePixel(*dc.surface, dc.textPixel);
     if (const ShapedCluster* shaped = ShapeHeld(drawn)) {
         DrawShaped<S>(dc, drawn, surfaceClip, fg, *shaped);
@@ -170,7 +179,7 @@ template <Scale S> void DrawCluster(FontImpl* drawn) {
 // Most letters carry no point: drawn as their own call would have.
 template <Scale S> void DrawAlone(FontImpl* drawn) {
     const DC& dc = *held.dc;
-    RECT clip = EffectiveClip(dc, &held.rects[0]);
+    RECT clip = ClipOf<S>(dc, &held.rects[0]);
     if (IsEmpty(clip))
         return;
     const ShapedGlyph alone{&drawn->GlyphOf(held.units[0]), 0, 0};

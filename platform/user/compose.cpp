@@ -298,15 +298,18 @@ Layer InPixels(const platform::Surface* screen, const Layer& l) {
 } // namespace
 
 void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel) {
-    const int tw = platform::SurfaceWidth(target);
-    const int th = platform::SurfaceHeight(target);
+    const platform::SurfaceView view = platform::ViewSurface(target);
+    const int tw = view.width;
     r = IntersectRects(r, clip);
+    if (view.quarters != platform::UnitScale) {
+        if (EmptyRect(r))
+            return;
+        r = platform::SurfacePixelRect(target, r);
+    }
+    r = IntersectRects(r, RECT{0, 0, tw, view.height});
     if (EmptyRect(r))
         return;
-    r = IntersectRects(platform::SurfacePixelRect(target, r), RECT{0, 0, tw, th});
-    if (EmptyRect(r))
-        return;
-    std::uint32_t* p = platform::SurfacePixels(target);
+    std::uint32_t* p = view.pixels;
     std::uint32_t* first = p + static_cast<std::ptrdiff_t>(r.top) * tw + r.left;
     const LONG width = r.right - r.left;
     if (width <= NarrowFill) {
