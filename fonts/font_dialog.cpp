@@ -1,7 +1,8 @@
-// The Choose Font dialog: every font family of the device in a sorted list,
-// a fixed list of sizes, two buttons for the letter coding, and the 27
-// Hebrew letters shown in the chosen face, size and coding. OK writes the
-// choice into the caller's FontSpec; the caller applies it to the view.
+// The Choose Font dialog: every font family of the device in a list (those
+// that draw the Hebrew letters first), a fixed list of sizes, two buttons
+// for the letter coding, and the 27 Hebrew letters and a pointed word shown
+// in the chosen face, size and coding. OK writes the choice into the
+// caller's FontSpec; the caller applies it to the view.
 #include "fonts/internal.h"
 
 #include "frame/frame.h"
@@ -19,9 +20,7 @@ namespace {
 constexpr DWORD FontDialogShellFlags =
     SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_FULLSCREENNOMENUBAR;
 
-// Heights in pixels offered besides a stored size below 10.
-constexpr int SizePresets[] = {10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 32, 52, 72};
-constexpr int SmallestPreset = 10;
+constexpr int SmallestPreset = SizePresets[0];
 constexpr int NumberUnits = 12; // "-2147483648" and its 0
 
 // The sample's words for a face that cannot be drawn.
@@ -102,11 +101,18 @@ void AddSizeEntry(HWND dialog, LONG size) {
     SendToControl(dialog, SizeListControl, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
+// The Hebrew families first (SortFontFamilies); the stored face selected,
+// or with none the book's face.
 void FillFontList(HWND dialog) {
     SendToControl(dialog, FontListControl, LB_RESETCONTENT, 0, 0);
-    for (const FontListNode* node = fontDialog.first; node != nullptr; node = node->next) {
+    SortFontFamilies();
+    for (const FontListNode* node = fontDialog.shown; node != nullptr; node = node->shownNext) {
         SendToControl(dialog, FontListControl, LB_ADDSTRING, 0,
                       reinterpret_cast<LPARAM>(node->faceName));
+    }
+    if (fontDialog.font->faceName[0] == 0) {
+        SelectBookFace(dialog);
+        return;
     }
     SendToControl(dialog, FontListControl, LB_SELECTSTRING, static_cast<WPARAM>(-1),
                   reinterpret_cast<LPARAM>(fontDialog.font->faceName));
@@ -121,12 +127,11 @@ void FillSizeList(HWND dialog) {
     for (int preset : SizePresets) {
         AddSizeEntry(dialog, preset);
     }
-    if (size != 0) {
-        WCHAR text[NumberUnits];
-        DecimalText(size, text);
-        SendToControl(dialog, SizeListControl, LB_SELECTSTRING, static_cast<WPARAM>(-1),
-                      reinterpret_cast<LPARAM>(text));
-    }
+    // Without a stored size, one that reads comfortably.
+    WCHAR text[NumberUnits];
+    DecimalText(size != 0 ? size : ComfortableSize(dialog), text);
+    SendToControl(dialog, SizeListControl, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                  reinterpret_cast<LPARAM>(text));
 }
 
 // The button of a coding; the coding 97 has only the reserved control.
@@ -239,9 +244,22 @@ void MoveControl(HWND dialog, int id, int x, int y, int width, int height) {
     MoveWindow(GetDlgItem(dialog, id), x, y, width, height, TRUE);
 }
 
+// A face and coding that draw no Hebrew letters are taken only when the
+// reader says so.
+bool KeepChoice(HWND dialog) {
+    return SampleDrawsHebrew(dialog) ||
+           MessageBoxW(dialog,
+                       u"This face draws no Hebrew letters in this letter coding: the book would "
+                       u"show none of its letters.\n\nUse it anyway?",
+                       u"Choose Font", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
 INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
     switch (LOWORD(wParam)) {
     case IDOK:
+        if (!KeepChoice(dialog)) {
+            return TRUE;
+        }
         UpdateFontChoice(dialog, ChoiceStore);
         FreeFontList();
         EndDialog(dialog, IDOK);
@@ -367,6 +385,9 @@ INT_PTR FontDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_ACTIVATE:
         OnActivate(wParam);
         return FALSE;
+    case WM_DRAWITEM:
+        DrawFontSample(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
     case WM_DESTROY:
         // A dialog ended by the quit message has not freed its list yet.
         FreeFontList();

@@ -83,9 +83,60 @@ void FreeFontList() {
     }
     HeapFree(GetProcessHeap(), 0, block);
     fontDialog.first = nullptr;
+    fontDialog.shown = nullptr;
     fontDialog.link = &fontDialog.first;
     fontDialog.nextFree = nullptr;
     fontDialog.freeCount = 0;
+}
+
+namespace {
+
+// Hebrew families first, then by name without case.
+bool ShownBefore(const FontListNode* a, const FontListNode* b) {
+    const bool hebrewA = a->charSet == HEBREW_CHARSET;
+    const bool hebrewB = b->charSet == HEBREW_CHARSET;
+    if (hebrewA != hebrewB) {
+        return hebrewA;
+    }
+    return lstrcmpiW(a->faceName, b->faceName) < 0;
+}
+
+// Two ordered runs along shownNext made one; equal names keep their order.
+FontListNode* MergeShown(FontListNode* a, FontListNode* b) {
+    FontListNode* head = nullptr;
+    FontListNode** tail = &head;
+    while (a != nullptr && b != nullptr) {
+        FontListNode** from = ShownBefore(b, a) ? &b : &a;
+        *tail = *from;
+        tail = &(*from)->shownNext;
+        *from = (*from)->shownNext;
+    }
+    *tail = a != nullptr ? a : b;
+    return head;
+}
+
+// A merge sort of the run along shownNext: no memory but the stack's.
+FontListNode* SortShown(FontListNode* run) {
+    if (run == nullptr || run->shownNext == nullptr) {
+        return run;
+    }
+    FontListNode* slow = run;
+    for (FontListNode* fast = run->shownNext; fast != nullptr && fast->shownNext != nullptr;
+         fast = fast->shownNext->shownNext) {
+        slow = slow->shownNext;
+    }
+    FontListNode* second = slow->shownNext;
+    slow->shownNext = nullptr;
+    return MergeShown(SortShown(run), SortShown(second));
+}
+
+} // namespace
+
+void SortFontFamilies() {
+    for (FontListNode* node = fontDialog.first; node != nullptr; node = node->next) {
+        node->shownNext = node->next;
+    }
+    fontDialog.shown = SortShown(fontDialog.first);
 }
 
 const FontListNode* FindFontFamily(const WCHAR* name) {

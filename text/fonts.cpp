@@ -127,14 +127,38 @@ void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew) {
     if (!isNew && !unmeasured) {
         return;
     }
+    MeasureWidthTable(view->dc, ViewDisplayMode(view), entry->widths);
+}
+
+bool FontDrawsEveryCode(HDC dc) {
+    WCHAR units[2 * TableCodeCount];
+    int n = 0;
+    for (const WCHAR* pair : DisplayPairTable) {
+        for (int k = 0; k < 2 && pair[k] != 0; ++k) {
+            units[n++] = pair[k];
+        }
+    }
+    WORD glyphs[2 * TableCodeCount];
+    if (GetGlyphIndicesW(dc, units, n, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) {
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (glyphs[i] == 0xFFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths) {
     for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
-        const WCHAR ch = WidthCharacter(c, ViewDisplayMode(view));
+        const WCHAR ch = WidthCharacter(c, mode);
         SIZE size = {};
-        GetTextExtentExPointW(view->dc, &ch, 1, 0, nullptr, nullptr, &size);
-        entry->widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
+        GetTextExtentExPointW(dc, &ch, 1, 0, nullptr, nullptr, &size);
+        widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
     }
     for (int c = FirstPointCode; c <= LastPointCode; ++c) {
-        entry->widths[c - FirstWidthCode] = 0;
+        widths[c - FirstWidthCode] = 0;
     }
 }
 

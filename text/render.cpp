@@ -277,6 +277,26 @@ void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width,
     SetTextColor(dc, oldText);
 }
 
+int DrawRunAlone(HDC dc, const BYTE* run, int count, const RECT* box, LONG asciiBase) {
+    WORD widths[WidthTableSize];
+    const DisplayMode mode = {asciiBase, false};
+    MeasureWidthTable(dc, mode, widths);
+    int width = box->right - box->left;
+    int taken = count;
+    if (IsUnicodeMode(mode)) {
+        width = WideRoom;
+        MeasureByWidths(widths, run, &width, &taken);
+    } else {
+        MeasureRun(dc, run, &width, &taken, mode);
+    }
+    TextView view = {};
+    view.dc = dc;
+    view.widths = widths;
+    view.font.asciiBase = asciiBase;
+    DrawRun(&view, run, count, box->right - width, box->top, width, box->bottom - box->top);
+    return width;
+}
+
 void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject) {
     const RECT box = {left, top, left + width, top + height};
     FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(stockObject)));

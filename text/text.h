@@ -278,6 +278,11 @@ constexpr WORD StyleFontSetsColour = 0x100;
 constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
 void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
+// The glyph width table of the font selected in dc (WidthTableSize values).
+void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths);
+// The font selected in dc has a glyph for every unit the book's codes draw
+// in Unicode mode: every letter, point, letter with a mark and sign.
+bool FontDrawsEveryCode(HDC dc);
 // width: room in, width used out; count: most codes in, codes taken out.
 void MeasureByWidths(const WORD* widths, const BYTE* text, int* width, int* count);
 void MeasureRun(HDC dc, const BYTE* text, int* width, int* count, DisplayMode mode);
@@ -395,6 +400,10 @@ void DrawRunPlain(HDC dc, const BYTE* run, int count, int x, int y, int width, i
 void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width, int height,
                     COLORREF textColour, COLORREF backColour, DisplayMode mode);
 void FillViewRect(HDC dc, int left, int top, int width, int height, int stockObject);
+// A run drawn outside any view, in the font selected in dc, as a view in
+// that font draws it (in Unicode mode glyph by glyph with its points, else
+// in one piece), at the right of the box; returns its width.
+int DrawRunAlone(HDC dc, const BYTE* run, int count, const RECT* box, LONG asciiBase);
 int PaintHighlight(TextView* view);
 void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int count, int x, int y,
                        const LineEntry* line);

@@ -48,6 +48,13 @@ bool NextUsableMatch(const FaceRequest& request, const FaceFile& failed,
                      bool (*usable)(const FaceFile& face), FaceFile& face);
 // Whether fontconfig has been started in this process.
 bool FontLibraryStarted();
+// The family of the face fontconfig ranks first for Hebrew text of the
+// kind pitchAndFamily names (FF_SWISS sans-serif, FF_MODERN monospace, any
+// other serif) among the faces that draw every Hebrew letter and point
+// (U+05B0..U+05BC, U+05C1, U+05C2, U+05D0..U+05EA); empty for none (the
+// request is then the best Hebrew face's). Found once per kind; starts
+// fontconfig.
+std::string RankedHebrewFamily(BYTE pitchAndFamily);
 
 // The kept choices (kept_faces.cpp), under HKEY_CURRENT_USER of the
 // registry, only once the host has asked for them

@@ -179,6 +179,19 @@ BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
     return TRUE;
 }
 
+DWORD GetGlyphIndicesW(HDC handle, LPCWSTR text, int count, WORD* indices, DWORD flags) {
+    Font* font = SelectedFont(handle);
+    if (!font || count < 0 || (count > 0 && (!text || !indices)))
+        return GDI_ERROR;
+    FontImpl* face = Realise(font);
+    const bool mark = (flags & GGI_MARK_NONEXISTING_GLYPHS) != 0;
+    for (int i = 0; i < count; ++i) {
+        const unsigned index = face->GlyphIndex(text[i]);
+        indices[i] = index == 0 && mark ? 0xFFFF : static_cast<WORD>(index);
+    }
+    return static_cast<DWORD>(count);
+}
+
 // The family the font selected draws with (see FontImpl::family). With a
 // buffer, at most count - 1 units and the terminating zero; returns the
 // units copied, the zero not counted (0 without a font). Without one, the

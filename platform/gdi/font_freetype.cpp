@@ -272,6 +272,8 @@ struct FreeTypeFont : FontImpl {
             FT_Done_Size(size);
     }
 
+    unsigned GlyphIndex(WCHAR unit) override { return FT_Get_Char_Index(face, unit); }
+
     const ShapedCluster* Shape(const WCHAR* units, int count) override {
         return shaper ? &ShapeCluster(*shaper, *this, units, count) : nullptr;
     }
@@ -427,9 +429,8 @@ void FillMetrics(FreeTypeFont& font, const LOGFONTW& lf) {
 // family (a localised one); with the style too ("David CLM Bold") when the
 // face chosen could not be drawn, so that the name never reads as the face
 // asked for.
-std::u16string FamilyDrawn(const LOGFONTW& lf, FT_Face face, const FaceFile& file) {
+std::u16string FamilyDrawn(const std::string& asked, FT_Face face, const FaceFile& file) {
     std::u16string family;
-    const std::string asked = FaceName(lf.lfFaceName);
     if (!file.standIn && !file.inPlaceOfUnusable &&
         !(face->family_name && SameFamily(face->family_name, asked))) {
         platform::AppendUtf16Replacing(asked, family); // another name of the family (localised)
@@ -487,7 +488,12 @@ FontImpl* FreeTypeFont::MakeScaled(int scaled) {
 } // namespace
 
 FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
-    const FaceRequest request{FaceName(lf.lfFaceName), lf.lfWeight >= 600};
+    // No name in the Hebrew character set asks for fontconfig's first face
+    // for pointed Hebrew text of the kind named, by its family.
+    const bool ranked = lf.lfFaceName[0] == 0 && lf.lfCharSet == HEBREW_CHARSET;
+    const FaceRequest request{ranked ? RankedHebrewFamily(lf.lfPitchAndFamily)
+                                     : FaceName(lf.lfFaceName),
+                              lf.lfWeight >= 600};
     FaceFile file;
     FT_Face face = Resolve(request, file);
     if (!face)
@@ -497,7 +503,7 @@ FontImpl* CreateFreeTypeFont(const LOGFONTW& lf) {
         return nullptr;
     font->facePath = file.path;
     font->faceIndex = file.index;
-    font->family = FamilyDrawn(lf, face, file);
+    font->family = FamilyDrawn(request.family, face, file);
     return font;
 }
 

@@ -5,8 +5,10 @@
 //
 // An empty face name gives the best Hebrew face: one that has every letter
 // U+05D0..U+05EA, Culmus faces first (David CLM, Frank Ruehl CLM, Miriam
-// CLM, then any). An unknown name gives fontconfig's stand-in for it when
-// that has the Hebrew letters, else the best Hebrew face.
+// CLM, then any); in the Hebrew character set, the face fontconfig ranks
+// first for pointed Hebrew (RankedHebrewFamily). An unknown name gives
+// fontconfig's stand-in for it when that has the Hebrew letters, else the
+// best Hebrew face.
 #include "platform/gdi/faces.h"
 #include "platform/gdi/internal.h"
 #include "platform/kernel/utf8.h"
@@ -284,6 +286,62 @@ bool NextUsableMatch(const FaceRequest& request, const FaceFile& failed,
 
 bool FontLibraryStarted() {
     return started;
+}
+
+namespace {
+
+// Every Hebrew letter and the points of pointed text: the vowels, dagesh,
+// and the shin and sin dots.
+bool CoversPointedHebrew(FcPattern* font) {
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+        !CoversHebrewLetters(chars))
+        return false;
+    for (FcChar32 c = 0x05B0; c <= 0x05BC; ++c)
+        if (!FcCharSetHasChar(chars, c))
+            return false;
+    return FcCharSetHasChar(chars, 0x05C1) && FcCharSetHasChar(chars, 0x05C2);
+}
+
+const char* GenericFamily(BYTE pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+    case FF_SWISS:
+        return "sans-serif";
+    case FF_MODERN:
+        return "monospace";
+    default:
+        return "serif";
+    }
+}
+
+} // namespace
+
+std::string RankedHebrewFamily(BYTE pitchAndFamily) {
+    static std::map<std::string, std::string> ranked;
+    const char* generic = GenericFamily(pitchAndFamily);
+    auto [it, added] = ranked.try_emplace(generic);
+    if (!added)
+        return it->second;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("he"));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcFontSet* sorted = FcFontSort(Fonts(), pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        FcChar8* family = nullptr;
+        if (CoversPointedHebrew(sorted->fonts[i]) &&
+            FcPatternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+            it->second = reinterpret_cast<const char*>(family);
+            break;
+        }
+    }
+    if (sorted)
+        FcFontSetDestroy(sorted);
+    return it->second;
 }
 
 namespace {

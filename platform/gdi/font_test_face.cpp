@@ -30,6 +30,8 @@ struct TestFace : FontImpl {
 
     int Scaled(int v) const { return ScaleEdge(v, quarters, 0); }
 
+    unsigned GlyphIndex(WCHAR unit) override { return unit >= u' ' ? unit : 0; }
+
     void Load(WCHAR unit, Glyph& g, bool) override {
         if (IsZeroWidthMark(unit)) {
             g.advance = 0;

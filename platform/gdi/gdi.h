@@ -114,6 +114,12 @@ int GetObjectW(HGDIOBJ object, int bytes, LPVOID buffer);
 #define DEFAULT_CHARSET 1
 #define HEBREW_CHARSET 177
 
+// lfPitchAndFamily: the kind of face (its high nibble).
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10  // serif
+#define FF_SWISS 0x20  // sans-serif
+#define FF_MODERN 0x30 // monospace
+
 struct LOGFONTW {
     LONG lfHeight; // > 0 cell height, < 0 character height, 0 the default
     LONG lfWidth;
@@ -176,10 +182,15 @@ struct TEXTMETRICW {
 // from the file kept for that name (platform::KeepFacesInRegistry).
 // lfHeight > 0: cell height in pixels; < 0: em height; 0: a 16-pixel cell.
 // lfWeight >= 600 is bold, synthesised where the family has no bold face.
-// An empty name gives the best Hebrew face (Culmus first); an unknown name
-// fontconfig's stand-in if it has the Hebrew letters, else the best Hebrew
-// face. A font is never none for a valid LOGFONTW: without any usable face
-// the test face is used.
+// An empty name gives the best Hebrew face (Culmus first); with lfCharSet
+// HEBREW_CHARSET it gives instead the face fontconfig ranks first for
+// Hebrew text of the kind lfPitchAndFamily names (FF_SWISS sans-serif,
+// FF_MODERN monospace, any other serif) among the faces that draw every
+// Hebrew letter and point (U+05B0..U+05BC, U+05C1, U+05C2, U+05D0..U+05EA),
+// the best Hebrew face when none does. An unknown name gives fontconfig's
+// stand-in if it has the Hebrew letters, else the best Hebrew face. A font
+// is never none for a valid LOGFONTW: without any usable face the test face
+// is used.
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // The family name of the face the selected font draws with: the name asked
@@ -189,6 +200,13 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 // With name none, the units needed, the zero counted; else the units
 // copied (at most count - 1), the zero not counted. 0 without a font.
 int GetTextFaceW(HDC dc, int count, LPWSTR name);
+// The glyph of each unit in the selected font's face: its index, or with
+// GGI_MARK_NONEXISTING_GLYPHS 0xFFFF where the face has none (else 0, the
+// face's missing-glyph box). The test face has a glyph for every unit but
+// the controls below U+0020. Returns count, or GDI_ERROR without a font.
+#define GGI_MARK_NONEXISTING_GLYPHS 0x0001u
+#define GDI_ERROR 0xFFFFFFFFu
+DWORD GetGlyphIndicesW(HDC dc, LPCWSTR text, int count, WORD* indices, DWORD flags);
 // fit (optional): how many units fit within maxExtent; extents (optional):
 // the width of the first 1, 2, ... units. size: the width of all count units.
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,

@@ -311,6 +311,8 @@ struct FontImpl {
         (void)count;
         return nullptr;
     }
+    // The face's glyph index of a unit; 0 where it has none.
+    virtual unsigned GlyphIndex(WCHAR unit) = 0;
 
   protected:
     // Fills the glyph's advance and, with ink, its ink; coverage comes from

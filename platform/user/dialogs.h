@@ -148,7 +148,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 #define SS_ICON 0x0003u
 #define SS_SIMPLE 0x000Bu
 #define SS_LEFTNOWORDWRAP 0x000Cu
-#define SS_BITMAP 0x000Eu // the title's ordinal names the bitmap; sized to it
+#define SS_OWNERDRAW 0x000Du // drawn by the parent (WM_DRAWITEM, ODT_STATIC)
+#define SS_BITMAP 0x000Eu    // the title's ordinal names the bitmap; sized to it
 #define SS_TYPEMASK 0x001Fu
 #define SS_NOPREFIX 0x0080u // "&" is shown, not taken as a mnemonic
 #define SS_NOTIFY 0x0100u
@@ -189,6 +190,7 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
 
 #define ODT_LISTBOX 2
 #define ODT_BUTTON 4
+#define ODT_STATIC 5
 #define ODA_DRAWENTIRE 0x0001u
 #define ODA_SELECT 0x0002u
 #define ODA_FOCUS 0x0004u

@@ -49,3 +49,10 @@ int GetSystemMetrics(int index) {
 UINT GetDoubleClickTime() {
     return static_cast<UINT>(platform::Device().doubleClickTime);
 }
+
+UINT GetDpiForWindow(HWND window) {
+    if (!user::Live(window))
+        return 0;
+    const auto& d = platform::Device();
+    return static_cast<UINT>(d.dpi * d.quarters / 4);
+}

@@ -487,6 +487,10 @@ int GetSystemMetrics(int index);
 // WM_LBUTTONDOWN, when it falls within SM_CXDOUBLECLK by SM_CYDOUBLECLK
 // around the first; a third press is a press again).
 UINT GetDoubleClickTime();
+// The dots per inch a window is shown at: the device's 96 times the scale
+// of the screen it is on (its pixels per logical pixel): 96 headless and at
+// zoom 1, 192 in a window at zoom 2. 0 for a window that does not exist.
+UINT GetDpiForWindow(HWND window);
 
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.

@@ -138,9 +138,19 @@ TEST_F(CutShortFace, FontconfigsNextChoiceDrawsTheBook) {
     EXPECT_EQ(cut.trace.find("\"s\":\"\""), std::string::npos);
 }
 
-// The sample's last text (the edit box 1002), as UTF-8.
+// What the sample (drawn by the dialog) said last: its words for a face
+// that cannot be drawn, or "letters" when it drew the alphabet after them
+// (a line of it ends with alef, U+05D0: UTF-8 D7 90).
 std::string SampleText(const std::string& trace) {
-    return e2e::LastEditText(trace, 1002);
+    constexpr const char* Words = "This face cannot be drawn";
+    const std::size_t words = trace.rfind(std::string("\"s\":\"") + Words + "\"");
+    const std::size_t letters = trace.rfind("\xD7\x90\",\"x\":");
+    if (words == std::string::npos && letters == std::string::npos) {
+        return "";
+    }
+    return letters == std::string::npos || (words != std::string::npos && words > letters)
+               ? Words
+               : "letters";
 }
 
 int Field(const std::string& line, const char* name) {

@@ -128,9 +128,78 @@ int SizeColumn(const std::string& trace) {
     return client.x + 2 * (client.w - 14) / 3 + 7 + RowTextInset;
 }
 
-// The sample's last text (the edit box 1002), as UTF-8.
+std::string Utf8Letters(unsigned first);
+
+// The code points of UTF-8 text of one- and two-byte sequences.
+std::u32string CodePoints(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0 && i + 1 < utf8.size()) {
+            out += static_cast<char32_t>((c & 0x1F) << 6 | (utf8[++i] & 0x3F));
+        } else {
+            out += static_cast<char32_t>(c);
+        }
+    }
+    return out;
+}
+
+// The alphabet the sample drew last, as UTF-8 and as it is stored (its
+// letters from the last to the first), of the codings 224 and 5D0; empty
+// for none. The sample draws it a line at a time, each line a run of the
+// stored letters, from alef's line down.
 std::string SampleText(const std::string& trace) {
-    return e2e::LastEditText(trace, 1002);
+    std::string found;
+    std::istringstream lines(trace);
+    std::u32string reading; // the group of lines being read, in reading order
+    unsigned coding = 0;
+    // The lines read from alef to tav; a letter of the word drawn below
+    // may follow them.
+    auto close = [&] {
+        bool alphabet = reading.size() >= 27;
+        for (std::size_t i = 0; alphabet && i < 27; ++i)
+            alphabet = reading[i] == coding + i;
+        if (alphabet) {
+            found = Utf8Letters(coding);
+        }
+        reading.clear();
+        coding = 0;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("{\"ev\":\"text\"", 0) != 0) {
+            continue;
+        }
+        const std::size_t start = line.find("\"s\":\"") + 5;
+        const std::u32string s = CodePoints(line.substr(start, line.find('"', start) - start));
+        unsigned of = 0;
+        for (unsigned c : {224u, 0x5D0u}) {
+            // A line of one letter only goes on a group begun.
+            bool all = s.size() > 1 || (coding == c && !s.empty());
+            for (char32_t u : s)
+                all = all && u >= c && u <= c + 26;
+            of = all ? c : of;
+        }
+        if (of == 0 || (coding != 0 && of != coding)) {
+            close();
+        }
+        if (of != 0) {
+            coding = of;
+            reading.append(s.rbegin(), s.rend());
+        }
+    }
+    close();
+    return found;
+}
+
+// The family list scrolled to its top by its scroll bar's up arrow (a
+// stored family without the Hebrew letters shows the list's end).
+std::string FamiliesScrolledToTheTop(const std::string& trace) {
+    const Box client = DialogClient(trace);
+    const int right = client.x + 2 * (client.w - 14) / 3; // the list's right edge
+    std::string taps;
+    for (int i = 0; i < 40; ++i)
+        taps += "tap " + std::to_string(right - 6) + " " + std::to_string(client.y + 7 + 6) + "\n";
+    return taps;
 }
 
 std::string Utf8Letters(unsigned first) {
@@ -169,10 +238,10 @@ TEST(FirstStart, TheDialogFollowsTheFirstFrameAndOkStoresTheChoice) {
     const std::size_t dialogAt = look.trace.find("\"ev\":\"shinitdialog\"");
     const std::size_t firstText = look.trace.find("\"ev\":\"text\"");
     EXPECT_LT(firstText, dialogAt) << "the book is drawn before the dialog opens";
-    const Box david0 = TextAt(look.trace, "David CLM", Opened(look.trace));
-    const std::vector<Drawn> families = Column(look.trace, david0.x, Opened(look.trace));
-    ASSERT_FALSE(families.empty());
-    EXPECT_TRUE(families.front().highlighted) << "the empty face name selects the first family";
+    // No face stored: the book's face (fontconfig's serif face for Hebrew,
+    // Frank Ruehl CLM with Culmus) and a comfortable size are selected.
+    EXPECT_TRUE(Highlighted(look.trace, "Frank Ruehl CLM"));
+    EXPECT_TRUE(Highlighted(look.trace, "18"));
     // Cancelled: nothing stored, so the next start asks again.
     EXPECT_FALSE(folder.HasValue(BookKey, u"FontName"));
     ReaderRun again = folder.Run("key ESCAPE\n");
@@ -189,16 +258,40 @@ TEST(FirstStart, TheDialogFollowsTheFirstFrameAndOkStoresTheChoice) {
     EXPECT_FALSE(DialogShown(later.trace)) << "a chosen face is not asked for again";
 }
 
+// Enter at the first start takes the book's face and the comfortable
+// size: the book is drawn in them, with its points.
+TEST(FirstStart, EnterTakesTheBooksFaceAndAComfortableSize) {
+    ReaderFolder folder;
+    folder.StartEmpty();
+    ReaderRun run = folder.Run("key RETURN\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(StoredFace(folder, "Frank Ruehl CLM"));
+    EXPECT_EQ(Number(folder, u"FontSize"), 18u);
+    EXPECT_EQ(Number(folder, u"FontAsciiBase"), 0x5D0u);
+    const std::size_t closed = run.trace.find("\"caption\":\"Choose Font\",\"result\":1");
+    ASSERT_NE(closed, std::string::npos);
+    // After the dialog the page is drawn again in that face, points and all:
+    // a qamats (U+05B8, UTF-8 D6 B8) drawn over its letter's cell.
+    EXPECT_NE(run.trace.find("\"s\":\"\xD6\xB8\"", closed), std::string::npos)
+        << "the points are drawn";
+}
+
 TEST(Coding, AHebrewFamilySwitches224To5D0) {
     const std::string registry = Registry(Face("Caladings CLM") + Dword("FontAsciiBase", 224));
     const std::string look = LookAtTheDialog(registry);
     EXPECT_EQ(SampleText(look), Utf8Letters(224)) << "the codes 250 down to 224";
-    const Box david = TextAt(look, "David CLM", look.find("\"ev\":\"shinitdialog\""));
+    const std::string scrolled = FamiliesScrolledToTheTop(look);
+    const ReaderRun atTop = [&] {
+        ReaderFolder folder;
+        folder.WriteRegistry(registry);
+        return folder.Run(std::string(ChooseFont) + scrolled + "key ESCAPE\n");
+    }();
+    const Box david = TextAt(atTop.trace, "David CLM", atTop.trace.rfind("\"s\":\"Aharoni CLM\""));
     ASSERT_GE(david.x, 0);
 
     ReaderFolder folder;
     folder.WriteRegistry(registry);
-    ReaderRun run = folder.Run(std::string(ChooseFont) + Tap(david) + "key RETURN\n");
+    ReaderRun run = folder.Run(std::string(ChooseFont) + scrolled + Tap(david) + "key RETURN\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(SampleText(run.trace), Utf8Letters(0x5D0));
     EXPECT_TRUE(StoredFace(folder, "David CLM"));
@@ -287,6 +380,7 @@ TEST(Layout, TheDialogIsLaidOutForTheScreensSize) {
     for (const char* screen : {"240x320", "320x240", "480x640"}) {
         SCOPED_TRACE(screen);
         ReaderFolder folder;
+        folder.WriteRegistry(Registry(Face("David CLM") + Dword("FontSize", 10)));
         ReaderRun run = folder.Run(std::string(ChooseFont) + "key ESCAPE\n", {"--screen", screen});
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         const Box client = DialogClient(run.trace);
@@ -336,13 +430,18 @@ TEST(Buttons, TheTaskBarsOkOrInFullScreenTheCaptionsOkStoresTheChoice) {
         ASSERT_GT(ok.w, 0) << look;
         EXPECT_EQ(OkButton(look, c.absent).w, 0);
         EXPECT_GE(DialogClient(look).y, ok.y + ok.h) << "the client area starts below the OK";
-        const Box david = TextAt(look, "David CLM", Opened(look));
+        const std::string scrolled = FamiliesScrolledToTheTop(look);
+        ReaderFolder atTop;
+        atTop.WriteRegistry(registry);
+        const std::string top =
+            atTop.Run(std::string(ChooseFont) + scrolled + "key ESCAPE\n").trace;
+        const Box david = TextAt(top, "David CLM", top.rfind("\"s\":\"Aharoni CLM\""));
         ASSERT_GE(david.x, 0);
 
         ReaderFolder folder;
         folder.WriteRegistry(registry);
         const Box okMiddle{ok.x + ok.w / 2 - 4, ok.y, 0, ok.h};
-        ReaderRun run = folder.Run(std::string(ChooseFont) + Tap(david) + Tap(okMiddle));
+        ReaderRun run = folder.Run(std::string(ChooseFont) + scrolled + Tap(david) + Tap(okMiddle));
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_NE(run.trace.find("{\"ev\":\"dialog\",\"caption\":\"Choose Font\",\"result\":1}"),
                   std::string::npos);

@@ -3,14 +3,17 @@
 // sample, a Hebrew family switching the coding, OK and Cancel, the layout on
 // a size change, the sample font's life, full-screen mode, and a family
 // list cut short by the heap.
+#include "content/content.h"
 #include "fonts/internal.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/utf8.h"
 #include "platform/shell/shell.h"
 #include "tests/user/dialog_fixture.h"
 #include "text/text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,19 +136,59 @@ void Press(UINT key) {
     platform::InputKey(key, false, 0);
 }
 
-int FamilyCount() {
-    int count = 0;
+// Every family the device lists, with whether it draws the Hebrew letters.
+std::vector<std::pair<std::u16string, bool>> Families() {
+    std::vector<std::pair<std::u16string, bool>> families;
     HDC dc = CreateCompatibleDC(nullptr);
     EnumFontFamiliesW(
         dc, nullptr,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
-            ++*reinterpret_cast<int*>(data);
+        [](const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD, LPARAM data) {
+            reinterpret_cast<std::vector<std::pair<std::u16string, bool>>*>(data)->emplace_back(
+                font->lfFaceName, metrics->tmCharSet == HEBREW_CHARSET);
             return 1;
         },
-        reinterpret_cast<LPARAM>(&count));
+        reinterpret_cast<LPARAM>(&families));
     DeleteDC(dc);
-    return count;
+    return families;
 }
+
+int FamilyCount() {
+    return static_cast<int>(Families().size());
+}
+
+// The face the platform gives for Hebrew book text: its serif face of the
+// Hebrew character set (fontconfig's first; Frank Ruehl CLM with Culmus).
+std::u16string BookFace() {
+    LOGFONTW description{};
+    description.lfHeight = 16;
+    description.lfCharSet = HEBREW_CHARSET;
+    description.lfPitchAndFamily = FF_ROMAN;
+    HFONT font = CreateFontIndirectW(&description);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    WCHAR face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return face;
+}
+
+// The questions the dialog asks, answered as answer says.
+struct Questions {
+    static std::vector<std::u16string>& Asked() {
+        static std::vector<std::u16string> asked;
+        return asked;
+    }
+    static int& Answer() {
+        static int answer = IDYES;
+        return answer;
+    }
+    static int Respond(HWND, LPCWSTR text, LPCWSTR, UINT) {
+        Asked().emplace_back(text != nullptr ? text : u"");
+        return Answer();
+    }
+};
 
 class FontDialogTest : public usertest::UserTest {
   protected:
@@ -155,8 +198,13 @@ class FontDialogTest : public usertest::UserTest {
         taskBarWindow = nullptr;
         owner = Create(WS_VISIBLE, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, 0, u"Lumavel");
         Pump();
+        Questions::Asked().clear();
+        Questions::Answer() = IDYES;
+        platform::SetMessageBoxResponder(Questions::Respond);
     }
     void TearDown() override {
+        platform::SetMessageBoxResponder(nullptr);
+        platform::SetDeviceScale(4);
         platform::FailAllocation(0, false);
         FullScreen = FALSE;
         taskBarWindow = nullptr;
@@ -181,9 +229,10 @@ TEST_F(FontDialogTest, OpensOnTheStoredFamilyAndSize) {
     std::vector<int> withEight = Presets, withFive = Presets;
     withEight.insert(withEight.begin(), 8);
     withFive.insert(withFive.begin(), 5);
+    // No size stored: one that reads comfortably at the scale (18 at 1x).
     const Case cases[] = {
         {8, withEight, u"8"},     {5, withFive, u"5"}, // not 52
-        {30, Presets, u"(none)"}, {0, Presets, u"(none)"},  {10, Presets, u"10"},
+        {30, Presets, u"(none)"}, {0, Presets, u"18"},      {10, Presets, u"10"},
         {72, Presets, u"72"},     {-5, Presets, u"(none)"},
     };
     const int families = FamilyCount();
@@ -198,13 +247,19 @@ TEST_F(FontDialogTest, OpensOnTheStoredFamilyAndSize) {
             EXPECT_EQ(GetFocus(), Item(FontListControl));
             const LOGFONTW sample = Described(SampleFontNow());
             EXPECT_EQ(std::u16string(sample.lfFaceName), u"David CLM");
-            EXPECT_EQ(sample.lfHeight, std::u16string(c.selected) == u"(none)" ? 0 : c.size);
+            EXPECT_EQ(sample.lfHeight, std::u16string(c.selected) == u"(none)" ? 0
+                                       : c.size == 0                           ? 18
+                                                                               : c.size);
             Press(VK_ESCAPE);
         }});
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(std::memcmp(&spec, &before, sizeof spec), 0) << "Cancel keeps the record";
     }
-    // Every family, in order without case.
+    // Every family: those that draw the Hebrew letters first, then the
+    // others, each part in order without case.
+    std::map<std::u16string, bool> hebrew;
+    for (const auto& [name, draws] : Families())
+        hebrew[name] = draws;
     FontSpec spec = Spec(u"David CLM", 12, UnicodeAsciiBase);
     Run(&spec, {[&] {
         std::vector<std::u16string> texts = ListTexts(FontListControl);
@@ -214,31 +269,25 @@ TEST_F(FontDialogTest, OpensOnTheStoredFamilyAndSize) {
                 u = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u - u'A' + u'a') : u;
             return s;
         };
-        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(), [&](const auto& a, const auto& b) {
-            return folded(a) < folded(b);
-        }));
-        EXPECT_NE(std::find(texts.begin(), texts.end(), u"Caladings CLM"), texts.end())
-            << "a family without the Hebrew letters is listed too";
+        const auto others =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return !hebrew[t]; });
+        EXPECT_GT(others - texts.begin(), 5) << "the Culmus faces and DejaVu come first";
+        EXPECT_TRUE(std::none_of(others, texts.end(), [&](const auto& t) { return hebrew[t]; }));
+        auto inOrder = [&](const auto& a, const auto& b) { return folded(a) < folded(b); };
+        EXPECT_TRUE(std::is_sorted(texts.begin(), others, inOrder));
+        EXPECT_TRUE(std::is_sorted(others, texts.end(), inOrder));
+        EXPECT_NE(std::find(others, texts.end(), u"Caladings CLM"), texts.end())
+            << "a family without the Hebrew letters is listed too, after them";
         Press(VK_ESCAPE);
     }});
 }
 
+// In the list's order, where the Hebrew families come first: "dejavu"
+// selects DejaVu Sans, which draws them, not DejaVu Math TeX Gyre.
 TEST_F(FontDialogTest, AStoredFacePrefixSelectsTheFirstFamilyBeginningWithIt) {
-    const std::vector<std::u16string> texts = [&] {
-        std::vector<std::u16string> all;
-        FontSpec spec = Spec(u"", 0, UnicodeAsciiBase);
-        Run(&spec, {[&] {
-            all = ListTexts(FontListControl);
-            EXPECT_EQ(SelectedText(FontListControl), all.front())
-                << "the empty name begins every name";
-            Press(VK_ESCAPE);
-        }});
-        return all;
-    }();
-    ASSERT_FALSE(texts.empty());
     FontSpec spec = Spec(u"dejavu", 0, UnicodeAsciiBase);
     Run(&spec, {[&] {
-        EXPECT_EQ(SelectedText(FontListControl), u"DejaVu Math TeX Gyre");
+        EXPECT_EQ(SelectedText(FontListControl), u"DejaVu Sans");
         Press(VK_ESCAPE);
     }});
     spec = Spec(u"No Such Face", 0, UnicodeAsciiBase);
@@ -315,6 +364,7 @@ TEST_F(FontDialogTest, TheCodingButtonsRedrawTheSampleAndOkStoresThem) {
     DeleteDC(holder);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(spec.asciiBase, CodePageAsciiBase);
+    EXPECT_EQ(Questions::Asked().size(), 1u) << "Caladings draws no Hebrew letters at 224";
     result = Run(&spec, {[&] { TapControl(Item(CodingUnicodeControl), 5); },
                          [&] {
                              EXPECT_EQ(Sample(), Letters(UnicodeAsciiBase));
@@ -491,6 +541,187 @@ TEST_F(FontDialogTest, FullScreenHasNoDoneButtonAndKeepsTheTaskBarHidden) {
         const std::vector<std::string> set = trace.Events("shinitdialog");
         ASSERT_EQ(set.size(), 1u);
         EXPECT_NE(set[0].find(full ? "\"flags\":30" : "\"flags\":31"), std::string::npos) << set[0];
+    }
+}
+
+// A sample's text event: what was drawn, where on the screen.
+struct SampleText {
+    std::u16string s;
+    int x = 0, y = 0, w = 0;
+};
+
+std::vector<SampleText> TextDrawn(const dialogtest::TraceFile& trace) {
+    std::vector<SampleText> out;
+    for (const std::string& line : trace.Events("text")) {
+        auto number = [&](const char* name) {
+            const std::string key = std::string("\"") + name + "\":";
+            return std::atoi(line.c_str() + line.find(key) + key.size());
+        };
+        const std::size_t start = line.find("\"s\":\"") + 5;
+        std::u16string units;
+        platform::Utf8ToUtf16(line.substr(start, line.find('"', start) - start), units);
+        out.push_back({units, number("x"), number("y"), number("w")});
+    }
+    return out;
+}
+
+// The right edge of the sample's text: its client area less a margin of 2.
+int SampleRight() {
+    RECT client{};
+    GetClientRect(Item(SampleControl), &client);
+    POINT corner{client.right, 0};
+    ClientToScreen(Item(SampleControl), &corner);
+    return corner.x - 2;
+}
+
+// Nothing stored: the book's face (fontconfig's first serif face for Hebrew
+// that draws every code of the book) and a size that reads comfortably at
+// the window's scale are selected, and Enter takes them without a question.
+TEST_F(FontDialogTest, WithNothingStoredTheBookFaceAndAComfortableSizeAreSelected) {
+    platform::UseTestFaceByDefault(false); // an empty name is fontconfig's here
+    const std::u16string book = BookFace();
+    EXPECT_EQ(book, u"Frank Ruehl CLM") << "fontconfig's serif Hebrew face with Culmus";
+    FontSpec spec = Spec(u"", 0, 0);
+    const INT_PTR result = Run(&spec, {[&] {
+        EXPECT_EQ(SelectedText(FontListControl), book);
+        EXPECT_EQ(SelectedText(SizeListControl), u"18");
+        Press(VK_RETURN);
+    }});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(std::u16string(spec.faceName), book);
+    EXPECT_EQ(spec.size, 18);
+    EXPECT_EQ(spec.asciiBase, UnicodeAsciiBase);
+    EXPECT_TRUE(Questions::Asked().empty());
+    platform::UseTestFaceByDefault(true);
+}
+
+// The sample's word is a word of the book, as the book stores it: a whole
+// word of article 4 with its points and dagesh.
+TEST(SampleWord, IsAPointedWordOfTheBook) {
+    appState = AppState{};
+    appState.instance = GetModuleHandleW(nullptr);
+    BYTE* text = LoadArticle(4, nullptr);
+    ASSERT_NE(text, nullptr);
+    const BYTE* end = text; // past the records: style, indent, text and its 0 each
+    while (*end != 0) {
+        end += 2;
+        while (*end != 0)
+            ++end;
+        ++end;
+    }
+    const BYTE* word = SamplePointedWord;
+    auto wordEnds = [](BYTE c) { return c == SpaceCode || c == 0 || c == '.' || c == ','; };
+    bool whole = false;
+    for (const BYTE* at = text; !whole && at != end; ++at) {
+        at = std::search(at, end, word, word + SamplePointedWordCodes);
+        if (at == end)
+            break;
+        whole = wordEnds(at[-1]) && wordEnds(at[SamplePointedWordCodes]);
+    }
+    EXPECT_TRUE(whole) << "a whole word of article 4";
+    const int points = static_cast<int>(
+        std::count_if(word, word + SamplePointedWordCodes, [](BYTE c) { return IsPointCode(c); }));
+    EXPECT_GE(points, 2);
+    HeapFree(GetProcessHeap(), 0, text);
+}
+
+// A cell of about 32 window pixels, never above 18 at the handheld's own
+// scale, in the sizes the list offers.
+TEST(ComfortableSize, FollowsTheWindowsScale) {
+    const std::pair<UINT, LONG> cases[] = {{96, 18},  {120, 18}, {144, 18}, {168, 18}, {192, 16},
+                                           {240, 12}, {288, 11}, {384, 10}, {0, 18}};
+    for (const auto& [dpi, size] : cases) {
+        EXPECT_EQ(ComfortableSizeAt(dpi), size) << dpi;
+    }
+}
+
+// The alphabet reads from alef at the right; too wide for a line, it goes
+// on below from where the first line stopped. Under it one pointed word of
+// the book, drawn as the book draws it, its first letter at the right.
+TEST_F(FontDialogTest, TheSampleReadsFromAlefAtTheRightWithAPointedWordBelow) {
+    const std::u16string word = {0x05D3, 0xFB35, 0xFB47, 0x05B4, 0xFB40, 0x05B7, 0x05D4};
+    for (LONG size : {16, 24}) {
+        SCOPED_TRACE(size);
+        dialogtest::TraceFile trace;
+        FontSpec spec = Spec(u"David CLM", size, UnicodeAsciiBase);
+        Run(&spec, {[&] {
+            const int right = SampleRight();
+            std::vector<SampleText> lines, units;
+            for (const SampleText& t : TextDrawn(trace)) {
+                if (t.s.size() > 1 && t.s.back() >= 0x05D0 && t.s.back() <= 0x05EA)
+                    lines.push_back(t); // the alphabet, a line at a time
+                else if (t.s.size() == 1 && word.find(t.s[0]) != std::u16string::npos)
+                    units.push_back(t);
+            }
+            ASSERT_FALSE(lines.empty());
+            // The sample's last paint: the lines from the last alef on.
+            std::size_t first = lines.size();
+            while (first > 0 && lines[first - 1].s.back() != 0x05D0)
+                --first;
+            ASSERT_GT(first, 0u);
+            --first;
+            std::u16string reading;
+            for (std::size_t i = first; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i].x + lines[i].w, right) << "line " << i - first;
+                EXPECT_TRUE(i == first || lines[i].y > lines[i - 1].y);
+                reading.append(lines[i].s.rbegin(), lines[i].s.rend());
+            }
+            const std::u16string stored = Letters(UnicodeAsciiBase);
+            EXPECT_EQ(reading, std::u16string(stored.rbegin(), stored.rend()))
+                << "alef to tav, read from the top right";
+            EXPECT_EQ(lines.size() - first > 1, size == 24) << "24 takes two lines";
+            ASSERT_GE(units.size(), word.size());
+            int rightmost = 0;
+            for (std::size_t i = units.size() - word.size(); i < units.size(); ++i) {
+                EXPECT_GT(units[i].y, lines.back().y) << "below the alphabet";
+                rightmost = std::max(rightmost, units[i].x + units[i].w);
+            }
+            EXPECT_EQ(rightmost, right);
+            Press(VK_ESCAPE);
+        }});
+    }
+}
+
+// A face and coding that draw no Hebrew letters: the sample says so and
+// draws no word, and OK asks; No keeps the dialog open, Yes takes them.
+TEST_F(FontDialogTest, AFaceAndCodingWithoutHebrewLettersAreShownAndAskedAbout) {
+    struct Case {
+        const char16_t* face;
+        LONG coding;
+        bool hebrew;
+    };
+    // A Hebrew family opens on "5D0": its 224 is the reader's own pick.
+    const Case cases[] = {{u"David CLM", UnicodeAsciiBase, true},
+                          {u"Caladings CLM", UnicodeAsciiBase, false},
+                          {u"Frank Ruehl CLM", CodePageAsciiBase, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)));
+        dialogtest::TraceFile trace;
+        Questions::Asked().clear();
+        Questions::Answer() = IDNO;
+        FontSpec spec = Spec(c.face, 16, c.coding);
+        const INT_PTR result =
+            Run(&spec, {[&] {
+                            if (c.coding == CodePageAsciiBase)
+                                TapControl(Item(CodingCodePageControl), 5);
+                        },
+                        [&] {
+                            bool note = false;
+                            for (const SampleText& t : TextDrawn(trace))
+                                note |= t.s.find(u"no Hebrew letters") != std::u16string::npos;
+                            EXPECT_EQ(note, !c.hebrew);
+                            Press(VK_RETURN);
+                        },
+                        [&] {
+                            EXPECT_EQ(Dialog() != nullptr, !c.hebrew) << "No keeps the dialog open";
+                            Questions::Answer() = IDYES;
+                            if (Dialog() != nullptr)
+                                Press(VK_RETURN);
+                        }});
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(Questions::Asked().size(), c.hebrew ? 0u : 2u) << "once for each OK";
+        EXPECT_EQ(std::u16string(spec.faceName), c.face);
+        EXPECT_EQ(spec.asciiBase, c.coding) << "taken when the reader says yes";
     }
 }
 

@@ -12,19 +12,18 @@ namespace {
 
 // Control styles, as the resource script names them.
 constexpr DWORD LbsNotify = 0x0001;
-constexpr DWORD LbsSort = 0x0002;
 constexpr DWORD LbsNoIntegralHeight = 0x0100;
-constexpr DWORD EsRight = 0x0002;
-constexpr DWORD EsMultiline = 0x0004;
-constexpr DWORD EsAutoVScroll = 0x0040;
+constexpr DWORD SsOwnerDraw = 0x000D;
 constexpr DWORD BsAutoRadioButton = 0x0009;
 constexpr DWORD DsCenter = 0x0800;
 constexpr DWORD WsExCaptionOkButton = 0x80000000;
 
 constexpr DWORD ListBoxStyle =
     LbsNotify | LbsNoIntegralHeight | WS_BORDER | WS_VSCROLL | WS_GROUP | WS_TABSTOP;
-// The sample is passed by Tab; Tab reaches the coding at its first button.
-constexpr DWORD EditStyle = EsMultiline | EsRight | EsAutoVScroll | WS_BORDER;
+// The sample is a static the dialog draws: it takes no focus. Tab reaches
+// the coding at its first button. The family list is filled in the
+// dialog's own order (Hebrew families first), so it is not sorted.
+constexpr DWORD SampleStyle = SsOwnerDraw | WS_BORDER;
 
 struct Reader {
     const BYTE* p;
@@ -92,9 +91,9 @@ TEST(FontTemplate, HeaderAndControlsAreThoseOfTheChooseFontDialog) {
     EXPECT_EQ(r.Text(), u"System");
 
     const Control expected[] = {
-        {1001, u"#131", u"", ListBoxStyle | LbsSort, 7, 7, 107, 94},
+        {1001, u"#131", u"", ListBoxStyle, 7, 7, 107, 94},
         {1006, u"#131", u"", ListBoxStyle, 120, 44, 25, 56},
-        {1002, u"#129", u"", EditStyle, 7, 106, 138, 50},
+        {1002, u"#130", u"", SampleStyle, 7, 106, 138, 50},
         {1004, u"#128", u"224", BsAutoRadioButton | WS_GROUP | WS_TABSTOP, 116, 19, 29, 10},
         {1005, u"#128", u"5D0", BsAutoRadioButton, 116, 31, 29, 10},
     };

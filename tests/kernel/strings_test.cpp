@@ -15,4 +15,29 @@ TEST(Strings, LstrlenWCountsUnitsBeforeTheZero) {
     EXPECT_EQ(lstrlenW(stopsEarly), 2);
 }
 
+// Without case for A..Z only; every other unit by its value; a string
+// before every longer one it begins; none before any string.
+TEST(Strings, LstrcmpiWComparesWithoutCase) {
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    } cases[] = {
+        {u"David CLM", u"david clm", 0},
+        {u"Arial", u"david", -1},
+        {u"cmex10", u"Caladings CLM", 1},
+        {u"C059", u"Caladings CLM", -1},
+        {u"Miriam", u"Miriam CLM", -1},
+        {u"\u05D0", u"a", 1},
+        {u"\u00C0", u"\u00E0", -1},
+        {nullptr, u"", -1},
+        {u"", nullptr, 1},
+        {nullptr, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        const int got = lstrcmpiW(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign);
+    }
+}
+
 } // namespace

@@ -138,14 +138,14 @@ Xvfb::~Xvfb() {
     }
 }
 
-bool Xvfb::Start(std::string* error) {
+bool Xvfb::Start(std::string* error, const std::string& screen) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         *error = "no pipe";
         return false;
     }
-    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, "",
-                 -1, ends[1]);
+    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"}, "", -1,
+                 ends[1]);
     close(ends[1]);
     if (pid_ < 0) {
         close(ends[0]);

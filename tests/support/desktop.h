@@ -18,7 +18,8 @@ class Xvfb {
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
-    bool Start(std::string* error);
+    // screen: the size and depth of its screen, as Xvfb takes it.
+    bool Start(std::string* error, const std::string& screen = "640x480x24");
     const std::string& Display() const { return display_; }
 
   private:

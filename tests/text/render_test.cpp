@@ -124,6 +124,49 @@ TEST_F(RenderTest, PointsLandInTheirLettersCell) {
     EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
 }
 
+// Outside any view a run is drawn as a view in the font draws it, at the
+// right of its box: the same pixels as the view's glyph-by-glyph drawing in
+// the box its width takes there; in the 8-bit coding, in one piece.
+TEST_F(RenderTest, ARunDrawnAloneIsDrawnAsAViewDrawsIt) {
+    SelectStyleFont(view, 1);
+    const RECT box = {0, 0, 60, 12};
+    const BYTE* run = Codes("\x1f"
+                            "a\x15"
+                            "bc");
+    DrawRunPointed(view, run, 4, &box);
+    const std::vector<std::uint32_t> byTheView = Pixels();
+    FillViewRect(dc, 0, 0, 100, 20, WHITE_BRUSH);
+    EXPECT_EQ(DrawRunAlone(dc, run, 4, &box, UnicodeAsciiBase), 12) << "two letters of 6";
+    EXPECT_EQ(Pixels(), byTheView);
+    FillViewRect(dc, 0, 0, 100, 20, WHITE_BRUSH);
+    EXPECT_EQ(DrawRunAlone(dc, run, 4, &box, CodePageAsciiBase), 12) << "the points dropped";
+    EXPECT_EQ(InkInRow(4, 48, 60), 8);
+    EXPECT_EQ(InkInRow(4, 0, 48), 0);
+    EXPECT_EQ(InkInRow(9, 0, 60), 0) << "no point in the 8-bit coding";
+}
+
+// Whether a font has every unit the book's codes draw in Unicode mode.
+TEST(FontDrawsEveryCode, TheBooksFacesDoFacesWithoutHebrewDoNot) {
+    platform::Surface* surface = platform::CreateSurface(10, 10);
+    HDC dc = platform::CreateSurfaceDC(surface, 0, 0, nullptr);
+    const std::pair<const char16_t*, bool> cases[] = {{LUMAVEL_TEST_FACE, true},
+                                                      {u"Frank Ruehl CLM", true},
+                                                      {u"David CLM", true},
+                                                      {u"Nimbus Sans", false}};
+    for (const auto& [face, draws] : cases) {
+        LOGFONTW lf{};
+        lf.lfHeight = 16;
+        std::u16string(face).copy(lf.lfFaceName, LF_FACESIZE - 1);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        EXPECT_EQ(FontDrawsEveryCode(dc), draws) << std::string(face, face + 4);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    DeleteDC(dc);
+    platform::DestroySurface(surface);
+}
+
 TEST_F(RenderTest, HolamAtTheLeftEdgeOfItsLetter) {
     SelectStyleFont(view, 1);
     const RECT box = {0, 0, 60, 12};

@@ -67,6 +67,48 @@ TEST_F(ControlTest, StaticTextIsDrawnAsItsStyleSays) {
     }
 }
 
+// An owner-drawn static leaves all of its drawing to its parent: one
+// WM_DRAWITEM per paint, for the whole client area, in the control's font;
+// it keeps its text and takes no focus from Tab.
+TEST_F(ControlTest, AnOwnerDrawnStaticIsDrawnByItsParent) {
+    std::vector<DRAWITEMSTRUCT> items;
+    HFONT fontSeen = nullptr;
+    usertest::CurrentHandler() = [&](HWND window, UINT message, WPARAM, LPARAM lParam,
+                                     LRESULT* result) {
+        if (window != parent || message != WM_DRAWITEM)
+            return false;
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        items.push_back(*item);
+        fontSeen = static_cast<HFONT>(SelectObject(item->hDC, GetStockObject(SYSTEM_FONT)));
+        SelectObject(item->hDC, fontSeen);
+        *result = TRUE;
+        return true;
+    };
+    HWND sample = Make(u"STATIC", u"sample", SS_OWNERDRAW, 1002, 100, 40);
+    HFONT font = CreateFontIndirectW([] {
+        static LOGFONTW lf{};
+        lf.lfHeight = 20;
+        return &lf;
+    }());
+    SendMessageW(sample, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    Pump();
+    usertest::CurrentHandler() = nullptr;
+    ASSERT_FALSE(items.empty());
+    const DRAWITEMSTRUCT& last = items.back();
+    EXPECT_EQ(last.CtlType, static_cast<UINT>(ODT_STATIC));
+    EXPECT_EQ(last.CtlID, 1002u);
+    EXPECT_EQ(last.hwndItem, sample);
+    EXPECT_EQ(last.rcItem.right, 100);
+    EXPECT_EQ(last.rcItem.bottom, 40);
+    EXPECT_EQ(fontSeen, font) << "drawn in the control's font";
+    WCHAR text[16] = {};
+    GetWindowTextW(sample, text, 16);
+    EXPECT_EQ(std::u16string(text), u"sample");
+    EXPECT_EQ(SendMessageW(sample, WM_GETDLGCODE, 0, 0), static_cast<LRESULT>(DLGC_STATIC));
+    DestroyWindow(sample);
+    DeleteObject(font);
+}
+
 TEST_F(ControlTest, APictureTakesItsBitmapsSizeAndComesFromStmSetImage) {
     HWND picture = Make(u"STATIC", u"", SS_BITMAP, -1, 5, 5);
     HBITMAP bitmap = LoadBitmapW(nullptr, MAKEINTRESOURCEW(119));

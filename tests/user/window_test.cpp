@@ -447,6 +447,14 @@ TEST_F(WindowTest, WindowLongsAndSystemMetrics) {
                                            {SM_CXEDGE, 2},     {SM_CYMENU, 26}};
     for (auto [index, value] : metrics)
         EXPECT_EQ(GetSystemMetrics(index), value) << "metric " << index;
+    // The window's dots per inch: 96 times the screen's scale.
+    EXPECT_EQ(GetDpiForWindow(w), 96u);
+    for (auto [quarters, dpi] : {std::pair{8, 192u}, {6, 144u}, {16, 384u}, {17, 384u}}) {
+        platform::SetDeviceScale(quarters);
+        EXPECT_EQ(GetDpiForWindow(w), dpi) << quarters << " quarters";
+    }
+    platform::SetDeviceScale(4);
+    EXPECT_EQ(GetDpiForWindow(reinterpret_cast<HWND>(0x4321)), 0u) << "no such window";
     WNDCLASSW c{};
     c.lpfnWndProc = TestProc;
     c.cbWndExtra = 8;

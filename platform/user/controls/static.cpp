@@ -1,8 +1,8 @@
 // Static controls: a text, left, centred or right, wrapped at words unless
-// asked not to, with "&" taken as a mnemonic unless SS_NOPREFIX; or a bitmap
+// asked not to, with "&" taken as a mnemonic unless SS_NOPREFIX; a bitmap
 // (SS_BITMAP), from the template's resource number or STM_SETIMAGE, the
-// control sized to it. Taps fall through to the window beneath unless
-// SS_NOTIFY.
+// control sized to it; or what its parent draws (SS_OWNERDRAW, on
+// WM_DRAWITEM). Taps fall through to the window beneath unless SS_NOTIFY.
 #include "platform/user/controls/control.h"
 
 namespace user {
@@ -103,6 +103,23 @@ void PaintImage(HDC dc, HBITMAP image, const RECT& client, bool centred) {
     DeleteDC(memory);
 }
 
+// An owner-drawn static: the parent draws all of it (WM_DRAWITEM), in the
+// control's font.
+void PaintByOwner(HDC dc, Window* w, const StaticData* data, const RECT& client) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_STATIC;
+    item.CtlID = static_cast<UINT>(w->controlId);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = (w->style & WS_DISABLED) ? ODS_DISABLED : 0u;
+    item.hwndItem = Handle(w);
+    item.hDC = dc;
+    item.rcItem = client;
+    HGDIOBJ old = SelectObject(dc, FontOrSystem(data->font));
+    if (w->parent)
+        Send(w->parent, WM_DRAWITEM, w->controlId, reinterpret_cast<LPARAM>(&item));
+    SelectObject(dc, old);
+}
+
 void Paint(HWND window, StaticData* data) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
@@ -111,6 +128,11 @@ void Paint(HWND window, StaticData* data) {
     Window* w = Live(window);
     RECT client;
     GetClientRect(window, &client);
+    if (Kind(w) == SS_OWNERDRAW) {
+        PaintByOwner(dc, w, data, client);
+        EndPaint(window, &paint);
+        return;
+    }
     FillColour(dc, client, WindowColour);
     if (Kind(w) == SS_BITMAP) {
         PaintImage(dc, data->image, client, (w->style & SS_CENTERIMAGE) != 0);
