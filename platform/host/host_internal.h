@@ -48,12 +48,26 @@ HWND CommandTarget();
 // ---------------------------------------------------------------------------
 // Other copies (remote.cpp).
 
-// Opens this copy's socket in the per-user directory and registers the
-// window system's hooks. Copies of one registry file see each other,
-// whatever their host; they start one at a time (the second finds the
-// first). A directory that cannot be used is said on standard error and
-// the copy runs alone.
-void StartPeers(const std::string& registryPath);
+// One reader per registry file: the copy that holds the file's reader lock
+// (for its whole life) is its reader. Copies of one registry file see each
+// other, whatever their host; they start one at a time (a copy holds the
+// start lock until its window is up), so that a second start finds the
+// first. A directory that cannot be used is said on standard error and the
+// copy runs alone.
+enum class CopyRole {
+    Reader,      // this copy reads the registry and shows the book
+    Second,      // the running copy answered: this one only hands over to it
+    Unreachable, // the running copy did not answer in time (about 10 s)
+};
+CopyRole ClaimRegistry(const std::string& registryPath);
+// The one line an unreachable running copy is said with; a second start
+// that loses it while handing over says it and ends with this status.
+void SayUnreachable();
+constexpr int UnreachableStatus = 1;
+// Opens the reader's socket in the per-user directory (a second start has
+// none) and registers the window system's hooks. A second start that finds
+// no running copy before its deadline says so and ends, without a window.
+void StartPeers();
 void StopPeers();
 int PeerWakeFd(); // readable when another copy has connected; -1 when none
 void ServePeers();

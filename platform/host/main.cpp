@@ -42,10 +42,13 @@ std::u16string CommandLine(const host::HostOptions& options) {
     return units;
 }
 
-// Sets up the device; false (with a message said) when it cannot run.
-bool SetUpDevice(const host::HostOptions& options, const std::string& registry) {
+// Sets up the device; false (with a message said) when it cannot run. A
+// second start only reads the registry: the running copy is its reader.
+bool SetUpDevice(const host::HostOptions& options, const std::string& registry, bool second) {
     platform::SetDeviceScreen(options.screenWidth, options.screenHeight);
-    if (!platform::UseRegistryFile(registry.c_str())) {
+    if (second) {
+        platform::UseRegistryFileToRead(registry.c_str());
+    } else if (!platform::UseRegistryFile(registry.c_str())) {
         return false;
     }
     platform::KeepFacesInRegistry(true); // a start with kept faces never starts fontconfig
@@ -130,16 +133,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumavel: %s\n", error.c_str());
         return 2;
     }
-    if (!SetUpDevice(options, registry)) {
+    // One reader per registry: a second start only hands over to the
+    // running copy, headless, and never shows a window of its own.
+    const host::CopyRole role = host::ClaimRegistry(registry);
+    if (role == host::CopyRole::Unreachable) {
+        host::SayUnreachable();
+        return host::UnreachableStatus;
+    }
+    const bool second = role == host::CopyRole::Second;
+    if (!SetUpDevice(options, registry, second)) {
         return 1;
     }
-    StartHost(&options);
+    if (second) {
+        options.headless = true;
+        host::StartHeadless();
+    } else {
+        StartHost(&options);
+    }
     // A window on a desktop has the window manager's title bar: the shell
     // keeps the task bar hidden. The handheld's own screen (--screen, or
     // headless) keeps it.
     platform::SetDeviceDesktop(options.desktop || (!options.headless && !options.screenGiven));
     platform::CreateTaskBar();
-    host::StartPeers(registry);
+    host::StartPeers();
     host::WatchDisplayInput();
 
     std::u16string commandLine = CommandLine(options);

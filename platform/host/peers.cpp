@@ -17,6 +17,7 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ constexpr std::uint32_t WmCopyData = 0x004A;
 // this long (a peer that connects and sends nothing is only a file
 // descriptor held for a while, never a wait).
 constexpr std::size_t MaxWaitingPeers = 128;
+// Connections not yet taken that the socket queues (copies started at the
+// same moment); more wait in connect, each no longer than it may.
+constexpr int PendingConnections = 128;
 constexpr auto PeerPatience = std::chrono::seconds(5);
 
 struct WaitingPeer {
@@ -382,7 +386,7 @@ bool OpenPeerSocket(const std::string& directory, const std::string& group, std:
     }
     unlink(path.c_str()); // a leftover of an earlier process with our id
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 16) != 0) {
+        listen(fd, PendingConnections) != 0) {
         *error = "cannot listen on " + path + ": " + std::strerror(errno);
         close(fd);
         return false;
@@ -514,6 +518,10 @@ ExchangeResult Exchange(const std::string& socketPath, const void* request, std:
     if (fd < 0) {
         return ExchangeResult::Failed;
     }
+    // A copy that does not take connections (stopped, with its queue of
+    // them full) makes connect wait: never longer than the answer may.
+    const timeval patience{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         int reason = errno;
         close(fd);

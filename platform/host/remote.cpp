@@ -4,22 +4,30 @@
 #include "platform/host/peers.h"
 #include "platform/user/user.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace host {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int AskTimeoutMs = 2000;
 constexpr int SendTimeoutMs = 20000; // a command may open a modal dialog there
 constexpr int StartWaitMs = 10000;   // a copy that starts longer than this is stuck
 constexpr int StartPollMs = 5;
+// How long a second start tries to reach the running copy, all told (its
+// start included): one that does not answer by then is not reachable.
+constexpr auto ReachTime = std::chrono::milliseconds(StartWaitMs);
+constexpr auto ReachPoll = std::chrono::milliseconds(20);
 // --command's exit status when the running copy did not take the command
 // (a dialog is open there); 1 is for no copy answering at all.
 constexpr int RefusedStatus = 3;
@@ -30,12 +38,17 @@ struct RemoteWindow {
 };
 
 std::string directory;
+bool directoryReady = false;
 std::string group;
 bool peersOpen = false;
 std::vector<RemoteWindow> remoteWindows; // our id n is remoteWindows[n - 1]
 bool (*hostHasFocus)() = nullptr;
 void (*hostRaise)() = nullptr;
 int startLock = -1;
+int readerLock = -1;       // held for the whole life of the group's reader
+std::string registryShown; // the registry file, as given, for messages
+CopyRole role = CopyRole::Reader;
+Clock::time_point reachBy; // a second start's deadline
 
 std::uint64_t Remember(const std::string& socket, std::uint64_t id) {
     if (id == 0) {
@@ -75,13 +88,30 @@ bool AskOne(std::uint64_t window, PeerRequest request, int timeoutMs, PeerReply*
     return ExchangeWithPeer(remote->socket, request, reply, timeoutMs) == ExchangeResult::Answered;
 }
 
-// Hooks: this copy asking the others.
+// Says that the running copy cannot be reached and ends this start, which
+// has made no window and written nothing.
+[[noreturn]] void EndUnreachable() {
+    SayUnreachable();
+    std::exit(UnreachableStatus);
+}
+
+// Hooks: this copy asking the others. A second start keeps asking until its
+// deadline: it must find the running copy, or end without a window.
 std::uint64_t FindRemote(LPCWSTR className, LPCWSTR title) {
     PeerRequest request = MakePeerRequest(PeerRequestKind::Find);
     if (!SetPeerNames(&request, className, title)) {
         return 0;
     }
-    return AskEach(request);
+    for (;;) {
+        const std::uint64_t found = AskEach(request);
+        if (found != 0 || role != CopyRole::Second) {
+            return found;
+        }
+        if (Clock::now() >= reachBy) {
+            EndUnreachable();
+        }
+        std::this_thread::sleep_for(ReachPoll);
+    }
 }
 
 std::uint64_t RemoteForeground() {
@@ -212,11 +242,11 @@ std::string RegistryKey(const std::string& registryPath) {
 bool PrepareDirectory() {
     directory = SocketDirectoryPath(std::getenv("XDG_RUNTIME_DIR"), getuid());
     std::string error;
-    if (!PrepareSocketDirectory(directory, &error)) {
+    directoryReady = PrepareSocketDirectory(directory, &error);
+    if (!directoryReady) {
         std::fprintf(stderr, "lumavel: %s; other copies will not be seen\n", error.c_str());
-        return false;
     }
-    return true;
+    return directoryReady;
 }
 
 // Copies of one group start one at a time: a copy holds the group's start
@@ -245,21 +275,97 @@ void ReleaseStartLock() {
     }
 }
 
+// The reader's lock of the group, taken without waiting: true when this
+// copy now holds it (for its whole life), false while another copy does.
+bool TakeReaderLock() {
+    if (readerLock >= 0) {
+        return true;
+    }
+    const std::string path = directory + "/" + group + ".reader";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return true; // no lock can be had: the copy runs as it would alone
+    }
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return false;
+        }
+    }
+    readerLock = fd;
+    return true;
+}
+
+// Whether the running copy answers, asked until the deadline.
+bool RunningCopyAnswers(Clock::time_point deadline) {
+    PeerRequest request = MakePeerRequest(PeerRequestKind::MainWindow);
+    for (const std::string& socket : ListPeerSockets(directory, group)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        PeerReply reply{};
+        if (left > 0 &&
+            ExchangeWithPeer(socket, request, &reply,
+                             static_cast<int>(std::min<long>(left, AskTimeoutMs))) ==
+                ExchangeResult::Answered &&
+            reply.window != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-void StartPeers(const std::string& registryPath) {
+CopyRole ClaimRegistry(const std::string& registryPath) {
+    registryShown = registryPath;
     group = PeerGroup(RegistryKey(registryPath));
+    role = CopyRole::Reader;
     if (!PrepareDirectory()) {
+        return role; // other copies cannot be seen: this one runs alone
+    }
+    reachBy = Clock::now() + ReachTime;
+    TakeStartLock(); // a copy that is starting now is up once we have it
+    for (;;) {
+        if (TakeReaderLock()) {
+            return role; // the start lock is kept until the window is up
+        }
+        ReleaseStartLock();
+        if (RunningCopyAnswers(reachBy)) {
+            role = CopyRole::Second;
+            return role;
+        }
+        if (Clock::now() >= reachBy) {
+            role = CopyRole::Unreachable;
+            return role;
+        }
+        std::this_thread::sleep_for(ReachPoll);
+    }
+}
+
+void SayUnreachable() {
+    std::fprintf(stderr,
+                 "lumavel: another copy is running on the registry %s but does not answer; not "
+                 "starting a second one\n",
+                 registryShown.c_str());
+}
+
+void StartPeers() {
+    if (!directoryReady) {
+        return; // no directory for the sockets (said at the claim)
+    }
+    platform::RemoteWindowHooks hooks{FindRemote, SendRemote, RemoteForeground, RemoteParent,
+                                      SetRemoteForeground};
+    if (role == CopyRole::Second) {
+        // It only hands over to the running copy: nobody asks it anything.
+        peersOpen = true;
+        platform::SetRemoteWindowHooks(hooks);
         return;
     }
-    TakeStartLock();
     std::string error;
     if (!OpenPeerSocket(directory, group, &error)) {
         std::fprintf(stderr, "lumavel: %s; other copies will not see this one\n", error.c_str());
     }
     peersOpen = true;
-    platform::RemoteWindowHooks hooks{FindRemote, SendRemote, RemoteForeground, RemoteParent,
-                                      SetRemoteForeground};
     platform::SetRemoteWindowHooks(hooks);
 }
 
@@ -269,6 +375,11 @@ void StopPeers() {
         platform::ClearRemoteWindowHooks();
         ClosePeerSocket();
         peersOpen = false;
+    }
+    // The last thing the reader does: from here on another copy may read.
+    if (readerLock >= 0) {
+        close(readerLock);
+        readerLock = -1;
     }
 }
 

@@ -208,10 +208,16 @@ unsigned long AllocationCount();
 // cannot be used and the program should not run: it exists and cannot be
 // read, or is not a regular file (a directory, a FIFO, a device: it is
 // never opened for long nor replaced). A symbolic link is followed and its
-// target is the file. A file that cannot be parsed is renamed to
+// target is the file. A file that is not a registry file (its first line
+// is not the file's header) is renamed to
 // FILE.broken-YYYYMMDD-HHMMSS (never over another file), said on standard
 // error, and the registry starts empty (true); when it cannot be renamed
-// either, it is left alone (false). Temporary files that a killed write
+// either, it is left alone (false). A file of which only some lines cannot
+// be read is used without them: they are said on standard error (one
+// line) and the original is kept whole under that name too, the file
+// staying until the next write leaves them out. A read-only file (no write
+// permission) is never replaced: the first write says, once, that the
+// settings of the run are not saved. Temporary files that a killed write
 // left beside the file are removed. Changes lock FILE.lock beside it.
 // None or "" means the default path, $XDG_CONFIG_HOME/lumavel/registry.reg
 // (or ~/.config/lumavel/registry.reg); the folder is made (mode 0700) on the
@@ -220,6 +226,10 @@ unsigned long AllocationCount();
 // file used before are written first. DefaultRegistryPath's text lasts
 // until its next call.
 bool UseRegistryFile(const char* path);
+// The registry file, only to be read (a second start, whose running copy
+// is the file's reader): nothing is said about it, moved aside, removed or
+// written; changes are refused. A file that cannot be read counts as empty.
+bool UseRegistryFileToRead(const char* path);
 const char* DefaultRegistryPath();
 
 // Writes the changes not yet written, all in one atomic write over the file

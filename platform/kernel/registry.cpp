@@ -73,7 +73,12 @@ struct Store {
     // parsable and not movable aside): it must not be replaced, so changes
     // are refused.
     bool blocked = false;
-    bool writeFailureSaid = false;
+    // Opened only to be read (a second start): nothing is said, moved
+    // aside, removed or written.
+    bool readOnly = false;
+    // The file is read-only (no write permission): it is left unchanged.
+    bool fileReadOnly = false;
+    bool writeFailureSaid = false; // said once a run, whatever the failure
     std::set<OpenKey*> openKeys;
 };
 
@@ -205,9 +210,13 @@ ReadResult ReadRegistryFile(const std::string& file, std::string& text, mode_t& 
     return ReadResult::Read;
 }
 
-// Moves a file that cannot be parsed to PATH.broken-YYYYMMDD-HHMMSS[-N],
-// never over an existing file. Returns the new name, or empty on failure.
-std::string KeepAside(const std::string& path) {
+// Keeps a file that cannot be read whole under PATH.broken-YYYYMMDD-HHMMSS[-N],
+// never over an existing file: moved there (the file is then gone), or
+// copied there (a hard link; the file stays). Returns the new name, or
+// empty on failure.
+enum class Keep { Move, Copy };
+
+std::string KeepAside(const std::string& path, Keep keep = Keep::Move) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
@@ -217,6 +226,15 @@ std::string KeepAside(const std::string& path) {
         std::string aside = path + ".broken-" + stamp;
         if (n > 1) {
             aside += "-" + std::to_string(n);
+        }
+        if (keep == Keep::Copy) {
+            if (link(path.c_str(), aside.c_str()) == 0) {
+                return aside;
+            }
+            if (errno == EEXIST) {
+                continue;
+            }
+            return {};
         }
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             return aside;
@@ -266,6 +284,22 @@ void ApplyUnwritten(Store& store) {
     }
 }
 
+// Lines of the file that could not be read were left out: the rest is
+// used, and the original is kept aside whole (the file stays until the
+// next save writes it without them). Said in one line.
+void SayDropped(const Store& store, const std::vector<platform::DroppedLine>& dropped) {
+    const std::string aside = KeepAside(store.file, Keep::Copy);
+    const std::string more =
+        dropped.size() > 1 ? " and " + std::to_string(dropped.size() - 1) + " more" : "";
+    const std::string kept = aside.empty() ? "the original could not be kept aside (" +
+                                                 std::string(std::strerror(errno)) + ")"
+                                           : "the original is kept as " + aside;
+    std::fprintf(stderr,
+                 "lumavel: the registry file %s: left out line %d (%s)%s, using the rest; %s\n",
+                 store.path.c_str(), dropped.front().line, dropped.front().reason.c_str(),
+                 more.c_str(), kept.c_str());
+}
+
 // Reads and parses the file into store.contents, unwritten changes on top;
 // a file that cannot be parsed is kept aside. A file whose text is the one
 // read or written last is not parsed again. Called with the lock held when
@@ -285,14 +319,20 @@ void LoadFile(Store& store) {
         ApplyUnwritten(store);
         return;
     case ReadResult::NotRegular:
-        std::fprintf(stderr,
-                     "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
-                     path.c_str(), KindOf(mode));
+        if (!store.readOnly) {
+            std::fprintf(
+                stderr,
+                "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
+                path.c_str(), KindOf(mode));
+        }
         store.blocked = true;
         return;
     case ReadResult::Unreadable:
-        std::fprintf(stderr, "lumavel: cannot read the registry file %s (%s); leaving it alone\n",
-                     path.c_str(), std::strerror(errno));
+        if (!store.readOnly) {
+            std::fprintf(stderr,
+                         "lumavel: cannot read the registry file %s (%s); leaving it alone\n",
+                         path.c_str(), std::strerror(errno));
+        }
         store.blocked = true;
         return;
     case ReadResult::Read:
@@ -300,13 +340,21 @@ void LoadFile(Store& store) {
     }
     int line = 0;
     std::string reason;
-    if (platform::ParseRegistryText(text, store.contents, line, reason)) {
+    std::vector<platform::DroppedLine> dropped;
+    if (platform::ParseRegistryText(text, store.contents, line, reason, &dropped)) {
+        if (!dropped.empty() && !store.readOnly) {
+            SayDropped(store, dropped);
+        }
         store.text = std::move(text);
         store.textKnown = true;
         ApplyUnwritten(store);
         return;
     }
     store.contents = {};
+    if (store.readOnly) {
+        store.blocked = true;
+        return;
+    }
     const std::string aside = KeepAside(store.file);
     if (aside.empty()) {
         std::fprintf(stderr,
@@ -377,10 +425,41 @@ void Remember(Store& store, const std::u16string& path, const RegistryValue* val
 // Whether a failed write will be tried again or was the last chance.
 enum class Retry { Later, Never };
 
+// A file nobody may write, or that we may not: it is left unchanged.
+bool IsReadOnlyFile(const std::string& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 &&
+           ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(file.c_str(), W_OK) != 0);
+}
+
+// A write that failed: said once a run.
+void SayWriteFailure(Store& store, const char* why, Retry retry) {
+    if (store.writeFailureSaid) {
+        return;
+    }
+    std::fprintf(stderr, "lumavel: cannot write the registry file %s (%s); %s\n",
+                 store.path.c_str(), why,
+                 retry == Retry::Never ? "the changes of this run are not saved"
+                                       : "the changes are not saved (tried again until the end)");
+    store.writeFailureSaid = true;
+}
+
 // Writes the unwritten changes over the file as it is now: one write.
 bool Flush(Store& store, Retry retry = Retry::Later) {
-    if (!HasUnwritten(store) || store.blocked) {
+    if (!HasUnwritten(store) || store.blocked || store.readOnly) {
         return !HasUnwritten(store);
+    }
+    store.fileReadOnly =
+        platform::FinalTarget(store.path, &store.file) && IsReadOnlyFile(store.file);
+    if (store.fileReadOnly) {
+        if (!store.writeFailureSaid) {
+            std::fprintf(stderr,
+                         "lumavel: the registry file %s is read-only; the settings of this run "
+                         "are not saved\n",
+                         store.path.c_str());
+            store.writeFailureSaid = true;
+        }
+        return false;
     }
     bool written = false;
     // The links are followed again: the one file is where they lead now.
@@ -403,12 +482,8 @@ bool Flush(Store& store, Retry retry = Retry::Later) {
         }
     }
     if (!written) {
-        if (!store.blocked && (retry == Retry::Never || !store.writeFailureSaid)) {
-            std::fprintf(stderr, "lumavel: cannot write the registry file %s (%s); %s\n",
-                         store.path.c_str(), std::strerror(errno),
-                         retry == Retry::Never ? "the changes of this run are not saved"
-                                               : "the changes are not saved yet");
-            store.writeFailureSaid = true;
+        if (!store.blocked) {
+            SayWriteFailure(store, std::strerror(errno), retry);
         }
         store.loaded = false; // what is on the disk is what counts
         store.firstUnwritten = Clock::now();
@@ -428,8 +503,10 @@ void FlushAtExit() {
 // Chooses the file: follows its links, refuses what is not a regular file,
 // removes what killed writes left, and reads it. False (said on standard
 // error) when it cannot be used.
-bool OpenRegistryFile(Store& store, const std::string& path) {
+bool OpenRegistryFile(Store& store, const std::string& path, bool readOnly = false) {
     store.pathChosen = true;
+    store.readOnly = readOnly;
+    store.fileReadOnly = false;
     store.path = path;
     store.contents = {};
     store.unwritten = {};
@@ -439,8 +516,11 @@ bool OpenRegistryFile(Store& store, const std::string& path) {
     store.blocked = false;
     store.writeFailureSaid = false;
     if (!platform::FinalTarget(path, &store.file)) {
-        std::fprintf(stderr, "lumavel: cannot follow the registry path %s (%s); leaving it alone\n",
-                     path.c_str(), std::strerror(errno));
+        if (!readOnly) {
+            std::fprintf(stderr,
+                         "lumavel: cannot follow the registry path %s (%s); leaving it alone\n",
+                         path.c_str(), std::strerror(errno));
+        }
         store.file = path;
         store.loaded = true;
         store.loadedFrom = IdentityOf(store.file);
@@ -449,15 +529,18 @@ bool OpenRegistryFile(Store& store, const std::string& path) {
     }
     struct stat st {};
     if (stat(store.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::fprintf(stderr,
-                     "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
-                     path.c_str(), KindOf(st.st_mode));
+        if (!readOnly) {
+            std::fprintf(
+                stderr,
+                "lumavel: the registry file %s is %s, not a regular file; leaving it alone\n",
+                path.c_str(), KindOf(st.st_mode));
+        }
         store.loaded = true;
         store.loadedFrom = IdentityOf(store.file);
         store.blocked = true;
         return false;
     }
-    if (IsFolder(Folder(store.file))) {
+    if (IsFolder(Folder(store.file)) && !readOnly) {
         FileLock hold(store.file);
         if (hold.Held()) {
             platform::RemoveAtomicLeftovers(store.file);
@@ -587,7 +670,7 @@ LONG RegCreateKeyExW(HKEY root, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, vo
                    : ERROR_INVALID_HANDLE;
     }
     RefreshForReading(store);
-    if (store.blocked) {
+    if (store.blocked || store.readOnly) {
         return ERROR_ACCESS_DENIED;
     }
     const bool existed = KeyExists(store.contents, path);
@@ -655,7 +738,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
         return ERROR_INVALID_PARAMETER;
     }
     RefreshForReading(store);
-    if (store.blocked) {
+    if (store.blocked || store.readOnly) {
         return ERROR_ACCESS_DENIED;
     }
     RegistryValue value{std::u16string(Text(name)), type, {}};
@@ -695,6 +778,15 @@ bool UseRegistryFile(const char* path) {
     return OpenRegistryFile(store, path && *path ? path : DefaultRegistryPath());
 }
 
+bool UseRegistryFileToRead(const char* path) {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (store.pathChosen) {
+        Flush(store);
+    }
+    return OpenRegistryFile(store, path && *path ? path : DefaultRegistryPath(), true);
+}
+
 bool FlushRegistry() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
@@ -710,8 +802,8 @@ bool FlushRegistryAtExit() {
 int RegistryWriteDueInMs() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> hold(store.lock);
-    if (!HasUnwritten(store) || store.blocked) {
-        return -1;
+    if (!HasUnwritten(store) || store.blocked || store.readOnly || store.fileReadOnly) {
+        return -1; // nothing to write, or nothing that can be written
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(store.firstUnwritten +
                                                                    WriteDelay - Clock::now());

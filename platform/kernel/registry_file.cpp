@@ -486,7 +486,7 @@ bool PutValue(RegistryKey& key, RegistryValue value) {
 }
 
 bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorLine,
-                       std::string& reason) {
+                       std::string& reason, std::vector<DroppedLine>* dropped) {
     out = RegistryContents{};
     // About one key a section line: room for them all at once.
     const std::size_t sections =
@@ -494,8 +494,16 @@ bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorL
     out.keys.reserve(sections);
     out.byPath.reserve(sections);
     bool headerSeen = false;
+    bool keyDropped = false;        // the values up to the next [key] go with it
     RegistryKey* current = nullptr; // valid until the next section is added
     std::u16string path;
+    // Whether parsing goes on after a line that cannot be read.
+    const auto drop = [&](int number) {
+        if (dropped) {
+            dropped->push_back({number, reason});
+        }
+        return dropped != nullptr;
+    };
     const bool parsed = ForEachLine(text, [&](int number, std::string_view line) {
         errorLine = number;
         const std::size_t first = line.find_first_not_of(" \t");
@@ -512,23 +520,29 @@ bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorL
             return true;
         }
         if (line[0] == '[') {
-            if (!ReadSectionLine(line, path, reason)) {
-                return false;
+            keyDropped = !ReadSectionLine(line, path, reason);
+            if (keyDropped) {
+                current = nullptr;
+                return drop(number);
             }
             current = &AddKey(out, path);
             return true;
         }
+        if (keyDropped) {
+            reason = "a value of a [key] line that was left out";
+            return drop(number);
+        }
         if (line[0] != '"' && line[0] != '@') {
             reason = "a line is neither a [key] nor a \"value\"=";
-            return false;
+            return drop(number);
         }
         if (!current) {
             reason = "a value comes before any [key]";
-            return false;
+            return drop(number);
         }
         RegistryValue value{};
         if (!ReadValueLine(line, value, reason)) {
-            return false;
+            return drop(number);
         }
         PutValue(*current, std::move(value));
         return true;
@@ -537,6 +551,7 @@ bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorL
         return false;
     }
     errorLine = 0;
+    reason.clear();
     return true;
 }
 

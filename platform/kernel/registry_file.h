@@ -67,10 +67,21 @@ const RegistryValue* FindValue(const RegistryKey& key, std::u16string_view name)
 // stored spelling. False when the key held exactly this value already.
 bool PutValue(RegistryKey& key, RegistryValue value);
 
+// A line of a registry file that could not be read, and why.
+struct DroppedLine {
+    int line;
+    std::string reason;
+};
+
 // False with the line number and a reason when the text is not a registry
-// file; an empty text is an empty registry.
+// file; an empty text is an empty registry. Without dropped, any line that
+// cannot be read makes the text not a registry file. With it, only a first
+// line that is not the file's header does: any other line that cannot be
+// read is left out and listed in dropped, a value line alone, a [key] line
+// with the values under it up to the next [key] (they belong to no key
+// that can be told).
 bool ParseRegistryText(std::string_view text, RegistryContents& out, int& errorLine,
-                       std::string& reason);
+                       std::string& reason, std::vector<DroppedLine>* dropped = nullptr);
 std::string RegistryText(const RegistryContents& contents);
 
 } // namespace platform

@@ -93,22 +93,27 @@ int WaitFor(int pid, int timeoutSeconds) {
 
 // The environment of a run: that of the tests, with a runtime folder of the
 // test's own so that copies of other tests never count as a running reader.
-std::vector<char*> Environment(const std::string& runtime) {
-    static std::vector<std::string> storage;
-    storage.clear();
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
-            storage.emplace_back(*e);
+// Each run has its own (runs may start from several threads at once).
+class Environment {
+  public:
+    explicit Environment(const std::string& runtime) {
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) {
+                storage_.emplace_back(*e);
+            }
         }
+        storage_.push_back("XDG_RUNTIME_DIR=" + runtime);
+        for (std::string& entry : storage_) {
+            pointers_.push_back(entry.data());
+        }
+        pointers_.push_back(nullptr);
     }
-    storage.push_back("XDG_RUNTIME_DIR=" + runtime);
-    std::vector<char*> pointers;
-    for (std::string& entry : storage) {
-        pointers.push_back(entry.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
+    char* const* Pointers() { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> storage_;
+    std::vector<char*> pointers_;
+};
 
 } // namespace
 
@@ -157,8 +162,9 @@ int RunProgram(const std::vector<std::string>& argv, const std::string& runtime,
     }
     std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
-    std::vector<char*> environment = Environment(runtime);
-    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data());
+    Environment environment(runtime);
+    int spawned =
+        posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     close(errorsFile);
     int code = spawned == 0 ? WaitFor(pid, timeoutSeconds) : -2;
@@ -189,6 +195,10 @@ ReaderFolder::~ReaderFolder() {
 
 void ReaderFolder::WriteRegistry(const std::string& text) const {
     WriteFile(Path("registry.reg"), text);
+}
+
+void ReaderFolder::WriteText(const char* name, const std::string& text) const {
+    e2e::WriteFile(Path(name), text);
 }
 
 void ReaderFolder::StartEmpty() const {
@@ -274,15 +284,17 @@ int SendToReader(const ReaderFolder& folder, const std::string& option, const st
         folder.Path("run"), 30, errors);
 }
 
-RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options) {
+RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options,
+                             const std::string& trace) {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return;
     }
-    std::vector<std::string> argv = {ReaderProgram(), "--headless",
-                                     "--script",      "-",
-                                     "--registry",    folder.Path("registry.reg"),
-                                     "--trace",       folder.Path("trace.jsonl")};
+    std::vector<std::string> argv = {
+        ReaderProgram(), "--headless",
+        "--script",      "-",
+        "--registry",    folder.Path("registry.reg"),
+        "--trace",       trace.empty() ? folder.Path("trace.jsonl") : trace};
     argv.insert(argv.end(), options.begin(), options.end());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -290,8 +302,8 @@ RunningReader::RunningReader(const ReaderFolder& folder, const std::vector<std::
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     std::vector<char*> args = ArgumentPointers(argv);
     pid_t pid = -1;
-    std::vector<char*> environment = Environment(folder.Path("run"));
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data()) == 0) {
+    Environment environment(folder.Path("run"));
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.Pointers()) == 0) {
         pid_ = pid;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -320,6 +332,18 @@ int RunningReader::Finish(int timeoutSeconds) {
         input_ = -1;
     }
     return Wait(timeoutSeconds);
+}
+
+int RunningReader::Ended() {
+    if (pid_ <= 0) {
+        return -2;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) {
+        return -2;
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 int RunningReader::Wait(int timeoutSeconds) {

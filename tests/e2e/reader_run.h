@@ -29,6 +29,8 @@ class ReaderFolder {
     std::string Path(const char* name) const { return folder_ + "/" + name; }
     // Writes the registry file before the run (a .reg text).
     void WriteRegistry(const std::string& text) const;
+    // Writes a file of the folder.
+    void WriteText(const char* name, const std::string& text) const;
     // No registry file at all: the run is a first start.
     void StartEmpty() const;
     // Runs lumavel --headless with the script and any further options.
@@ -80,12 +82,16 @@ int SendToReader(const ReaderFolder& folder, const std::string& option, const st
 // Background copy of the reader reading its script from a pipe.
 class RunningReader {
   public:
-    explicit RunningReader(const ReaderFolder& folder,
-                           const std::vector<std::string>& options = {});
+    // Its trace goes to trace (the folder's trace.jsonl when empty).
+    explicit RunningReader(const ReaderFolder& folder, const std::vector<std::string>& options = {},
+                           const std::string& trace = {});
     ~RunningReader();
     void Send(const std::string& lines); // script lines for the running copy
     int Finish(int timeoutSeconds);      // closes its script and waits for the end
     int Wait(int timeoutSeconds);        // waits without closing its script
+    // Its exit code once it has ended, without waiting; -2 while it runs.
+    int Ended();
+    int Pid() const { return pid_; }
 
   private:
     int pid_ = -1;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -445,6 +447,48 @@ TEST(PeerExchange, SilentPeersNeverHoldUpTheOthers) {
         }
     }
     host::ClosePeerSocket();
+}
+
+// A copy that takes no connections (stopped), its queue of them full: an
+// exchange with it gives up within its time, never waiting in connect.
+TEST(PeerExchange, ACopyThatTakesNoConnectionsNeverHoldsAnAskerForLong) {
+    TempDirectory temp;
+    const std::string path = temp.path.string() + "/group-1.sock";
+    const int server = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break; // the queue is full
+        }
+        queued.push_back(fd);
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread asker([path, done] {
+        host::PeerReply reply{};
+        host::ExchangeWithPeer(path, host::MakePeerRequest(host::PeerRequestKind::MainWindow),
+                               &reply, 300);
+        *done = true;
+    });
+    for (int i = 0; i < 500 && !*done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(*done) << "the asker still waits after 5 s";
+    if (*done) {
+        asker.join();
+    } else {
+        asker.detach();
+    }
+    for (int fd : queued) {
+        close(fd);
+    }
+    close(server);
 }
 
 TEST(PeerExchange, AStaleSocketIsRemoved) {

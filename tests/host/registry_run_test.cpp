@@ -139,7 +139,7 @@ TEST(ProgramRegistry, ChangesReachTheFileWhileTheProgramWaits) {
 TEST(ProgramRegistry, AFileThatCannotBeParsedIsKeptAsideAndTheProgramRuns) {
     Temp temp;
     const std::string registry = temp / "r.reg";
-    const std::string broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S\n";
+    const std::string broken = "REGEDIT4\n[HKEY_CURRENT_USER\\S]\n";
     Write(registry, broken);
     Write(temp / "script.txt", "tap 5 40\n");
     RunResult result = RunChild(Program(), Headless(temp / "script.txt", registry), temp.Env());

@@ -327,11 +327,12 @@ TEST(OtherCopies, ASecondCopyHandsOverAndSendClosesTheFirst) {
     EXPECT_EQ(testing_host::FinishChild(running, 10000, &seen, &errors), 0) << errors;
     EXPECT_NE(seen.find("exit 0"), std::string::npos) << seen;
 
-    // Gone: its socket went with it (the group's start lock stays), and
+    // Gone: its socket went with it (the group's lock files stay), and
     // --send finds nobody.
     EXPECT_EQ(RunChild(Program(), send, temp.Env()).status, 1);
     for (const auto& entry : std::filesystem::directory_iterator(temp.path / "lumavel")) {
-        EXPECT_EQ(entry.path().extension(), ".start") << entry.path();
+        const std::string extension = entry.path().extension();
+        EXPECT_TRUE(extension == ".start" || extension == ".reader") << entry.path();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -321,13 +322,11 @@ TEST_F(RegistryTest, EveryWriteLeavesAParsableFileAndNoTemporaryFile) {
 
 TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmptyAndWorks) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // Not registry files at all: the first line is not the header.
     const char* broken[] = {
         "not a registry file\n",
-        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\n",
-        "Windows Registry Editor Version 5.00\n\"Flags\"=dword:1\n",
-        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"Flags\"=dword:123456789\n",
-        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"F\"=hex:1,2\n",
-        "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"F\"=\"\xff\"\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\S]\n",
+        "\"Flags\"=dword:1\nWindows Registry Editor Version 5.00\n",
     };
     std::vector<std::string> kept;
     for (const char* text : broken) {
@@ -358,6 +357,119 @@ TEST_F(RegistryTest, ABrokenFileIsKeptAsideAndTheRegistryStartsEmptyAndWorks) {
     DWORD type = 0;
     std::vector<BYTE> data;
     EXPECT_EQ(Get(BookKey, u"Flags", type, data), ERROR_SUCCESS);
+}
+
+// A file with lines that cannot be read: those lines are left out, the
+// rest is used; one line on standard error names the first of them, and
+// the original is kept whole aside while the file stays; the next write
+// leaves them out.
+TEST_F(RegistryTest, LinesThatCannotBeReadAreLeftOutAndTheRestIsUsed) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string head = "Windows Registry Editor Version 5.00\n\n";
+    const std::string book = "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n";
+    const std::string good = "\"Lesson\"=dword:00000003\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        int line; // the first line left out
+        int more; // how many more
+    };
+    const Case cases[] = {
+        {"a number too long", head + book + "\"Flags\"=dword:123456789\n" + good, 4, 0},
+        {"hex bytes of one digit", head + book + good + "\"F\"=hex:1,2\n", 5, 0},
+        {"text that is not UTF-8", head + book + "\"F\"=\"\xff\"\n" + good, 4, 0},
+        {"a line of nothing known", head + book + "Lesson=3\n" + good, 4, 0},
+        {"a value before any key", head + "\"Flags\"=dword:1\n" + book + good, 3, 0},
+        // The values under a key line that cannot be read go with it.
+        {"an unclosed key",
+         head + "[HKEY_CURRENT_USER\\S\n\"A\"=dword:1\n\"B\"=dword:2\n" + book + good, 3, 2},
+        {"two bad lines", head + book + "x\n" + good + "y\n", 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteText(file, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(platform::UseRegistryFile(file.c_str()));
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_NE(message.find("left out line " + std::to_string(c.line) + " ("), std::string::npos)
+            << message;
+        const std::string more = " and " + std::to_string(c.more) + " more,";
+        EXPECT_EQ(message.find(" more,") != std::string::npos, c.more > 0) << message;
+        EXPECT_EQ(message.find(more) != std::string::npos, c.more > 0) << message;
+        const std::size_t at = message.find(file + ".broken-");
+        ASSERT_NE(at, std::string::npos) << message;
+        EXPECT_EQ(ReadText(message.substr(at, message.find_first_of(" \n", at) - at)), c.text);
+        EXPECT_EQ(ReadText(file), c.text) << "the file stays until the next write";
+
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_EQ(Get(BookKey, u"Lesson", type, data), ERROR_SUCCESS);
+        EXPECT_EQ(data, (std::vector<BYTE>{3, 0, 0, 0}));
+        ASSERT_EQ(SetNumber(u"Flags", 5), ERROR_SUCCESS);
+        const std::string written = Written();
+        EXPECT_NE(written.find(good), std::string::npos) << written;
+        EXPECT_EQ(written.find("HKEY_CURRENT_USER\\S\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("\"F\""), std::string::npos) << written;
+        unlink(file.c_str());
+    }
+}
+
+// Writes that fail (a file size limit below the file's size, above the
+// messages'): said once, however many fail, the last one at the end
+// included.
+TEST_F(RegistryTest, AFailedWriteIsSaidOnce) {
+    const std::vector<BYTE> large(2000, 0x5A);
+    ASSERT_EQ(Set(BookKey, u"Large", REG_BINARY, large.data(), 2000), ERROR_SUCCESS);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = before;
+    tiny.rlim_cur = 1500;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    testing::internal::CaptureStderr();
+    const bool first = platform::FlushRegistry();
+    const bool second = platform::FlushRegistry();
+    const bool last = platform::FlushRegistryAtExit();
+    const std::string message = testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(first || second || last);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("cannot write the registry file " + file), std::string::npos) << message;
+    EXPECT_TRUE(platform::FlushRegistry()) << "written once it can be";
+}
+
+// A read-only file is never replaced: one line says that the settings are
+// not saved, the first time a write is due, and never again.
+TEST_F(RegistryTest, AReadOnlyFileIsLeftUnchangedAndSaidOnce) {
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string text = "Windows Registry Editor Version 5.00\n\n"
+                             "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+                             "\"Lesson\"=dword:00000002\n";
+    WriteText(file, text);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    Reload();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(SetNumber(u"Lesson", 4), ERROR_SUCCESS);
+    EXPECT_FALSE(platform::FlushRegistry());
+    ASSERT_EQ(SetNumber(u"Flags", 5), ERROR_SUCCESS);
+    EXPECT_FALSE(platform::FlushRegistry());
+    EXPECT_EQ(platform::RegistryWriteDueInMs(), -1) << "no write is tried meanwhile";
+    EXPECT_FALSE(platform::FlushRegistryAtExit());
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+    EXPECT_EQ(ReadText(file), text);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    // The changes are still seen by this run's reads.
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(Get(BookKey, u"Lesson", type, data), ERROR_SUCCESS);
+    EXPECT_EQ(data, (std::vector<BYTE>{4, 0, 0, 0}));
+    chmod(file.c_str(), 0600);
 }
 
 std::string Folder(const std::string& path) {
