@@ -278,9 +278,9 @@ void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width,
 }
 
 int DrawRunAlone(HDC dc, const BYTE* run, int count, const RECT* box, LONG asciiBase) {
-    WORD widths[WidthTableSize];
+    WORD widths[WidthTableSize] = {}; // only the run's codes are measured
     const DisplayMode mode = {asciiBase, false};
-    MeasureWidthTable(dc, mode, widths);
+    MeasureWidthTable(dc, mode, widths, run, count);
     int width = box->right - box->left;
     int taken = count;
     if (IsUnicodeMode(mode)) {

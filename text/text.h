@@ -278,8 +278,11 @@ constexpr WORD StyleFontSetsColour = 0x100;
 constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
 void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
-// The glyph width table of the font selected in dc (WidthTableSize values).
-void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths);
+// The glyph width table of the font selected in dc (WidthTableSize values);
+// with a run, only the codes of the run are measured (the others are left
+// as they are).
+void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths, const BYTE* run = nullptr,
+                       int count = 0);
 // The font selected in dc has a glyph for every unit the book's codes draw
 // in Unicode mode: every letter, point, letter with a mark and sign.
 bool FontDrawsEveryCode(HDC dc);
