@@ -195,6 +195,13 @@ void ChooseArticle(HWND window) {
     }
 }
 
+// A selection just made goes to the desktop's primary selection.
+void OfferWhenChosen(SelectionEvent event) {
+    if (event == SelectionEvent::Chosen) {
+        OfferSelection(appState.view);
+    }
+}
+
 void ToggleReverse(HWND window) {
     UpdateReverseCheck(window, CheckModeToggle);
     if (appState.view) {
@@ -260,6 +267,9 @@ int HandleCommand(HWND window, WPARAM wParam) {
         return 0;
     case CmdAppend:
         CopyArticle(appState.view, true);
+        return 0;
+    case CmdCopyWithoutPoints:
+        CopyArticle(appState.view, false, PointsMode::LeaveOut);
         return 0;
     case CmdExit:
         DestroyWindow(window);
@@ -377,8 +387,25 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_VSCROLL:
         return OnVScroll(window, message, wParam, lParam);
     case WM_LBUTTONDOWN:
-        HandleTap(window, wParam, lParam);
+        OfferWhenChosen(PressOnText(window, lParam));
         return 0;
+    case WM_LBUTTONDBLCLK:
+        OfferWhenChosen(DoubleClickOnText(window, lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (wParam & MK_LBUTTON) {
+            DragOnText(window, lParam);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        OfferWhenChosen(ReleaseOnText(window, lParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == SelectionScrollTimer) {
+            ScrollWhileSelecting(window);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
     case CloseReaderMessage:
         DestroyWindow(window);
         return 0;

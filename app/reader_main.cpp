@@ -87,7 +87,8 @@ bool HandOverToRunningCopy() {
 
 bool RegisterMainClass() {
     WNDCLASSW windowClass{};
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    // Double clicks choose a word on the text (the frame's selection).
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     windowClass.lpfnWndProc = MainWindowProc;
     windowClass.hInstance = appState.instance;
     windowClass.hIcon = LoadIconW(appState.instance, MAKEINTRESOURCEW(MainIconGroup));

@@ -148,9 +148,12 @@ BENCHMARK(BM_MeasureRun);
 //   scroll       the text engine's part of a page turn: scroll by a page
 //                and repaint, glyphs cached (the whole page turn, key to
 //                composed screen, is bench/page_turn.sh)
+//   screentext FILE  no count: writes the trace of the first screen's paint
+//                to FILE, for the Pango/cairo peer to draw the same text at
+//                the same places (bench/peer/pango_first_draw.cpp)
 // A whole zoom may follow the operation (--once=firstsight 2): the view
 // then draws into a surface of that many pixels per logical pixel.
-enum class Once { Layout, FirstScreen, FirstSight, Scroll, Unknown };
+enum class Once { Layout, FirstScreen, FirstSight, Scroll, ScreenText, Unknown };
 
 Once OnceNamed(const std::string& what) {
     if (what == "layout")
@@ -161,12 +164,34 @@ Once OnceNamed(const std::string& what) {
         return Once::FirstSight;
     if (what == "scroll")
         return Once::Scroll;
+    if (what == "screentext")
+        return Once::ScreenText;
     return Once::Unknown;
 }
 
-// zoom: the argument after the operation, a whole zoom (1 to 4; none: 1).
-int RunOnce(const char* what, const char* zoom) {
+// The trace of the article's first screen, as the view paints it.
+int WriteScreenText(const char* path) {
+    Bench b = Open(Culmus, platform::UnitScale);
+    platform::PlaceSurfaceOnScreen(b.surface, 0, 0, true);
+    if (path == nullptr || !platform::OpenTrace(path)) {
+        std::fprintf(stderr, "screentext: cannot write the trace %s\n", path ? path : "");
+        return 2;
+    }
+    LayoutArticle(b.view, HeapCopy(b.article), 1);
+    b.view->topRow = 0;
+    PaintTextView(b.view, 1);
+    platform::CloseTrace();
+    Close(b);
+    return 0;
+}
+
+// next: the argument after the operation: a whole zoom (1 to 4; none: 1),
+// or screentext's file.
+int RunOnce(const char* what, const char* next) {
     const Once once = OnceNamed(what);
+    if (once == Once::ScreenText)
+        return WriteScreenText(next);
+    const char* zoom = next;
     const int times = zoom ? std::atoi(zoom) : 1;
     if (once == Once::Unknown || times < 1 || times > 4) {
         std::fprintf(stderr, "unknown operation %s %s\n", what, zoom ? zoom : "");
@@ -207,5 +232,6 @@ int RunOnce(const char* what, const char* zoom) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunOnceOrBenchmarks(argc, argv, RunOnce);
+    return bench::RunOnceOrBenchmarks(
+        argc, argv, [](const char* what, const char* next) { return RunOnce(what, next); });
 }

@@ -27,6 +27,13 @@ enum class PointsMode { Keep, LeaveOut };
 // text.
 void CopyArticle(TextView* view, bool append, PointsMode points = PointsMode::Keep);
 
+// The desktop's primary selection (SetPrimarySelection) for the view's
+// selection: its text as Copy places it beside the rich text (or in the
+// 8-bit codings as Copy places it), without the line ends after its last
+// line, which pasting with the middle button would only add; given up when
+// the view has no selection.
+void OfferSelection(TextView* view);
+
 // UTF-16 units ArticleToText (or RangeToText) may need, its zero included.
 int ArticleTextCapacity(const BYTE* article);
 // Results of ArticleToText.

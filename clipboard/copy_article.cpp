@@ -4,6 +4,7 @@
 #include "clipboard/clipboard.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
 #include "state/state.h"
 #include "text/text.h"
 
@@ -51,6 +52,52 @@ void ViewFaceName(TextView* view, WCHAR* face) {
             face[i + 1] = 0;
         }
     }
+}
+
+namespace {
+
+void TrimLineEnds(WCHAR* text, DWORD units) {
+    while (units > 0 && (text[units - 1] == u'\r' || text[units - 1] == u'\n')) {
+        text[--units] = 0;
+    }
+}
+
+// The selection's text for the primary selection, in text (of capacity
+// units); false when it could not be made.
+bool OfferedText(TextView* view, WCHAR* text, int capacity) {
+    int units = 0;
+    if (ExportText(view->text, view->selection, text, capacity, &units) != TextFitted) {
+        return false;
+    }
+    if (!HasUnicodeLetters()) {
+        TrimLineEnds(text, static_cast<DWORD>(units));
+        return SetPrimarySelection(text) != FALSE;
+    }
+    const DWORD room = ReadBackRoom(static_cast<DWORD>(units));
+    auto* reading = static_cast<WCHAR*>(AllocOrQuit(room * sizeof(WCHAR)));
+    if (!reading) {
+        return false;
+    }
+    TrimLineEnds(reading, WriteReadBack(text, PointsMode::Keep, reading));
+    SetPrimarySelection(reading);
+    LocalFree(reading);
+    return true;
+}
+
+} // namespace
+
+void OfferSelection(TextView* view) {
+    if (!view || !view->text || IsEmptyRange(view->selection)) {
+        SetPrimarySelection(nullptr);
+        return;
+    }
+    const int capacity = ArticleTextCapacity(view->text);
+    auto* text = static_cast<WCHAR*>(AllocOrQuit(sizeof(WCHAR) * static_cast<SIZE_T>(capacity)));
+    if (!text) {
+        return;
+    }
+    OfferedText(view, text, capacity);
+    LocalFree(text);
 }
 
 void CopyArticle(TextView* view, bool append, PointsMode points) {

@@ -229,6 +229,7 @@ bool LayOutArticle(WORD n, BYTE* text, int replace) {
         HeapFree(GetProcessHeap(), 0, text); // a refused text stays with its loader
         return false;
     }
+    EndSelection(); // a selection is of the article shown before
     // The view took the text; after the heap ran out it may be gone already.
     if (appState.view == nullptr) {
         return false;
@@ -311,14 +312,6 @@ void SetVerticalScroll(HWND window, int position, int greatest) {
     info.nPage = 0;
     info.nPos = position;
     SetScrollInfo(window, SB_VERT, &info, TRUE);
-}
-
-void HandleTap(HWND window, WPARAM, LPARAM position) {
-    if (appState.view) {
-        int x = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(position)));
-        int y = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(position)));
-        TapPage(window, appState.view, x, y, ScrollPaintWhenMoved);
-    }
 }
 
 int TapPage(HWND window, TextView* view, int x, int y, int redraw) {

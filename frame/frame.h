@@ -35,9 +35,37 @@ void UpdateScrollBar(HWND window);
 // window and the Choose Section dialog show theirs: 0 to greatest (the top
 // row at which the last row is drawn at the bottom), at position.
 void SetVerticalScroll(HWND window, int position, int greatest);
-void HandleTap(HWND window, WPARAM keyState, LPARAM position);
 int TapPage(HWND window, TextView* view, int x, int y, int redraw);
 bool PointInTextArea(const TextView* view, int x, int y);
+
+// The passage chosen with the mouse or the stylus, the view's selection.
+// A press on the text and a move of more than SM_CXDRAG or SM_CYDRAG
+// pixels choose from the character under the press to the one under the
+// pointer, in reading order; while the pointer is above or below the text
+// the view scrolls a row every few milliseconds (SelectionScrollTimer). A
+// press and release without a move is a click: it clears the selection
+// when there is one, and otherwise turns the page (TapPage, at the press).
+// A double click chooses the word under it, and takes back the page its
+// first click turned. The frame gives up the desktop's primary selection
+// when the selection goes; the caller offers the new one when told Chosen.
+// position: x in the low and y in the high 16 bits, client coordinates.
+enum class SelectionEvent {
+    None,
+    Changed, // it grew or shrank with a drag still under way
+    Chosen,  // a drag ended or a word was chosen: the selection is made
+    Cleared, // a click cleared it
+};
+constexpr UINT_PTR SelectionScrollTimer = 0x5E1;
+SelectionEvent PressOnText(HWND window, LPARAM position);       // WM_LBUTTONDOWN
+SelectionEvent DragOnText(HWND window, LPARAM position);        // WM_MOUSEMOVE, held down
+SelectionEvent ReleaseOnText(HWND window, LPARAM position);     // WM_LBUTTONUP
+SelectionEvent DoubleClickOnText(HWND window, LPARAM position); // WM_LBUTTONDBLCLK
+void ScrollWhileSelecting(HWND window);                         // WM_TIMER of SelectionScrollTimer
+// No selection any more, repainted.
+void ClearSelection(HWND window);
+// The article changes: no selection and no drag any more (no repaint: the
+// new article is painted anyway).
+void EndSelection();
 
 // The text column. On a text area wider than a comfortable line the text
 // keeps a readable measure and the rest is margin, left and right alike: a
@@ -113,6 +141,7 @@ constexpr UINT CmdSearch = 116;
 constexpr UINT CmdSearchAgain = 117;
 constexpr UINT CmdHidePoints = 130;
 constexpr UINT CmdNight = 131;
+constexpr UINT CmdCopyWithoutPoints = 132;
 constexpr UINT CmdOpenBook = 133;
 constexpr UINT CmdFirstRecentBook = 134; // 134..138: the recent books, newest first
 constexpr UINT CmdBuiltInBook = 139;

@@ -150,12 +150,23 @@ bool FontDrawsEveryCode(HDC dc) {
     return true;
 }
 
-void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths) {
-    for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
+void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths, const BYTE* run, int count) {
+    auto measure = [&](int c) {
         const WCHAR ch = WidthCharacter(c, mode);
         SIZE size = {};
         GetTextExtentExPointW(dc, &ch, 1, 0, nullptr, nullptr, &size);
         widths[c - FirstWidthCode] = static_cast<WORD>(size.cx);
+    };
+    if (run != nullptr) {
+        for (int i = 0; i < count && run[i] != 0; ++i) {
+            if (HasGlyphWidth(run[i])) {
+                measure(run[i]);
+            }
+        }
+        return;
+    }
+    for (int c = FirstWidthCode; c <= LastWidthCode; ++c) {
+        measure(c);
     }
     for (int c = FirstPointCode; c <= LastPointCode; ++c) {
         widths[c - FirstWidthCode] = 0;

@@ -1,5 +1,5 @@
-// Inside the text engine: keeping a view alive while an operation runs on it,
-// and the count of the measuring's work.
+// Inside the text engine: keeping a view alive while an operation runs on
+// it, the count of the measuring's work, and the lines a paint shows.
 //
 // AllocOrQuit may save the settings and release the program's view before it
 // returns (settings/settings.h), in the middle of a layout or a paint that
@@ -24,3 +24,43 @@ bool ViewLayingOut(const TextView* view);
 // (counted, converted or measured): the work of a layout, which a test
 // bounds by the length of the text.
 inline unsigned long long measuredCodes = 0;
+
+// ---------------------------------------------------------------------------
+// The lines a paint draws, shared by the drawing and the pointer.
+
+int RowsOf(const LineEntry& line); // 1, or 2 with the blank row after
+// The first line shown from topRow, where drawing starts and how much room
+// the view has below that point. A topRow beyond the article becomes
+// maxTopRow first.
+struct VisibleStart {
+    const LineEntry* line;
+    int y;
+    int room;
+};
+VisibleStart FindFirstVisibleLine(TextView* view);
+// The style whose font starts a paint: a rule or the terminator has none.
+WORD StartStyle(const LineEntry& line);
+// The hanging word of a right-to-left line: after the body in stored order,
+// past the codes up to a space and the spaces, to the end of the text.
+const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line);
+int WordLength(const BYTE* p); // codes up to a space or the end
+// The body of a left-to-right first line: past the hanging word and its spaces.
+const BYTE* PastHangingWord(const BYTE* p);
+// Missing parts, or a paint re-entered during a layout of the same view.
+bool CannotPaint(const TextView* view);
+
+// What a text line shows, left to right, each run where it is drawn: the
+// body, and on a paragraph's first line with a hanging word the word too
+// (right of the body in a right-to-left paragraph, left of it otherwise).
+// Positions inside a run follow the view's current width table (the line's
+// font selected), from the run's first code rightwards, as the highlight
+// draws them. Returns the number of runs.
+struct ShownRun {
+    const BYTE* codes;
+    int count;
+    int x;
+};
+constexpr int MaxShownRuns = 2;
+int ShownRuns(TextView* view, const LineEntry& line, ShownRun* runs);
+// The width of count codes from the view's current width table.
+int RunWidth(const TextView* view, const BYTE* codes, int count);

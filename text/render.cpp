@@ -45,57 +45,6 @@ void DrawCellUnit(TextView* view, WCHAR unit, RECT* cell) {
     DrawTextW(view->dc, &unit, 1, cell, RunFormat);
 }
 
-int RowsOf(const LineEntry& line) {
-    return (line.style & StyleBlankAfter) ? 2 : 1;
-}
-
-// The first line shown from topRow, where drawing starts and how much room
-// the view has below that point.
-struct VisibleStart {
-    const LineEntry* line;
-    int y;
-    int room;
-};
-
-VisibleStart FindFirstVisibleLine(TextView* view) {
-    if (view->topRow > view->totalRows) {
-        view->topRow = view->maxTopRow;
-    }
-    const LineEntry* line = view->lines;
-    const LineEntry* previous = nullptr;
-    int rowsBefore = 0;
-    while (line->style != 0 && rowsBefore < view->topRow) {
-        rowsBefore += RowsOf(*line);
-        previous = line;
-        ++line;
-    }
-    VisibleStart start = {line, view->top, view->height};
-    if (rowsBefore > view->topRow && previous != nullptr) {
-        // The top row is the blank row after the previous line.
-        start.y += previous->height;
-        start.room -= previous->height;
-    }
-    return start;
-}
-
-// The style whose font starts a paint: a rule or the terminator has none.
-WORD StartStyle(const LineEntry& line) {
-    return (line.style == 0 || IsSeparatorRecord(line.style)) ? DefaultStyle : line.style;
-}
-
-// The hanging word of a right-to-left line: after the body in stored order,
-// past the codes up to a space and the spaces, to the end of the text.
-const BYTE* RtlHangingWord(const BYTE* text, const LineEntry& line) {
-    const BYTE* p = text + line.offset + line.count;
-    while (*p != 0 && *p != SpaceCode) {
-        ++p;
-    }
-    while (*p == SpaceCode) {
-        ++p;
-    }
-    return p;
-}
-
 // The end of what a line shows: its range, and on the first line of a
 // right-to-left paragraph the hanging word above it, so that a hit in that
 // word lights the line.
@@ -104,23 +53,6 @@ int ShownEnd(const BYTE* text, const LineEntry& line) {
         return line.offset + line.count;
     }
     return static_cast<int>(EndOfText(RtlHangingWord(text, line)) - text);
-}
-
-int WordLength(const BYTE* p) {
-    int n = 0;
-    while (p[n] != 0 && p[n] != SpaceCode) {
-        ++n;
-    }
-    return n;
-}
-
-// The body of a left-to-right first line: past the hanging word and its spaces.
-const BYTE* PastHangingWord(const BYTE* p) {
-    p += WordLength(p);
-    while (*p == SpaceCode) {
-        ++p;
-    }
-    return p;
 }
 
 // A one-pixel line across the middle of the row, filled with the rule's
@@ -223,10 +155,14 @@ int PaintView(TextView* view, int erase) {
     SelectObject(dc, displaced);
     SetBkColor(dc, keptGround);
     SetTextColor(dc, keptColour);
+    int result = 0;
     if ((view->highlightStart != 0 || view->highlightEnd != 0) && !ViewDoomed(view)) {
-        return PaintHighlight(view);
+        result = PaintHighlight(view);
     }
-    return 0;
+    if (!IsEmptyRange(view->selection) && !ViewDoomed(view)) {
+        PaintSelection(view);
+    }
+    return result;
 }
 
 int HighlightView(TextView* view) {
@@ -251,12 +187,6 @@ int HighlightView(TextView* view) {
     }
     SelectObject(view->dc, displaced);
     return 0;
-}
-
-// Missing parts, or a paint re-entered during a layout of the same view.
-bool CannotPaint(const TextView* view) {
-    return view == nullptr || view->text == nullptr || view->lines == nullptr ||
-           ViewLayingOut(view);
 }
 
 } // namespace
@@ -348,9 +278,9 @@ void DrawRunColored(HDC dc, const BYTE* run, int count, int x, int y, int width,
 }
 
 int DrawRunAlone(HDC dc, const BYTE* run, int count, const RECT* box, LONG asciiBase) {
-    WORD widths[WidthTableSize];
+    WORD widths[WidthTableSize] = {}; // only the run's codes are measured
     const DisplayMode mode = {asciiBase, false};
-    MeasureWidthTable(dc, mode, widths);
+    MeasureWidthTable(dc, mode, widths, run, count);
     int width = box->right - box->left;
     int taken = count;
     if (IsUnicodeMode(mode)) {

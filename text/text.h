@@ -278,8 +278,11 @@ constexpr WORD StyleFontSetsColour = 0x100;
 constexpr WORD StyleFontColourBits = 0x300;
 HFONT SelectStyleFont(TextView* view, WORD style);
 void MeasureGlyphWidths(TextView* view, HFONT font, bool isNew);
-// The glyph width table of the font selected in dc (WidthTableSize values).
-void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths);
+// The glyph width table of the font selected in dc (WidthTableSize values);
+// with a run, only the codes of the run are measured (the others are left
+// as they are).
+void MeasureWidthTable(HDC dc, DisplayMode mode, WORD* widths, const BYTE* run = nullptr,
+                       int count = 0);
 // The font selected in dc has a glyph for every unit the book's codes draw
 // in Unicode mode: every letter, point, letter with a mark and sign.
 bool FontDrawsEveryCode(HDC dc);
@@ -410,6 +413,27 @@ void DrawHighlightPart(TextView* view, const BYTE* text, const BYTE* run, int co
 void FindArticleHeadings(const BYTE* text, Heading* title, Heading* subtitle);
 void DrawNestedFrame(HDC dc, RECT* rectangle, COLORREF colour, int n);
 void DrawHeadingBanner(TextView* view);
+
+// ---------------------------------------------------------------------------
+// The pointer over the text, and the selection.
+
+// The reading place of the character drawn at (x, y) of the view's device
+// context, among the lines shown: a letter with its points is one character
+// (its place is the letter's); beside a line, the character nearest on it;
+// above the first line shown, on that line; below the last, on that one.
+// A rule's place is its record's. -1 when no line is shown.
+int ReadingPlaceAt(TextView* view, int x, int y);
+// The characters from one place to another, in reading order, both taken
+// whole (a letter with all its points).
+ReadingRange CharactersBetween(const BYTE* article, int from, int to);
+// The word a place is in: the letters, points and digits around it up to a
+// space or a mark of punctuation; the character alone when it is neither.
+ReadingRange WordAround(const BYTE* article, int place);
+// Draws the view's selection over its lines shown: the text in the
+// system's highlight colours (COLOR_HIGHLIGHTTEXT on COLOR_HIGHLIGHT), which
+// are not the search's. PaintTextView calls it after the lines and the
+// search highlight; -1 when the view, its text or its lines are missing.
+int PaintSelection(TextView* view);
 
 // ---------------------------------------------------------------------------
 // Position, paging and scrolling.

@@ -51,13 +51,18 @@ class GlyphRaster {
     // A bitmap FreeType rendered itself, its top row `top` rows above the
     // baseline and its left column at `left`; it must outlive Store.
     void Take(const FT_Bitmap& bitmap, int left, int top);
-    // Bytes the glyph's runs and levels need; 0 when nothing is covered.
-    std::size_t Bytes() const { return runCount_ * sizeof(GlyphRun) + levelCount_; }
-    // Fills the glyph's ink box and runs, in `memory` of Bytes(), for a cell
-    // whose baseline is `ascent` rows below its top.
+    // Bytes the glyph's runs, levels and their pixels need (memory aligned
+    // to 8); 0 when nothing is covered.
+    std::size_t Bytes() const { return ColoursAt() + levelCount_ * sizeof(std::uint32_t); }
+    // Fills the glyph's ink box, runs and room for its pixels, in `memory`
+    // of Bytes(), for a cell whose baseline is `ascent` rows below its top.
     void Store(Glyph& glyph, std::uint8_t* memory, int ascent) const;
 
   private:
+    // Where the pixels start: after the runs and levels, aligned to 4.
+    std::size_t ColoursAt() const {
+        return (runCount_ * sizeof(GlyphRun) + levelCount_ + 3) & ~std::size_t{3};
+    }
     struct Covered {
         int first, end; // columns; first == end for none
     };

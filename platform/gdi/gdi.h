@@ -33,6 +33,13 @@ BOOL DeleteObject(HGDIOBJ object);            // stock objects are never deleted
 #define NULL_PEN 8
 #define SYSTEM_FONT 13
 HGDIOBJ GetStockObject(int index);
+// System colours: the background of selected text and the text on it.
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+COLORREF GetSysColor(int index); // 0 for a colour the system does not have
+// A brush of a system colour, kept by the system (DeleteObject leaves it);
+// none for a colour the system does not have.
+HBRUSH GetSysColorBrush(int index);
 
 HBRUSH CreateSolidBrush(COLORREF colour);
 #define PS_SOLID 0
@@ -279,6 +286,12 @@ struct DeviceProfile {
     int edge = 2;
     int dialogBaseX = 6;
     int dialogBaseY = 13;
+    // The pointer: a second press within doubleClickTime milliseconds and
+    // doubleClickSize pixels (a square around the first) is a double
+    // click; a move of more than dragSize pixels from a press is a drag.
+    int doubleClickTime = 500;
+    int doubleClickSize = 4;
+    int dragSize = 4;
     // The screen is a window on a desktop, whose window manager's title bar
     // plays the task bar's part: the shell keeps the task bar hidden and the
     // work area is the whole screen.

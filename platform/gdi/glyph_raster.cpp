@@ -240,6 +240,8 @@ void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
     g.runs = run;
     g.runCount = static_cast<int>(runCount_);
     g.coverage = level;
+    g.colours = reinterpret_cast<std::uint32_t*>(memory + ColoursAt());
+    g.coloursRamp = 0;
     for (int r = inkTop_; r < inkBottom_; ++r) {
         const Covered c = covered_[static_cast<std::size_t>(r)];
         if (c.first == c.end)

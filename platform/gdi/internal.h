@@ -229,6 +229,11 @@ struct Glyph {
     // The surface width the runs' offsets were worked out for: drawing
     // nearly always goes to surfaces of one width.
     mutable int runStride = 0;
+    // Room for the levels as pixels in the colours of the ramp they were
+    // last drawn in (text.cpp), made with the glyph: over the background a
+    // span is then a copy.
+    std::uint32_t* colours = nullptr;
+    mutable unsigned coloursRamp = 0; // the ramp's serial; 0: none yet
 };
 // A letter with its marks as the face shapes them, placed from the letter's
 // pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the

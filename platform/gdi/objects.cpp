@@ -121,6 +121,38 @@ HGDIOBJ GetStockObject(int index) {
     return nullptr;
 }
 
+namespace {
+
+// The classic highlight: white text on navy, as handhelds show a selection.
+constexpr COLORREF HighlightColour = 0x00800000; // RGB(0, 0, 128)
+constexpr COLORREF HighlightTextColour = 0x00FFFFFF;
+
+} // namespace
+
+COLORREF GetSysColor(int index) {
+    switch (index) {
+    case COLOR_HIGHLIGHT:
+        return HighlightColour;
+    case COLOR_HIGHLIGHTTEXT:
+        return HighlightTextColour;
+    default:
+        return 0;
+    }
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    static Brush* highlight = MakeStockBrush(HighlightColour, false);
+    static Brush* highlightText = MakeStockBrush(HighlightTextColour, false);
+    switch (index) {
+    case COLOR_HIGHLIGHT:
+        return reinterpret_cast<HBRUSH>(static_cast<Object*>(highlight));
+    case COLOR_HIGHLIGHTTEXT:
+        return reinterpret_cast<HBRUSH>(static_cast<Object*>(highlightText));
+    default:
+        return nullptr;
+    }
+}
+
 BOOL DeleteObject(HGDIOBJ handle) {
     Object* object = LiveObject(handle);
     if (!object)

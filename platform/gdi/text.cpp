@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gdi {
 
 namespace {
@@ -47,6 +51,7 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
 struct Ramp {
     std::uint32_t fg = 0, bg = 0;
     bool made = false;
+    unsigned serial = 0; // new for each ramp made: a glyph's pixels say which they are in
     std::uint32_t colour[256];
 };
 
@@ -68,9 +73,11 @@ const Ramp& MakeRamp(std::uint32_t fg, std::uint32_t bg) {
             return *(last = &r);
     Ramp& r = ramps[next++ % 4];
     last = &r;
+    static unsigned serials = 0;
     r.fg = fg;
     r.bg = bg;
     r.made = true;
+    r.serial = ++serials != 0 ? serials : ++serials;
     for (unsigned a = 0; a < 256; ++a)
         r.colour[a] = Blend(bg, fg, a);
     return r;
@@ -117,6 +124,56 @@ struct Paint {
         *d = *d == p.bg ? colour[*cov] : BlendOver(*d, p.fg, *cov);
 }
 
+// One span of a glyph's row over d..stop, its pixels in the ramp's colours
+// at hand: over the background a copy, four pixels at a time, then two;
+// over anything else a blend.
+[[gnu::always_inline]] inline void CopySpan(std::uint32_t* d, std::uint32_t* const stop,
+                                            const std::uint32_t* pixels, const std::uint8_t* cov,
+                                            const Paint& p) {
+#if defined(__SSE2__)
+    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(p.bg));
+    for (; stop - d >= 4; d += 4, pixels += 4, cov += 4) {
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, bg4)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    }
+#endif
+    if (stop - d >= 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, d, sizeof pair);
+        if (pair == p.bg2) {
+            std::memcpy(d, pixels, sizeof pair);
+            d += 2;
+            pixels += 2;
+            cov += 2;
+        }
+    }
+    for (; d < stop; ++d, ++pixels, ++cov)
+        *d = *d == p.bg ? *pixels : BlendOver(*d, p.fg, *cov);
+}
+
+// How many levels the glyph's runs hold, with its pixels beside them.
+inline std::size_t LevelCount(const Glyph& g) {
+    std::size_t n = 0;
+    for (int i = 0; i < g.runCount; ++i)
+        n += g.runs[i].length;
+    return n;
+}
+
+// The glyph's levels as pixels in the ramp's colours, made again when it
+// was last drawn in others.
+[[gnu::always_inline]] inline const std::uint32_t* PixelsIn(const Glyph& g, const Ramp& ramp) {
+    if (g.coloursRamp != ramp.serial) {
+        const std::size_t levels = LevelCount(g);
+        for (std::size_t i = 0; i < levels; ++i)
+            g.colours[i] = ramp.colour[g.coverage[i]];
+        g.coloursRamp = ramp.serial;
+    }
+    return g.colours;
+}
+
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
 [[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
                                              const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
@@ -145,6 +202,15 @@ struct Paint {
             for (GlyphRun* r = g.runs; r != end; ++r)
                 r->offset = static_cast<std::int32_t>(r->dy * stride + r->dx);
             g.runStride = static_cast<int>(stride);
+        }
+        if (g.colours) {
+            const std::uint32_t* pixels = PixelsIn(g, ramp);
+            for (const GlyphRun* r = g.runs; r != end;
+                 pixels += r->length, levels += r->length, ++r) {
+                std::uint32_t* d = origin + r->offset;
+                CopySpan(d, d + r->length, pixels, levels, paint);
+            }
+            return;
         }
         for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
             std::uint32_t* d = origin + r->offset;

@@ -5,7 +5,9 @@
 // every owner must); while another program holds the selection the
 // platform's clipboard reads those targets from it, waiting at most a few
 // seconds in all for one reading (every target tried), then taking the
-// clipboard as holding nothing usable.
+// clipboard as holding nothing usable. The text chosen on the screen
+// (SetPrimarySelection) is the PRIMARY selection, offered with the same
+// text targets until it is given up or another program takes it.
 // Requests are answered from the host's event loop, never waiting: the host
 // watches the connection's descriptor and calls ServeDesktopClipboard when
 // it is readable. Nothing outside platform/host includes this.

@@ -73,7 +73,7 @@ ScriptParse ParseTap(std::string_view args, ScriptLine line, int width, int heig
     return parse;
 }
 
-// press X Y, release X Y: as tap.
+// press X Y, move X Y, release X Y: as tap.
 ScriptParse ParsePoint(std::string_view args, ScriptLine line, int width, int height,
                        const char* verb) {
     ScriptParse parse = ParseTap(args, std::move(line), width, height);
@@ -174,10 +174,14 @@ ScriptParse ParseScriptLine(const std::string& text, int number, int screenWidth
         line.op = ScriptOp::Key;
         return ParseKey(args, std::move(line));
     }
-    if (verb == "press" || verb == "release") {
-        line.op = verb == "press" ? ScriptOp::Press : ScriptOp::Release;
+    if (verb == "press" || verb == "release" || verb == "move") {
+        line.op = verb == "press"     ? ScriptOp::Press
+                  : verb == "release" ? ScriptOp::Release
+                                      : ScriptOp::Move;
         return ParsePoint(args, std::move(line), screenWidth, screenHeight,
-                          verb == "press" ? "press" : "release");
+                          verb == "press"     ? "press"
+                          : verb == "release" ? "release"
+                                              : "move");
     }
     if (verb == "wait") {
         return ParseWait(args, std::move(line));

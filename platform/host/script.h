@@ -7,7 +7,9 @@
 // time. Only "wait MS" moves it on, MS milliseconds in all, stopping at each
 // timer due meanwhile (which fires, the queues run dry, and the wait goes
 // on). "press X Y" and "release X Y" hold the stylus down between them, so
-// "press", "wait 600", "release" is a tap and hold. With a display the clock
+// "press", "wait 600", "release" is a tap and hold; "move X Y" in between
+// drags it there (and does nothing while it is up). Two taps at one point
+// with no wait between them are a double click. With a display the clock
 // is the real one and "wait" sleeps.
 #pragma once
 
@@ -16,13 +18,13 @@
 
 namespace host {
 
-enum class ScriptOp { Tap, Key, Type, Command, Snap, Close, Press, Release, Wait, Drop };
+enum class ScriptOp { Tap, Key, Type, Command, Snap, Close, Press, Move, Release, Wait, Drop };
 
 struct ScriptLine {
     int number = 0; // line number in the script, from 1
     ScriptOp op = ScriptOp::Close;
-    int x = 0;            // Tap, Press, Release
-    int y = 0;            // Tap, Press, Release
+    int x = 0;            // Tap, Press, Move, Release
+    int y = 0;            // Tap, Press, Move, Release
     unsigned ms = 0;      // Wait: milliseconds
     unsigned vk = 0;      // Key: the virtual key
     bool ctrl = false;    // Key

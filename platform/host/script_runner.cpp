@@ -235,6 +235,9 @@ void Run(const ScriptLine& line) {
     case ScriptOp::Release:
         platform::InputPointer(line.x, line.y, line.op == ScriptOp::Press);
         break;
+    case ScriptOp::Move:
+        platform::InputPointerMove(line.x, line.y);
+        break;
     case ScriptOp::Wait:
         runner.waiting = true;
         runner.waitUntil = static_cast<long long>(platform::ClockTime()) + line.ms;

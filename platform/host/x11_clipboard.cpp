@@ -84,6 +84,10 @@ struct Desktop {
     bool hasText = false;
     std::string richText;
     std::string text; // UTF-8
+    // The primary selection: the text chosen on the screen, UTF-8.
+    bool primaryOwner = false;
+    Time primarySince = CurrentTime;
+    std::string primaryText;
     std::vector<Transfer> transfers;
     std::size_t pieceSize = 0; // tests only
     XErrorHandler previousErrors = nullptr;
@@ -210,13 +214,13 @@ void SendData(const XSelectionRequestEvent& request, Atom property, const std::s
         {request.requestor, property, request.target, data, 0, Clock::now()});
 }
 
-void SendTargets(const XSelectionRequestEvent& request, Atom property) {
+void SendTargets(const XSelectionRequestEvent& request, Atom property, bool richText, bool text) {
     const Atoms& a = desktop.atoms;
     std::vector<Atom> targets = {a.targets, a.timestamp};
-    if (desktop.hasRichText) {
+    if (richText) {
         targets.insert(targets.end(), {a.textRtf, a.textRichtext});
     }
-    if (desktop.hasText) {
+    if (text) {
         targets.insert(targets.end(), {a.utf8String, a.textPlainUtf8, a.textPlain});
     }
     XChangeProperty(desktop.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -224,26 +228,58 @@ void SendTargets(const XSelectionRequestEvent& request, Atom property) {
                     static_cast<int>(targets.size()));
 }
 
+bool IsTextTarget(Atom target) {
+    const Atoms& a = desktop.atoms;
+    return target == a.utf8String || target == a.textPlainUtf8 || target == a.textPlain;
+}
+
+void SendTimestamp(const XSelectionRequestEvent& request, Atom property, Time since) {
+    const long value = static_cast<long>(since);
+    XChangeProperty(desktop.display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+// Whether a request asks for the selection as it was before we took it.
+bool AsksForEarlier(const XSelectionRequestEvent& request, Time since) {
+    return request.time != CurrentTime && request.time < since;
+}
+
+// The primary selection holds text only.
+Atom AnswerPrimary(const XSelectionRequestEvent& request, Atom property) {
+    if (!desktop.primaryOwner || AsksForEarlier(request, desktop.primarySince)) {
+        return None;
+    }
+    if (request.target == desktop.atoms.targets) {
+        SendTargets(request, property, false, true);
+    } else if (request.target == desktop.atoms.timestamp) {
+        SendTimestamp(request, property, desktop.primarySince);
+    } else if (IsTextTarget(request.target)) {
+        SendData(request, property, desktop.primaryText);
+    } else {
+        return None;
+    }
+    return property;
+}
+
 // The property the answer went into, or None when there is nothing to give.
 Atom Answer(const XSelectionRequestEvent& request) {
     const Atoms& a = desktop.atoms;
     const Atom property = request.property != None ? request.property : request.target;
-    const bool before = request.time != CurrentTime && request.time < desktop.ownedSince;
-    if (request.selection != a.clipboard || !desktop.owner || before) {
+    if (request.selection == XA_PRIMARY) {
+        return AnswerPrimary(request, property);
+    }
+    if (request.selection != a.clipboard || !desktop.owner ||
+        AsksForEarlier(request, desktop.ownedSince)) {
         return None;
     }
     if (request.target == a.targets) {
-        SendTargets(request, property);
+        SendTargets(request, property, desktop.hasRichText, desktop.hasText);
     } else if (request.target == a.timestamp) {
-        const long since = static_cast<long>(desktop.ownedSince);
-        XChangeProperty(desktop.display, request.requestor, property, XA_INTEGER, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&since), 1);
+        SendTimestamp(request, property, desktop.ownedSince);
     } else if (desktop.hasRichText &&
                (request.target == a.textRtf || request.target == a.textRichtext)) {
         SendData(request, property, desktop.richText);
-    } else if (desktop.hasText &&
-               (request.target == a.utf8String || request.target == a.textPlainUtf8 ||
-                request.target == a.textPlain)) {
+    } else if (desktop.hasText && IsTextTarget(request.target)) {
         SendData(request, property, desktop.text);
     } else {
         return None;
@@ -292,6 +328,9 @@ void Dispatch(const XEvent& event) {
             desktop.richText.clear();
             desktop.text.clear();
             desktop.hasRichText = desktop.hasText = false;
+        } else if (event.xselectionclear.selection == XA_PRIMARY) {
+            desktop.primaryOwner = false;
+            desktop.primaryText.clear();
         }
         break;
     case PropertyNotify:
@@ -326,6 +365,26 @@ void Publish(const std::string* richText, const std::string* text) {
     XSetSelectionOwner(desktop.display, desktop.atoms.clipboard, desktop.window, now);
     desktop.owner = XGetSelectionOwner(desktop.display, desktop.atoms.clipboard) == desktop.window;
     desktop.ownedSince = now;
+    Drain();
+}
+
+// Takes the primary selection for the text, or gives it up.
+void PublishPrimary(const std::string* text) {
+    if (!text) {
+        if (desktop.primaryOwner &&
+            XGetSelectionOwner(desktop.display, XA_PRIMARY) == desktop.window) {
+            XSetSelectionOwner(desktop.display, XA_PRIMARY, None, desktop.primarySince);
+        }
+        desktop.primaryOwner = false;
+        desktop.primaryText.clear();
+        Drain();
+        return;
+    }
+    desktop.primaryText = *text;
+    const Time now = ServerTime();
+    XSetSelectionOwner(desktop.display, XA_PRIMARY, desktop.window, now);
+    desktop.primaryOwner = XGetSelectionOwner(desktop.display, XA_PRIMARY) == desktop.window;
+    desktop.primarySince = now;
     Drain();
 }
 
@@ -466,7 +525,7 @@ bool Fetch(platform::DesktopFormat format, std::string* bytes) {
     return got == Received::Data;
 }
 
-const platform::DesktopClipboard Hooks = {Publish, HeldElsewhere, Fetch};
+const platform::DesktopClipboard Hooks = {Publish, HeldElsewhere, Fetch, PublishPrimary};
 
 } // namespace
 

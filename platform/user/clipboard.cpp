@@ -278,6 +278,23 @@ HANDLE GetClipboardData(UINT format) {
     return Find(clipboard.items, format);
 }
 
+BOOL SetPrimarySelection(LPCWSTR text) {
+    std::string utf8;
+    if (text) {
+        AppendDesktopText(std::u16string_view(text), utf8);
+    }
+    if (platform::TraceEnabled()) {
+        std::string line = "{\"ev\":\"primary\",\"text\":";
+        line += text ? user::JsonString(std::u16string(text)) : "null";
+        line += "}";
+        platform::TraceLine(line.c_str());
+    }
+    if (clipboard.desktop && clipboard.desktop->publishPrimary) {
+        clipboard.desktop->publishPrimary(text ? &utf8 : nullptr);
+    }
+    return TRUE;
+}
+
 namespace platform {
 
 void SetDesktopClipboard(const DesktopClipboard* desktop) {

@@ -8,14 +8,18 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace user {
 namespace {
 
 constexpr std::uint32_t DesktopColour = 0xFFFFFFu;
 constexpr std::uint32_t FrameColour = 0x000000u;
 constexpr std::uint32_t CaptionColour = 0x000080u;
-// Rectangles at most this wide (in pixels) are filled row by row: a short
-// loop costs less than a call to copy each row (the scroll bar's columns).
+// Rectangles at most this wide (in pixels) are filled row by row: a few
+// stores cost less than a call to copy each row (the scroll bar's columns).
 constexpr LONG NarrowFill = 16;
 
 struct Composer {
@@ -295,6 +299,22 @@ Layer InPixels(const platform::Surface* screen, const Layer& l) {
     return out;
 }
 
+// A short row of one colour: four pixels a store where the row holds four,
+// the last store ending at the row's end (over the one before it).
+inline void FillShortRow(std::uint32_t* row, LONG width, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    if (width >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (LONG x = 0; x + 4 < width; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + width - 4), four);
+        return;
+    }
+#endif
+    for (LONG x = 0; x < width; ++x)
+        row[x] = pixel;
+}
+
 } // namespace
 
 void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel) {
@@ -314,8 +334,7 @@ void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32
     const LONG width = r.right - r.left;
     if (width <= NarrowFill) {
         for (LONG y = r.top; y < r.bottom; ++y, first += tw)
-            for (LONG x = 0; x < width; ++x)
-                first[x] = pixel;
+            FillShortRow(first, width, pixel);
         return;
     }
     std::fill(first, first + width, pixel);

@@ -4,11 +4,19 @@
 #include "platform/user/internal.h"
 
 #include <array>
+#include <cstdlib>
 
 namespace user {
 namespace {
 
 enum class PointerPart { None, Client, ScrollBar, Frame };
+
+// The press a next one may make a double click of.
+struct LastPress {
+    HWND window = nullptr; // none: the next press is a press
+    DWORD time = 0;
+    POINT point{};
+};
 
 struct InputState {
     std::array<bool, 256> keys{};
@@ -16,6 +24,7 @@ struct InputState {
     Window* pointerOwner = nullptr;
     PointerPart part = PointerPart::None;
     WPARAM frameHit = HTNOWHERE; // where on the frame the press fell
+    LastPress lastPress;
 };
 
 InputState& I() {
@@ -92,6 +101,25 @@ void DeliverKey(MSG& m) {
     m.hwnd = Handle(KeyTarget());
 }
 
+bool TakesDoubleClicks(const Window* w) {
+    return w->windowClass && (w->windowClass->info.style & CS_DBLCLKS);
+}
+
+// A press in a client area that makes a double click of the one before:
+// in the same window, soon, near. It is not the first of another then.
+// Soon on the clock the timers keep (the virtual one headless, which only a
+// script's waits move), so that a script says how far apart its presses are.
+bool IsDoubleClick(HWND window, const MSG& m) {
+    LastPress& last = I().lastPress;
+    const DWORD now = platform::ClockTime();
+    const int half = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+    const bool twice = last.window == window && now - last.time <= GetDoubleClickTime() &&
+                       std::abs(m.pt.x - last.point.x) <= half &&
+                       std::abs(m.pt.y - last.point.y) <= half;
+    last = twice ? LastPress{} : LastPress{window, now, m.pt};
+    return twice;
+}
+
 void DeliverPress(MSG& m) {
     InputState& i = I();
     const POINT p = m.pt;
@@ -128,9 +156,18 @@ void DeliverPress(MSG& m) {
         i.frameHit = m.wParam;
     } else {
         i.part = PointerPart::Client;
-        m.message = WM_LBUTTONDOWN;
+        bool twice = false;
+        if (TakesDoubleClicks(target)) {
+            twice = IsDoubleClick(h, m);
+        } else {
+            i.lastPress = LastPress{};
+        }
+        m.message = twice ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
         m.wParam = ButtonState(true);
         m.lParam = ClientPoint(target, p);
+    }
+    if (i.part != PointerPart::Client) {
+        i.lastPress = LastPress{};
     }
     i.pointerOwner = target;
 }
@@ -274,6 +311,11 @@ void InputPointer(int x, int y, bool down) {
 void InputTap(int x, int y) {
     InputPointer(x, y, true);
     InputPointer(x, y, false);
+}
+
+void InputPointerMove(int x, int y) {
+    if (I().hostPressed)
+        InputPointer(x, y, true);
 }
 
 void RequestClose(HWND window) {

@@ -35,9 +35,19 @@ int GetSystemMetrics(int index) {
     case SM_CXSMICON:
     case SM_CYSMICON:
         return 16;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return d.doubleClickSize;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return d.dragSize;
     default:
         return 0;
     }
+}
+
+UINT GetDoubleClickTime() {
+    return static_cast<UINT>(platform::Device().doubleClickTime);
 }
 
 UINT GetDpiForWindow(HWND window) {

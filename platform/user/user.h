@@ -51,6 +51,7 @@
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
+#define WM_LBUTTONDBLCLK 0x0203u
 #define WM_USER 0x0400u
 
 // WM_HELP lParam: F1 pressed in a window (TranslateMessage posts it).
@@ -477,7 +478,16 @@ int TranslateAcceleratorW(HWND window, HACCEL table, MSG* message);
 #define SM_CYSMICON 50
 #define SM_CXEDGE 45
 #define SM_CYEDGE 46
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
 int GetSystemMetrics(int index);
+// Milliseconds within which a second press is a double click (a window of a
+// class with CS_DBLCLKS gets WM_LBUTTONDBLCLK for it instead of
+// WM_LBUTTONDOWN, when it falls within SM_CXDOUBLECLK by SM_CYDOUBLECLK
+// around the first; a third press is a press again).
+UINT GetDoubleClickTime();
 // The dots per inch a window is shown at: the device's 96 times the scale
 // of the screen it is on (its pixels per logical pixel): 96 headless and at
 // zoom 1, 192 in a window at zoom 2. 0 for a window that does not exist.
@@ -526,10 +536,14 @@ void InputKey(UINT virtualKey, bool down, unsigned modifiers);
 void InputChar(WCHAR unit); // WM_CHAR to the focus window
 // The stylus: press, move, release at a point of the screen. A press goes to
 // the topmost enabled window under the point (its client area as
-// WM_LBUTTONDOWN, its scroll bar as scroll requests) and activates its
-// top-level window; moves and the release go to the window pressed.
+// WM_LBUTTONDOWN, or WM_LBUTTONDBLCLK, see GetDoubleClickTime; its scroll
+// bar as scroll requests) and activates its top-level window; moves and the
+// release go to the window pressed.
 void InputPointer(int x, int y, bool down);
 void InputTap(int x, int y); // press and release at one point
+// The stylus held down moves to a point; nothing while it is up (it does
+// not hover).
+void InputPointerMove(int x, int y);
 // The host's close request: WM_CLOSE posted to window (none: the active
 // window, or the topmost visible top-level window).
 void RequestClose(HWND window);
@@ -787,6 +801,14 @@ HANDLE SetClipboardData(UINT format, HANDLE memory); // none when not open or no
 // its length. none when not open or there is no data of that format.
 HANDLE GetClipboardData(UINT format);
 
+// The desktop's primary selection (X11 PRIMARY, what a middle click
+// pastes): the text of what is chosen on the screen, offered to other
+// programs until it is given up (none) or another program takes it; lines
+// may end with CR LF, the desktop gets them with LF. Not a call of the
+// handheld's, which has no such selection: without a desktop only the trace
+// sees it, {"ev":"primary","text":UTF8} (null when given up).
+BOOL SetPrimarySelection(LPCWSTR text);
+
 namespace platform {
 
 // The desktop side of the clipboard, given by a host with a display.
@@ -802,6 +824,9 @@ struct DesktopClipboard {
     // Reads a format from the program that holds the desktop's clipboard;
     // false when it has none or did not answer in time.
     bool (*fetch)(DesktopFormat format, std::string* bytes);
+    // The primary selection: the host takes it and offers a copy of the
+    // UTF-8 text, or gives it up (none).
+    void (*publishPrimary)(const std::string* utf8Text);
 };
 // none: the clipboard lives in the process again.
 void SetDesktopClipboard(const DesktopClipboard* desktop);

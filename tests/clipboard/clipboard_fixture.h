@@ -127,12 +127,15 @@ class ExportTest : public ::testing::Test {
         return result == TextFitted ? std::u16string(out.data()) : std::u16string();
     }
 
-    // Copy or Append of an article through a view holding it.
-    void Copy(const std::vector<Record>& records, bool append) {
+    // Copy or Append of an article through a view holding it, of the
+    // selection given (none: the whole article).
+    void Copy(const std::vector<Record>& records, bool append, ReadingRange selection = {},
+              PointsMode points = PointsMode::Keep) {
         std::vector<BYTE> article = ArticleBytes(records);
         TextView view = {};
         view.text = article.data();
-        CopyArticle(&view, append);
+        view.selection = selection;
+        CopyArticle(&view, append, points);
     }
 };
 

@@ -138,5 +138,20 @@ TEST_F(OfficeTest, RichTextReadsBackAsTheArticle) {
     EXPECT_EQ(rightToLeft, all) << back.html;
 }
 
+// A selection's rich text reads back as the Unicode text placed beside it
+// too: inside one paragraph, and across a paragraph's end and a rule.
+TEST_F(OfficeTest, ASelectionsRichTextReadsBackAsItsText) {
+    // Read: "ab c" at places 2..5 (its end 6), the rule at 10, "de" at 13, 14.
+    const std::vector<Record> article = {
+        {Rtl | StyleBlankAfter, 2, "c ba"}, {Rule, 10, ""}, {Rtl, 0, "ed"}};
+    for (const ReadingRange range : {ReadingRange{3, 5}, ReadingRange{4, 14}}) {
+        Copy(article, false, range);
+        office::ReadBack back;
+        ASSERT_TRUE(office::ReadRichText(ClipboardData(RichTextFormat()), &back)) << back.error;
+        EXPECT_EQ(DesktopText(Units(ClipboardData(CF_UNICODETEXT))), back.text)
+            << range.start << ".." << range.end;
+    }
+}
+
 } // namespace
 } // namespace cliptest

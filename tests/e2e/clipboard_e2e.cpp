@@ -505,6 +505,78 @@ bool Paste(const std::string& target, std::string* data) {
     return ran.exitCode == 0;
 }
 
+int ShownLine::Left() const {
+    int left = glyphs.empty() ? 0 : glyphs.front().x;
+    for (const e2e::TextDrawn& g : glyphs) {
+        left = std::min(left, g.x);
+    }
+    return left;
+}
+
+int ShownLine::Right() const {
+    int right = 0;
+    for (const e2e::TextDrawn& g : glyphs) {
+        right = std::max(right, g.x + g.w);
+    }
+    return right;
+}
+
+std::vector<ShownLine> ShownLines(const std::vector<e2e::TextDrawn>& drawn) {
+    std::map<int, ShownLine> rows;
+    for (const e2e::TextDrawn& g : drawn) {
+        ShownLine& row = rows[g.y];
+        row.y = g.y;
+        row.h = g.h;
+        row.glyphs.push_back(g);
+    }
+    std::vector<ShownLine> lines;
+    for (auto& [y, row] : rows) {
+        const bool hebrew = std::any_of(row.glyphs.begin(), row.glyphs.end(), [](const auto& g) {
+            return !g.s.empty() && g.s[0] >= 0x05D0 && g.s[0] <= 0x05EA;
+        });
+        if (!hebrew) {
+            continue;
+        }
+        // Right to left by cell; in a cell the letter, then its points.
+        auto isMark = [](const e2e::TextDrawn& g) {
+            return !g.s.empty() && CombiningClass(g.s[0]) != 0;
+        };
+        std::stable_sort(row.glyphs.begin(), row.glyphs.end(),
+                         [&isMark](const auto& a, const auto& b) {
+                             if (a.x + a.w != b.x + b.w) {
+                                 return a.x + a.w > b.x + b.w;
+                             }
+                             return !isMark(a) && isMark(b);
+                         });
+        lines.push_back(row);
+    }
+    return lines;
+}
+
+std::u32string LineText(const std::vector<e2e::TextDrawn>& glyphs) {
+    std::u32string text;
+    for (const e2e::TextDrawn& g : glyphs) {
+        text += FromUtf8(Utf8(std::u32string(g.s.begin(), g.s.end())));
+    }
+    return text;
+}
+
+std::vector<std::u32string> Words(const std::u32string& text) {
+    std::vector<std::u32string> words;
+    std::u32string word;
+    for (char32_t c : text + U" ") {
+        if (c == U' ' || c == U'\r' || c == U'\n') {
+            if (!word.empty()) {
+                words.push_back(Decomposed(word));
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
 bool PastePrimary(std::string* data) {
     desktop::Ran ran =
         desktop::Run({"xclip", "-o", "-selection", "primary", "-t", "UTF8_STRING"}, "", 20);

@@ -84,6 +84,23 @@ class DesktopReader {
     int input_ = -1;
 };
 
+// The lines of the book a snap shows (its text events in rows holding a
+// Hebrew letter), top to bottom, each line's glyphs in reading order: the
+// cells from right to left, a letter before the points drawn in its cell.
+struct ShownLine {
+    int y = 0;
+    int h = 0;
+    std::vector<e2e::TextDrawn> glyphs;
+    int Left() const;  // the leftmost glyph's left edge
+    int Right() const; // the rightmost glyph's right edge
+};
+std::vector<ShownLine> ShownLines(const std::vector<e2e::TextDrawn>& drawn);
+// The glyphs' characters, in that order.
+std::u32string LineText(const std::vector<e2e::TextDrawn>& glyphs);
+// The words of a text (what lies between spaces and line breaks), each
+// canonically decomposed.
+std::vector<std::u32string> Words(const std::u32string& text);
+
 // xclip's reading of a clipboard target, empty when it has none.
 bool Paste(const std::string& target, std::string* data);
 // xclip's reading of the primary selection's UTF-8 text.

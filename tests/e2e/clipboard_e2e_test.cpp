@@ -154,6 +154,44 @@ TEST(ClipboardE2E, CtrlCCopiesAndCtrlEAppends) {
     }
 }
 
+// Copy Without Points places the same text as Copy with every mark of
+// U+0591..U+05C7 left out, in both formats: a letter with dagesh is its
+// plain letter.
+TEST(ClipboardE2E, CopyWithoutPointsLeavesEveryPointOut) {
+    const std::vector<clipe2e::Placed> pointed = Placed("", "command 40007\n");
+    const std::vector<clipe2e::Placed> bare = Placed("", "command 132\n");
+    ASSERT_EQ(pointed.size(), 2u);
+    ASSERT_EQ(bare.size(), 2u);
+    EXPECT_EQ(bare[0].format, RichText);
+    EXPECT_EQ(bare[1].format, UnicodeText);
+    std::u16string expected;
+    int marks = 0;
+    for (char16_t unit : clipe2e::Utf16(pointed[1].bytes)) {
+        const bool mark = unit >= 0x0591 && unit <= 0x05C7;
+        marks += mark ? 1 : 0;
+        if (!mark) {
+            expected += unit;
+        }
+    }
+    EXPECT_GT(marks, 100) << "the book is pointed";
+    const std::u16string text = clipe2e::Utf16(bare[1].bytes);
+    EXPECT_TRUE(text == expected);
+    for (char16_t unit : text) {
+        ASSERT_FALSE((unit >= 0x0591 && unit <= 0x05C7) || (unit >= 0xFB1D && unit <= 0xFB4F))
+            << std::hex << static_cast<int>(unit);
+    }
+    // The rich text: no escape of a mark (1425..1479), the letters all there.
+    for (int mark = 0x0591; mark <= 0x05C7; ++mark) {
+        const std::string escape = "\\u" + std::to_string(mark);
+        for (std::size_t at = bare[0].bytes.find(escape); at != std::string::npos;
+             at = bare[0].bytes.find(escape, at + 1)) {
+            const char next = bare[0].bytes[at + escape.size()];
+            ASSERT_FALSE(next < '0' || next > '9') << "a mark's escape " << escape;
+        }
+    }
+    EXPECT_EQ(Count(bare[0].bytes, "\\u1488"), Count(pointed[0].bytes, "\\u1488"));
+}
+
 // The 8-bit codings place the text itself: letters at 0xE0.., no points,
 // each paragraph as stored (display order) unless Reverse is on (reading
 // order), and with 97 never reversed.

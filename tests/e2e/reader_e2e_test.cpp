@@ -134,8 +134,10 @@ TEST(Paging, TapsPageInBothZoneModes) {
     // Upper and lower halves (the default): below the middle pages forward.
     EXPECT_EQ(PositionAfter("tap 100 250\n"), page);
     // A page is the rows the last paint drew, less one, so it varies along
-    // the article: compare with the same moves by keys.
-    EXPECT_EQ(PositionAfter("tap 100 250\ntap 100 250\ntap 100 60\n"),
+    // the article: compare with the same moves by keys. Two taps at one
+    // place are two pages when a moment lies between them (with none, they
+    // are a double click, which chooses a word).
+    EXPECT_EQ(PositionAfter("tap 100 250\nwait 600\ntap 100 250\ntap 100 60\n"),
               PositionAfter("key NEXT\nkey NEXT\nkey PRIOR\n"));
     // Left and right halves.
     std::string sideways = Registry("\"Flags\"=dword:c1140040\n");

@@ -315,3 +315,77 @@ TEST_F(FrameTest, TheReverseOptionReachesTheViewAndTheDisplayMode) {
 }
 
 } // namespace
+
+namespace {
+
+LPARAM At(int x, int y) {
+    return MAKELPARAM(x, y);
+}
+
+// Rows of "ab": record r's "a" at place 5r + 2, drawn at 0..5 of its row,
+// "b" at 5r + 3, drawn at 6..11.
+int PlaceOfA(int row) {
+    return 5 * row + 2;
+}
+
+// A press, a drag and a release choose from the character under the press
+// to the one under the pointer; short moves are still a click, which pages.
+TEST_F(FrameTest, ADragChoosesAndAClickPages) {
+    ShowRows(80);
+    EXPECT_EQ(PressOnText(window, At(2, 6)), SelectionEvent::None);
+    EXPECT_EQ(DragOnText(window, At(4, 8)), SelectionEvent::None) << "within the drag distance";
+    EXPECT_EQ(DragOnText(window, At(8, 30)), SelectionEvent::Changed);
+    EXPECT_EQ(ReleaseOnText(window, At(8, 30)), SelectionEvent::Chosen);
+    EXPECT_EQ(appState.view->selection.start, PlaceOfA(0));
+    EXPECT_EQ(appState.view->selection.end, PlaceOfA(2) + 2) << "through row 2's b";
+    EXPECT_EQ(appState.view->topRow, 0);
+
+    // A click clears it, and turns no page.
+    EXPECT_EQ(PressOnText(window, At(100, 200)), SelectionEvent::Cleared);
+    EXPECT_EQ(ReleaseOnText(window, At(100, 200)), SelectionEvent::None);
+    EXPECT_TRUE(IsEmptyRange(appState.view->selection));
+    EXPECT_EQ(appState.view->topRow, 0);
+    // The next click pages, on the lower half.
+    PressOnText(window, At(100, 200));
+    DragOnText(window, At(103, 203));
+    ReleaseOnText(window, At(103, 203));
+    EXPECT_EQ(appState.view->topRow, RowsShown - 1);
+}
+
+// A double click chooses the word under it, back on the page its first
+// click left.
+TEST_F(FrameTest, ADoubleClickChoosesTheWordItsFirstClickPagedAway) {
+    ASSERT_TRUE(LayOutArticle(1, Article(std::vector<std::string>(60, "ab cd")), ReplaceText));
+    PaintTextView(appState.view, EraseFirst);
+    PressOnText(window, At(20, 200)); // row 16's "cd", "d" at 22..27
+    ReleaseOnText(window, At(20, 200));
+    EXPECT_EQ(appState.view->topRow, RowsShown - 1);
+    EXPECT_EQ(DoubleClickOnText(window, At(20, 200)), SelectionEvent::Chosen);
+    EXPECT_EQ(ReleaseOnText(window, At(20, 200)), SelectionEvent::None);
+    EXPECT_EQ(appState.view->topRow, 0);
+    const int row = 200 / 12;
+    EXPECT_EQ(appState.view->selection.start, 8 * row + 5) << "the row's \"cd\"";
+    EXPECT_EQ(appState.view->selection.end, 8 * row + 7);
+}
+
+// Dragged below the text the view scrolls a row at once and a row more at
+// each tick, the selection following; a new article ends it.
+TEST_F(FrameTest, ADragBelowTheTextScrollsAndANewArticleEndsTheSelection) {
+    ShowRows(80);
+    PressOnText(window, At(2, 6));
+    EXPECT_EQ(DragOnText(window, At(8, Height + 5)), SelectionEvent::Changed);
+    EXPECT_EQ(appState.view->topRow, 1);
+    const WORD end = appState.view->selection.end;
+    EXPECT_EQ(end, PlaceOfA(RowsShown) + 2) << "to the last row shown";
+    ScrollWhileSelecting(window);
+    EXPECT_EQ(appState.view->topRow, 2);
+    EXPECT_EQ(appState.view->selection.end, end + 5);
+    EXPECT_EQ(ReleaseOnText(window, At(8, Height + 5)), SelectionEvent::Chosen);
+    ScrollWhileSelecting(window);
+    EXPECT_EQ(appState.view->topRow, 2) << "no more after the release";
+
+    ASSERT_TRUE(LayOutArticle(2, Article(Rows(10)), ReplaceText));
+    EXPECT_TRUE(IsEmptyRange(appState.view->selection));
+}
+
+} // namespace

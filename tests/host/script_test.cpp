@@ -35,6 +35,11 @@ TEST(ScriptParse, TapKeyCommandSnapClose) {
     EXPECT_EQ(press.line.x, 3);
     EXPECT_EQ(press.line.y, 4);
     EXPECT_EQ(Parse("release 239 319").line.op, host::ScriptOp::Release);
+    host::ScriptParse move = Parse("move 120 7");
+    ASSERT_TRUE(move.ok);
+    EXPECT_EQ(move.line.op, host::ScriptOp::Move);
+    EXPECT_EQ(move.line.x, 120);
+    EXPECT_EQ(move.line.y, 7);
     host::ScriptParse wait = Parse("wait 600");
     ASSERT_TRUE(wait.ok);
     EXPECT_EQ(wait.line.op, host::ScriptOp::Wait);
@@ -101,7 +106,8 @@ TEST(ScriptParse, MistakesAreErrors) {
         "command",      "command 0", "command 65536", "command 12x",   "snap",
         "snap out.txt", "snap .png", "close now",     "tapp 1 1",      "Tap 1 1",
         "press 1",      "release",   "press 240 0",   "wait",          "wait 0",
-        "wait -5",      "wait 1.5",  "wait 3600001",
+        "wait -5",      "wait 1.5",  "wait 3600001",  "move",          "move 1",
+        "move 0 320",
     };
     for (const char* text : cases) {
         host::ScriptParse p = Parse(text);

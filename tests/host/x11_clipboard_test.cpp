@@ -365,4 +365,41 @@ TEST_F(X11ClipboardTest, AnotherProgramTakingTheClipboardEmptiesTheProgramsOwn) 
     EXPECT_FALSE(present);
 }
 
+// The text chosen on the screen is the primary selection, with the text
+// targets only, until it is given up or another program takes it; the
+// clipboard stays as it was all along.
+TEST_F(X11ClipboardTest, ThePrimarySelectionHoldsTheChosenText) {
+    const std::string rich = "{\\rtf1 copied}";
+    Place(&rich, nullptr);
+    SetPrimarySelection(u"\u05D0\u05B8 b\r\nc");
+    auto pastePrimary = [](const char* target) {
+        return desktop::Run({"xclip", "-o", "-selection", "primary", "-t", target}, "", 30,
+                            host::ServeDesktopClipboard);
+    };
+    desktop::Ran targets = pastePrimary("TARGETS");
+    EXPECT_NE(targets.output.find("UTF8_STRING\n"), std::string::npos) << targets.output;
+    EXPECT_EQ(targets.output.find("text/rtf"), std::string::npos) << "text only";
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}) {
+        desktop::Ran pasted = pastePrimary(target);
+        EXPECT_EQ(pasted.exitCode, 0) << target;
+        EXPECT_EQ(pasted.output, "\xD7\x90\xD6\xB8 b\nc") << target;
+    }
+    EXPECT_EQ(Paste("text/rtf").output, rich) << "the clipboard is its own";
+
+    SetPrimarySelection(nullptr);
+    EXPECT_NE(pastePrimary("UTF8_STRING").exitCode, 0) << "given up";
+
+    SetPrimarySelection(u"again");
+    EXPECT_EQ(pastePrimary("UTF8_STRING").output, "again");
+    {
+        desktop::Background other({"xclip", "-i", "-quiet", "-selection", "primary"}, "theirs");
+        desktop::Ran theirs;
+        for (int i = 0; i < 200 && theirs.output != "theirs"; ++i) {
+            theirs = pastePrimary("UTF8_STRING");
+        }
+        EXPECT_EQ(theirs.output, "theirs") << "another program took it";
+    }
+    EXPECT_EQ(Paste("text/rtf").output, rich);
+}
+
 } // namespace

@@ -558,6 +558,7 @@ TEST_F(Bars, TheReadersMenuHoldsItsItemsInOrder) {
         {0, u""},
         {130, u"&Hide Points\bCtrl+H"},
         {131, u"&Night\bCtrl+Shift+N"},
+        {132, u"Copy &Without Points"},
         {0, u""},
         {133, u"Open &Book...\bCtrl+O"},
         {139, u"The Built-in Boo&k"},

@@ -304,6 +304,83 @@ TEST_F(WindowTest, TheStylusGoesToTheWindowUnderItAndStaysWhileHeld) {
     EXPECT_TRUE(Of(WM_LBUTTONDOWN).empty());
 }
 
+// A second press soon and near in a window of a class that asks for double
+// clicks is WM_LBUTTONDBLCLK (its release as always), and a third a press
+// again; other windows get presses only. Soon is on the timers' clock.
+TEST_F(WindowTest, ASecondPressSoonAndNearIsADoubleClickWhereAskedFor) {
+    WNDCLASSW doubles{};
+    doubles.style = CS_DBLCLKS;
+    doubles.lpfnWndProc = TestProc;
+    doubles.lpszClassName = u"DoubleClicks";
+    ASSERT_NE(RegisterClassW(&doubles), 0);
+    HWND w = CreateWindowExW(0, u"DoubleClicks", u"", WS_VISIBLE, 0, 26, 200, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        int dx, dy;
+        DWORD after; // milliseconds from the first press to the second
+        bool twice;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true},  {2, -2, 0, true},  {3, 0, 0, false},
+        {0, 3, 0, false}, {0, 0, 500, true}, {0, 0, 501, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " " +
+                     std::to_string(c.after));
+        platform::AdvanceClock(1000); // far from the case before
+        Pump();
+        Log().clear();
+        platform::InputTap(50, 100);
+        Pump();
+        platform::AdvanceClock(c.after);
+        platform::InputTap(50 + c.dx, 100 + c.dy);
+        Pump();
+        EXPECT_EQ(Of(WM_LBUTTONDBLCLK, w).size(), c.twice ? 1u : 0u);
+        EXPECT_EQ(Of(WM_LBUTTONDOWN, w).size(), c.twice ? 1u : 2u);
+        EXPECT_EQ(Of(WM_LBUTTONUP, w).size(), 2u);
+    }
+    platform::AdvanceClock(1000);
+    Log().clear();
+    for (int press = 0; press < 3; ++press) {
+        platform::InputTap(50, 100);
+    }
+    Pump();
+    std::vector<UINT> buttons;
+    for (const Logged& l : Log()) {
+        if (l.window == w && l.message >= WM_LBUTTONDOWN && l.message <= WM_LBUTTONDBLCLK) {
+            buttons.push_back(l.message);
+        }
+    }
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                                          WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    DestroyWindow(w);
+    HWND plain = Create(WS_VISIBLE, 0, 26, 200, 200);
+    Log().clear();
+    platform::InputTap(50, 100);
+    platform::InputTap(50, 100);
+    Pump();
+    EXPECT_EQ(Of(WM_LBUTTONDOWN, plain).size(), 2u);
+    EXPECT_TRUE(Of(WM_LBUTTONDBLCLK).empty());
+}
+
+// A move of the stylus held down reaches the window pressed; up, it does
+// not hover.
+TEST_F(WindowTest, TheStylusMovesOnlyWhileHeld) {
+    HWND w = Create(WS_VISIBLE, 0, 26, 200, 200);
+    platform::InputPointerMove(30, 60);
+    platform::InputPointer(10, 40, true);
+    platform::InputPointerMove(30, 60);
+    platform::InputPointer(30, 60, false);
+    platform::InputPointerMove(40, 70);
+    Pump();
+    const auto moved = Of(WM_MOUSEMOVE, w);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(LOWORD(moved[0].lParam), 30);
+    EXPECT_EQ(HIWORD(moved[0].lParam), 34);
+    EXPECT_EQ(moved[0].wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+}
+
 TEST_F(WindowTest, ATapThatActivatesAWindowBusyPostingStillArrives) {
     HWND a = Create(WS_VISIBLE, 0, 26, 100, 100);
     Create(WS_VISIBLE, 120, 26, 100, 100);
