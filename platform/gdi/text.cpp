@@ -124,54 +124,94 @@ struct Paint {
         *d = *d == p.bg ? colour[*cov] : BlendOver(*d, p.fg, *cov);
 }
 
-// One span of a glyph's row over d..stop, its pixels in the ramp's colours
-// at hand: over the background a copy, four pixels at a time, then two;
-// over anything else a blend.
-[[gnu::always_inline]] inline void CopySpan(std::uint32_t* d, std::uint32_t* const stop,
-                                            const std::uint32_t* pixels, const std::uint8_t* cov,
-                                            const Paint& p) {
-#if defined(__SSE2__)
-    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(p.bg));
-    for (; stop - d >= 4; d += 4, pixels += 4, cov += 4) {
-        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, bg4)) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
-    }
-#endif
-    if (stop - d >= 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, d, sizeof pair);
-        if (pair == p.bg2) {
-            std::memcpy(d, pixels, sizeof pair);
-            d += 2;
-            pixels += 2;
-            cov += 2;
-        }
-    }
-    for (; d < stop; ++d, ++pixels, ++cov)
-        *d = *d == p.bg ? *pixels : BlendOver(*d, p.fg, *cov);
-}
-
-// How many levels the glyph's runs hold, with its pixels beside them.
-inline std::size_t LevelCount(const Glyph& g) {
-    std::size_t n = 0;
-    for (int i = 0; i < g.runCount; ++i)
-        n += g.runs[i].length;
-    return n;
-}
-
-// The glyph's levels as pixels in the ramp's colours, made again when it
-// was last drawn in others.
+// The glyph's box as pixels in the ramp's colours, made again when it was
+// last drawn in others.
 [[gnu::always_inline]] inline const std::uint32_t* PixelsIn(const Glyph& g, const Ramp& ramp) {
     if (g.coloursRamp != ramp.serial) {
-        const std::size_t levels = LevelCount(g);
+        const std::size_t levels = static_cast<std::size_t>(g.pitch) * g.height;
         for (std::size_t i = 0; i < levels; ++i)
             g.colours[i] = ramp.colour[g.coverage[i]];
         g.coloursRamp = ramp.serial;
     }
     return g.colours;
+}
+
+// Four pixels of a glyph's box over d: where all four lie on the background
+// a copy of the glyph's pixels, else each covered one blended over what is
+// there. An uncovered pixel is left as it is (its colour over the
+// background is the background), so a row may run past the ink box's width
+// and past the clip.
+[[gnu::always_inline]] inline void PutFour(std::uint32_t* d, const std::uint32_t* pixels,
+                                           const std::uint8_t* cov, const Paint& p) {
+#if defined(__SSE2__)
+    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(p.bg));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, bg4)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+        return;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+        if (cov[i] != 0)
+            d[i] = d[i] == p.bg ? pixels[i] : BlendOver(d[i], p.fg, cov[i]);
+}
+
+// A glyph's box rows of `chunks` times four pixels from d down, wholly on
+// the surface. Boxes of one to three fours (the text's glyphs) get their
+// own loops, unrolled.
+template <int Chunks>
+[[gnu::always_inline]] inline void PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows,
+                                           const std::uint32_t* pixels, const std::uint8_t* cov,
+                                           const Paint& p) {
+    for (; rows > 0; --rows, d += stride, pixels += 4 * Chunks, cov += 4 * Chunks)
+        for (int c = 0; c < Chunks; ++c)
+            PutFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, p);
+}
+
+void PutWideRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch,
+                 const std::uint32_t* pixels, const std::uint8_t* cov, const Paint& p) {
+    for (; rows > 0; --rows, d += stride, pixels += pitch, cov += pitch)
+        for (int x = 0; x < pitch; x += 4)
+            PutFour(d + x, pixels + x, cov + x, p);
+}
+
+[[gnu::always_inline]] inline void PutBox(std::uint32_t* d, std::ptrdiff_t stride, const Glyph& g,
+                                          const Ramp& ramp, const Paint& p) {
+    const std::uint32_t* pixels = PixelsIn(g, ramp);
+    switch (g.pitch) {
+    case 4:
+        PutRows<1>(d, stride, g.height, pixels, g.coverage, p);
+        return;
+    case 8:
+        PutRows<2>(d, stride, g.height, pixels, g.coverage, p);
+        return;
+    case 12:
+        PutRows<3>(d, stride, g.height, pixels, g.coverage, p);
+        return;
+    default:
+        PutWideRows(d, stride, g.height, g.pitch, pixels, g.coverage, p);
+    }
+}
+
+// The part of a glyph's box inside box (surface pixels, not empty), the
+// kept box's top left (its uncovered columns included) at (x0, y0): over the background a look-up,
+// elsewhere a blend; on a monochrome surface the pixels covered at least half.
+[[gnu::noinline]] void DrawClippedGlyph(Surface& s, const Glyph& g, int x0, int y0, const RECT& box,
+                                        const Paint& paint) {
+    const std::ptrdiff_t stride = s.width;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - x0);
+        std::uint32_t* d = s.pixels.data() + (y * stride + box.left);
+        std::uint32_t* const stop = d + (box.right - box.left);
+        if (s.monochrome) {
+            for (; d < stop; ++d, ++cov)
+                if (*cov >= 128)
+                    *d = paint.fg;
+            continue;
+        }
+        PaintSpan(d, stop, cov, paint);
+    }
 }
 
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
@@ -180,10 +220,10 @@ inline std::size_t LevelCount(const Glyph& g) {
     if (g.width <= 0 || g.height <= 0)
         return;
     const int x0 = penX + g.left, y0 = cellTop + g.top;
-    const bool clipped =
-        clip.left > x0 || clip.right < x0 + g.width || clip.top > y0 || clip.bottom < y0 + g.height;
+    const bool inside = clip.left <= x0 && x0 + g.width <= clip.right && clip.top <= y0 &&
+                        y0 + g.height <= clip.bottom;
     RECT box{x0, y0, x0 + g.width, y0 + g.height};
-    if (clipped) {
+    if (!inside) {
         box = Intersect(box, clip);
         if (IsEmpty(box))
             return;
@@ -193,51 +233,15 @@ inline std::size_t LevelCount(const Glyph& g) {
         return;
     }
     const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
-    const std::ptrdiff_t stride = s.width;
-    std::uint32_t* const origin = s.pixels.data() + (y0 * stride + x0); // the ink box's top left
-    const std::uint8_t* levels = g.coverage;
-    const GlyphRun* const end = g.runs + g.runCount;
-    if (!clipped && !s.monochrome) { // the common case, kept short
-        if (g.runStride != stride) {
-            for (GlyphRun* r = g.runs; r != end; ++r)
-                r->offset = static_cast<std::int32_t>(r->dy * stride + r->dx);
-            g.runStride = static_cast<int>(stride);
-        }
-        if (g.colours) {
-            const std::uint32_t* pixels = PixelsIn(g, ramp);
-            for (const GlyphRun* r = g.runs; r != end;
-                 pixels += r->length, levels += r->length, ++r) {
-                std::uint32_t* d = origin + r->offset;
-                CopySpan(d, d + r->length, pixels, levels, paint);
-            }
-            return;
-        }
-        for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
-            std::uint32_t* d = origin + r->offset;
-            PaintSpan(d, d + r->length, levels, paint);
-        }
+    const int keptLeft = x0 - (g.pitch - g.width); // the uncovered columns before the ink
+    // The common case, kept short: the whole box, its rows four pixels at a
+    // time (the uncovered columns still on the surface's row).
+    if (inside && !s.monochrome && keptLeft >= 0) {
+        PutBox(s.pixels.data() + (static_cast<std::ptrdiff_t>(y0) * s.width + keptLeft), s.width, g,
+               ramp, paint);
         return;
     }
-    for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
-        int left = r->dx, right = r->dx + r->length; // from the ink box's left
-        const int y = y0 + r->dy;
-        if (y < box.top || y >= box.bottom)
-            continue;
-        left = std::max<int>(box.left - x0, left);
-        right = std::min<int>(box.right - x0, right);
-        if (right <= left)
-            continue;
-        const std::uint8_t* cov = levels + (left - r->dx);
-        std::uint32_t* d = origin + (r->dy * stride + left);
-        std::uint32_t* const stop = d + (right - left);
-        if (s.monochrome) {
-            for (; d < stop; ++d, ++cov)
-                if (*cov >= 128)
-                    *d = fg;
-            continue;
-        }
-        PaintSpan(d, stop, cov, paint);
-    }
+    DrawClippedGlyph(s, g, keptLeft, y0, box, paint);
 }
 
 int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {
