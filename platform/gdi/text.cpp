@@ -136,78 +136,109 @@ struct Paint {
     return g.colours;
 }
 
-// Four pixels of a glyph's box over d: where all four lie on the background
-// a copy of the glyph's pixels, else each covered one blended over what is
-// there. An uncovered pixel is left as it is (its colour over the
-// background is the background), so a row may run past the ink box's width
-// and past the clip.
-[[gnu::always_inline]] inline void PutFour(std::uint32_t* d, const std::uint32_t* pixels,
-                                           const std::uint8_t* cov, const Paint& p) {
-#if defined(__SSE2__)
-    const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(p.bg));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, bg4)) == 0xFFFF) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
-        return;
-    }
-#endif
+// Four pixels of a glyph's box over d, each covered one over what is
+// there: over the background the glyph's pixel, else a blend. An uncovered
+// pixel is left as it is; as its colour over the background is the
+// background, a row may be copied past the ink box and past the clip.
+[[gnu::always_inline]] inline void BlendFour(std::uint32_t* d, const std::uint32_t* pixels,
+                                             const std::uint8_t* cov, std::uint32_t fg,
+                                             std::uint32_t bg) {
     for (int i = 0; i < 4; ++i)
         if (cov[i] != 0)
-            d[i] = d[i] == p.bg ? pixels[i] : BlendOver(d[i], p.fg, cov[i]);
+            d[i] = d[i] == bg ? pixels[i] : BlendOver(d[i], fg, cov[i]);
 }
 
-// A glyph's box rows of `chunks` times four pixels from d down, wholly on
-// the surface. Boxes of one to three fours (the text's glyphs) get their
-// own loops, unrolled.
+// A glyph's box rows of `Chunks` times four pixels from d down, wholly on
+// the surface: a row lying on the background is a copy of the glyph's
+// pixels, four at a time; any other row is put four pixels at a time, each
+// four a copy when it lies on the background. `Chunks` 0: the glyph's pitch.
 template <int Chunks>
-[[gnu::always_inline]] inline void PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows,
-                                           const std::uint32_t* pixels, const std::uint8_t* cov,
-                                           const Paint& p) {
-    for (; rows > 0; --rows, d += stride, pixels += 4 * Chunks, cov += 4 * Chunks)
-        for (int c = 0; c < Chunks; ++c)
-            PutFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, p);
-}
-
-void PutWideRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch,
-                 const std::uint32_t* pixels, const std::uint8_t* cov, const Paint& p) {
+[[gnu::always_inline]] inline void
+PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std::uint32_t* pixels,
+        const std::uint8_t* cov, std::uint32_t fg, std::uint32_t bg) {
+    const int chunks = Chunks > 0 ? Chunks : pitch / 4;
+    if constexpr (Chunks > 0)
+        pitch = 4 * Chunks;
+#if defined(__SSE2__)
+    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(bg));
+    auto under = [&](int c) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * c)), bg4);
+    };
+    auto copy = [&](int c) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * c),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * c)));
+    };
+    for (; rows > 0; --rows, d += stride, pixels += pitch, cov += pitch) {
+        __m128i onBackground = under(0);
+        for (int c = 1; c < chunks; ++c)
+            onBackground = _mm_and_si128(onBackground, under(c));
+        if (_mm_movemask_epi8(onBackground) == 0xFFFF) {
+            for (int c = 0; c < chunks; ++c)
+                copy(c);
+            continue;
+        }
+        for (int c = 0; c < chunks; ++c) {
+            if (_mm_movemask_epi8(under(c)) == 0xFFFF)
+                copy(c);
+            else
+                BlendFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, fg, bg);
+        }
+    }
+#else
     for (; rows > 0; --rows, d += stride, pixels += pitch, cov += pitch)
-        for (int x = 0; x < pitch; x += 4)
-            PutFour(d + x, pixels + x, cov + x, p);
+        for (int c = 0; c < chunks; ++c)
+            BlendFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, fg, bg);
+#endif
 }
 
+// The glyph's whole box from d: boxes of one to three fours (the text's
+// glyphs) get loops of their own, unrolled.
 [[gnu::always_inline]] inline void PutBox(std::uint32_t* d, std::ptrdiff_t stride, const Glyph& g,
-                                          const Ramp& ramp, const Paint& p) {
+                                          const Ramp& ramp, std::uint32_t fg) {
     const std::uint32_t* pixels = PixelsIn(g, ramp);
+    const std::uint8_t* cov = g.coverage;
     switch (g.pitch) {
     case 4:
-        PutRows<1>(d, stride, g.height, pixels, g.coverage, p);
+        PutRows<1>(d, stride, g.height, 4, pixels, cov, fg, ramp.bg);
         return;
     case 8:
-        PutRows<2>(d, stride, g.height, pixels, g.coverage, p);
+        PutRows<2>(d, stride, g.height, 8, pixels, cov, fg, ramp.bg);
         return;
     case 12:
-        PutRows<3>(d, stride, g.height, pixels, g.coverage, p);
+        PutRows<3>(d, stride, g.height, 12, pixels, cov, fg, ramp.bg);
         return;
     default:
-        PutWideRows(d, stride, g.height, g.pitch, pixels, g.coverage, p);
+        PutRows<0>(d, stride, g.height, g.pitch, pixels, cov, fg, ramp.bg);
     }
 }
 
-// The part of a glyph's box inside box (surface pixels, not empty), the
-// kept box's top left (its uncovered columns included) at (x0, y0): over the background a look-up,
-// elsewhere a blend; on a monochrome surface the pixels covered at least half.
-[[gnu::noinline]] void DrawClippedGlyph(Surface& s, const Glyph& g, int x0, int y0, const RECT& box,
-                                        const Paint& paint) {
+// A glyph drawn otherwise: without ink, solid, cut by the clip, on a
+// monochrome surface or too near the surface's left edge for its kept box.
+// The part of its ink inside the clip: over the background a look-up,
+// elsewhere a blend; on a monochrome surface the pixels covered at least
+// half. x0 and y0: the ink box's top left.
+[[gnu::noinline]] void DrawGlyphOtherwise(Surface& s, const Glyph& g, int x0, int y0,
+                                          const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
+    if (g.width <= 0 || g.height <= 0)
+        return;
+    const RECT box = Intersect(RECT{x0, y0, x0 + g.width, y0 + g.height}, clip);
+    if (IsEmpty(box))
+        return;
+    if (g.solid) {
+        FillSurfaceRect(s, box, fg);
+        return;
+    }
+    const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
+    const int keptLeft = x0 - (g.pitch - g.width);
     const std::ptrdiff_t stride = s.width;
     for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - x0);
+        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - keptLeft);
         std::uint32_t* d = s.pixels.data() + (y * stride + box.left);
         std::uint32_t* const stop = d + (box.right - box.left);
         if (s.monochrome) {
             for (; d < stop; ++d, ++cov)
                 if (*cov >= 128)
-                    *d = paint.fg;
+                    *d = fg;
             continue;
         }
         PaintSpan(d, stop, cov, paint);
@@ -215,33 +246,20 @@ void PutWideRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch,
 }
 
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
+// The common case is kept short: a glyph with coverage wholly inside the
+// clip on a colour surface, its kept box (the uncovered columns on the
+// left included) on the surface's row.
 [[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
                                              const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
-    if (g.width <= 0 || g.height <= 0)
-        return;
     const int x0 = penX + g.left, y0 = cellTop + g.top;
-    const bool inside = clip.left <= x0 && x0 + g.width <= clip.right && clip.top <= y0 &&
-                        y0 + g.height <= clip.bottom;
-    RECT box{x0, y0, x0 + g.width, y0 + g.height};
-    if (!inside) {
-        box = Intersect(box, clip);
-        if (IsEmpty(box))
-            return;
-    }
-    if (g.solid) {
-        FillSurfaceRect(s, box, fg);
-        return;
-    }
-    const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
-    const int keptLeft = x0 - (g.pitch - g.width); // the uncovered columns before the ink
-    // The common case, kept short: the whole box, its rows four pixels at a
-    // time (the uncovered columns still on the surface's row).
-    if (inside && !s.monochrome && keptLeft >= 0) {
+    const int keptLeft = x0 - (g.pitch - g.width);
+    if (g.pitch > 0 && keptLeft >= 0 && clip.left <= x0 && x0 + g.width <= clip.right &&
+        clip.top <= y0 && y0 + g.height <= clip.bottom && !s.monochrome) {
         PutBox(s.pixels.data() + (static_cast<std::ptrdiff_t>(y0) * s.width + keptLeft), s.width, g,
-               ramp, paint);
+               ramp, fg);
         return;
     }
-    DrawClippedGlyph(s, g, keptLeft, y0, box, paint);
+    DrawGlyphOtherwise(s, g, x0, y0, clip, fg, ramp);
 }
 
 int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {
