@@ -28,23 +28,13 @@ TEST_F(FontsTest, HeightsAndWeightsFollowTheStyle) {
         LONG height;
         LONG weight;
     };
+    // A size too small to scale down still asks for its pixel, never the
+    // platform's default (the last four).
     const Case cases[] = {
-        {0, 0x01, 12, 400},
-        {0, 0x02, 14, 400},
-        {0, 0x04, 20, 400},
-        {0, 0x06, 20, 400},
-        {0, 0x08, 12, 700},
-        {0, 0x0C, 20, 700},
-        {13, 0x04, 16, 400},
-        {13, 0x02, 9, 400},
-        {13, 0x01, 13, 400},
-        {13, 0x06, 16, 400},
-        // A size too small to scale down still asks for its pixel, never
-        // the platform's default.
-        {1, 0x02, 1, 400},
-        {1, 0x04, 1, 400},
-        {2, 0x02, 1, 400},
-        {-1, 0x02, 3, 400},
+        {0, 0x01, 12, 400},  {0, 0x02, 14, 400},  {0, 0x04, 20, 400},  {0, 0x06, 20, 400},
+        {0, 0x08, 12, 700},  {0, 0x0C, 20, 700},  {13, 0x04, 16, 400}, {13, 0x02, 9, 400},
+        {13, 0x01, 13, 400}, {13, 0x06, 16, 400}, {1, 0x02, 1, 400},   {1, 0x04, 1, 400},
+        {2, 0x02, 1, 400},   {-1, 0x02, 3, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.style);
