@@ -109,6 +109,10 @@ inline int ArticlesInBook() {
 // gives none. What appState holds when the message comes is what is saved:
 // a step never changes it for a while around a call that can fail.
 void* AllocOrQuit(SIZE_T bytes);
+// AllocOrQuit's failure alone, for a block of the plain heap that the
+// program cannot do without (an article's text): the message, then the
+// hook; once a run.
+void ReportExhaustion();
 using ExhaustionHook = void (*)();
 void SetExhaustionHook(ExhaustionHook hook);
 void SetCurrentArticle(WORD n);

@@ -1,8 +1,9 @@
 // Running out of memory anywhere in the session of each dialog: every heap
 // allocation of the session is made to fail in turn, once and from then on.
 // Each run ends with exit code 0 and no sanitizer report; the message is
-// shown at most once, and when it was shown the program ended there: nothing
-// drawn, opened or asked after it was answered. The settings were saved
+// shown at most once, never as another message, and when it was shown the
+// program ended there: nothing drawn, opened or asked after it was answered;
+// a run without it showed an article. The settings were saved
 // once: written when the load had finished, never written again after the
 // release (a second save would store an empty bookmark list), and as the
 // person left them (no setting changed for a while by the failing step).
@@ -36,6 +37,8 @@ constexpr const char* Message =
     "\"text\":\"There is not enough memory, aborting\",\"buttons\":\"ok\",\"icon\":\"hand\"}";
 constexpr const char* Answered = "\"text\":\"There is not enough memory, aborting\","
                                  "\"buttons\":\"ok\",\"icon\":\"hand\",\"answer\":\"ok\"}";
+// The window's title once an article is shown.
+constexpr const char* ArticleTitled = "{\"ev\":\"desktop-title\",\"s\":\"Lumavel \xE2\x80\x94 ";
 // The flags no session changes: the default's, Reverse off.
 constexpr std::uint32_t StoredFlags = 0xD1140040;
 
@@ -125,6 +128,12 @@ void CheckRun(const Session& session, int n, bool fromThenOn) {
     const int shown = e2e::Occurrences(run.trace, Message);
     ASSERT_LE(shown, 1);
     EXPECT_EQ(FirstEventAfterTheMessage(run.trace), "");
+    // A failure is never said as something else, and a run that did not end
+    // for it showed the book (a failure that goes unsaid leaves none blank).
+    EXPECT_EQ(e2e::Occurrences(run.trace, "Resource not found"), 0);
+    if (shown == 0) {
+        EXPECT_NE(run.trace.find(ArticleTitled), std::string::npos) << "no article shown";
+    }
     std::vector<BYTE> bookmarks;
     ASSERT_TRUE(folder.ReadBytes(BookKey, u"Bookmarks", &bookmarks));
     EXPECT_EQ(bookmarks, StoredBookmarks);
