@@ -7,6 +7,7 @@
 // once: written when the load had finished, never written again after the
 // release (a second save would store an empty bookmark list), and as the
 // person left them (no setting changed for a while by the failing step).
+#include "platform/kernel/kernel.h"
 #include "tests/e2e/reader_run.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,47 @@ using e2e::ReaderFolder;
 using e2e::ReaderRun;
 using e2e::RunningReader;
 
-// A chosen face and two bookmarks (articles 2 and 3).
-constexpr const char* StoredRegistry = "Windows Registry Editor Version 5.00\n\n"
-                                       "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
-                                       "\"FontName\"=\"David CLM\"\n"
-                                       "\"Bookmarks\"=hex:02,00,03,00,00,00\n";
+// A plain book of two articles, opened by the open_book session.
+constexpr const char* PlainBook =
+    "# \xD7\x90\xD6\xB8\xD7\x91\n"
+    "\xD7\x91\xD6\xBC\xD7\x99\xD7\xAA \xD7\xA1\xD6\xB5\xD7\xA4\xD6\xB6\xD7\xA8.\n\n"
+    "# \xD7\x92\xD6\xB7\xD7\x9D\n"
+    "\xD7\x93\xD6\xB8\xD7\x91\xD6\xB8\xD7\xA8.\n";
+constexpr const char* BookName = "book.txt";
+constexpr const char* BookHere = "BOOK"; // in a script: the book's path
+
+// The key of the plain book's place.
+std::u16string BookPlaceKey() {
+    BYTE print[FingerprintBytes];
+    FingerprintBytesOf(PlainBook, std::strlen(PlainBook), print);
+    std::u16string key = u"Software\\LumavelHost\\Books\\";
+    static const char hex[] = "0123456789abcdef";
+    for (BYTE b : print) {
+        key += static_cast<char16_t>(hex[b >> 4]);
+        key += static_cast<char16_t>(hex[b & 0xF]);
+    }
+    return key;
+}
+
+// A chosen face and two bookmarks (articles 2 and 3); the plain book's
+// place: its article 2 and a bookmark of its article 1.
+std::string StoredRegistry() {
+    std::string bookKey;
+    for (char16_t unit : BookPlaceKey()) {
+        bookKey += static_cast<char>(unit);
+    }
+    return "Windows Registry Editor Version 5.00\n\n"
+           "[HKEY_CURRENT_USER\\Software\\Orvanet\\Lumavel]\n"
+           "\"FontName\"=\"David CLM\"\n"
+           "\"Bookmarks\"=hex:02,00,03,00,00,00\n\n"
+           "[HKEY_CURRENT_USER\\" +
+           bookKey +
+           "]\n"
+           "\"Lesson\"=dword:00000002\n"
+           "\"Bookmarks\"=hex:01,00,00,00\n";
+}
 const std::vector<BYTE> StoredBookmarks = {2, 0, 3, 0, 0, 0};
+const std::vector<BYTE> StoredBookBookmarks = {1, 0, 0, 0};
 
 constexpr const char* Message =
     "\"text\":\"There is not enough memory, aborting\",\"buttons\":\"ok\",\"icon\":\"hand\"}";
@@ -41,15 +77,6 @@ constexpr const char* Answered = "\"text\":\"There is not enough memory, abortin
 constexpr const char* ArticleTitled = "{\"ev\":\"desktop-title\",\"s\":\"Lumavel \xE2\x80\x94 ";
 // The flags no session changes: the default's, Reverse off.
 constexpr std::uint32_t StoredFlags = 0xD1140040;
-
-// A plain book of two articles, opened by the open_book session.
-constexpr const char* PlainBook =
-    "# \xD7\x90\xD6\xB8\xD7\x91\n"
-    "\xD7\x91\xD6\xBC\xD7\x99\xD7\xAA \xD7\xA1\xD6\xB5\xD7\xA4\xD6\xB6\xD7\xA8.\n\n"
-    "# \xD7\x92\xD6\xB7\xD7\x9D\n"
-    "\xD7\x93\xD6\xB8\xD7\x91\xD6\xB8\xD7\xA8.\n";
-constexpr const char* BookName = "book.txt";
-constexpr const char* BookHere = "BOOK"; // in a script: the book's path
 
 // One dialog's session and a bound on the allocations it asks for (the
 // sweep covers 1 to the bound; a test below checks the session stays under).
@@ -120,7 +147,7 @@ void CheckRun(const Session& session, int n, bool fromThenOn) {
     const std::string fail = std::to_string(n) + (fromThenOn ? "+" : "");
     SCOPED_TRACE(std::string(session.name) + " --fail-alloc " + fail);
     ReaderFolder folder;
-    folder.WriteRegistry(StoredRegistry);
+    folder.WriteRegistry(StoredRegistry());
     folder.WriteText(BookName, PlainBook);
     const ReaderRun run = folder.Run(ScriptIn(folder, session), {"--fail-alloc", fail});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -137,6 +164,13 @@ void CheckRun(const Session& session, int n, bool fromThenOn) {
     std::vector<BYTE> bookmarks;
     ASSERT_TRUE(folder.ReadBytes(BookKey, u"Bookmarks", &bookmarks));
     EXPECT_EQ(bookmarks, StoredBookmarks);
+    // The book's place is left as stored whenever the switch to it ended
+    // midway (a session that opens it does not move in it).
+    std::uint32_t lesson = 0;
+    EXPECT_TRUE(folder.ReadNumber(BookPlaceKey().c_str(), u"Lesson", &lesson));
+    EXPECT_EQ(lesson, 2u);
+    ASSERT_TRUE(folder.ReadBytes(BookPlaceKey().c_str(), u"Bookmarks", &bookmarks));
+    EXPECT_EQ(bookmarks, StoredBookBookmarks);
     std::uint32_t flags = StoredFlags;
     if (folder.ReadNumber(BookKey, u"Flags", &flags)) {
         EXPECT_EQ(flags, StoredFlags) << "a setting changed for a while was saved";
@@ -190,7 +224,7 @@ TEST(DialogOutOfMemorySweep, CoversEveryAllocationOfEachSession) {
     for (const Session& session : Sessions) {
         SCOPED_TRACE(session.name);
         ReaderFolder folder;
-        folder.WriteRegistry(StoredRegistry);
+        folder.WriteRegistry(StoredRegistry());
         folder.WriteText(BookName, PlainBook);
         const ReaderRun run = folder.Run(ScriptIn(folder, session));
         ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -206,7 +240,7 @@ TEST(DialogOutOfMemorySweep, CoversEveryAllocationOfEachSession) {
 // settings saved once, and the sender is told it is done.
 TEST(OutOfMemoryMessage, RequestsOfAnotherCopyWaitForIt) {
     ReaderFolder folder;
-    folder.WriteRegistry(StoredRegistry);
+    folder.WriteRegistry(StoredRegistry());
     // The 41st allocation falls in the layout of the Choose Section tree.
     RunningReader reader(folder, {"--fail-alloc", "41"});
     reader.Send("command 119\n");
