@@ -191,17 +191,17 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     // one gives the one message of a book that cannot open.
     BYTE* text = book != nullptr ? LoadBookArticleQuietly(book, place.article)
                                  : LoadArticle(place.article, nullptr);
-    if (text == nullptr || LayoutArticle(view, text, ReplaceText) != LayoutDone) {
-        HeapFree(GetProcessHeap(), 0, text);
+    // Laid out as every article shown is, so that the desktop's title and
+    // the current article follow. A refused text is freed there; when the
+    // heap ran out the program is ending, and the book it ends with is the
+    // old one (the caller frees the new one).
+    if (text == nullptr || !LayOutArticle(place.article, text, ReplaceText)) {
         SetOpenBook(old, oldPath);
         return false;
     }
-    if (appState.view == nullptr) {
-        return false; // the heap ran out: the program is ending
-    }
     FreeBook(old);
     ForgetSearchedArticles(); // the articles kept were the other book's
-    LoadBookPlace();
+    LoadBookPlace();          // its stored article may be out of range: the one shown counts
     appState.currentArticle = place.article;
     appState.lastPosition = place.row;
     view->topRow = place.row < view->maxTopRow ? place.row : view->maxTopRow;
