@@ -24,10 +24,18 @@ constexpr UINT OpenBookDialog = 133;
 constexpr int OpenBookPathControl = 1001;
 constexpr int MessageUnits = 512;
 constexpr int MenuNameUnits = 48;
-// The handheld's screen holds the File menu with two recent books in it;
-// a taller screen (a desktop window) all five.
+// The handheld's screen, whose File menu opens above the task bar, holds
+// that menu with two recent books in it; a taller handheld screen all
+// five. The desktop window has no task bar, and its menu rows give up
+// their padding to fit: it shows all five from its default size on.
 constexpr int TallScreen = 400;
 constexpr int RecentBooksOnASmallScreen = 2;
+
+int RecentBooksShown() {
+    const bool room = IsDesktopWindow() || GetSystemMetrics(SM_CYSCREEN) >= TallScreen;
+    return room ? RecentBookCount : RecentBooksOnASmallScreen;
+}
+
 const WCHAR* const Caption = u"Lumavel";
 
 void CopyPath(WCHAR* to, LPCWSTR from) {
@@ -403,8 +411,7 @@ void UpdateBooksMenu() {
         DeleteMenu(file, static_cast<UINT>(at), MF_BYPOSITION);
     }
     AppendMenuW(file, MF_ENABLED, CmdOpenBook, u"Open &Book...\bCtrl+O");
-    const int shown =
-        GetSystemMetrics(SM_CYSCREEN) >= TallScreen ? RecentBookCount : RecentBooksOnASmallScreen;
+    const int shown = RecentBooksShown();
     for (int i = 0; i < shown; ++i) {
         if (appState.recentBooks[i][0] == 0) {
             continue;

@@ -411,6 +411,58 @@ TEST(OwnBook, TheWindowTitleNamesTheBookAHandOverOpened) {
     EXPECT_EQ(titles[3], two[1]);
 }
 
+// The File menu holds the last five books in the desktop window from its
+// default size (240 x 320 device pixels, no task bar) and on a tall
+// handheld screen, every row of it on the screen; the handheld's own
+// 240 x 320 screen, under its task bar, keeps two.
+TEST(OwnBook, TheFileMenuListsTheLastFiveBooksWhereTheyFit) {
+    ReaderFolder folder;
+    std::string opens;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string book = folder.Path(("r" + std::to_string(i) + ".txt").c_str());
+        WriteFile(book, TwoArticles + std::string(static_cast<std::size_t>(i), '\n'));
+        opens += "key ctrl+o\ntype " + book + "\nkey RETURN\n";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int height;
+        int shown;
+    };
+    const Case cases[] = {
+        {"the desktop window", {"--desktop"}, 320, 5},
+        {"a tall handheld screen", {"--screen", "240x600"}, 600, 5},
+        {"the handheld", {}, 320, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.WriteRegistry(e2e::FaceChosenRegistry);
+        const ReaderRun run = folder.Run(opens + "key F10\nkey ESCAPE\n", c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::string menu = run.trace.substr(run.trace.rfind("\"s\":\"Open Book...\""));
+        std::vector<std::string> rows;
+        for (int i = 1; i <= 5; ++i) {
+            const std::string item =
+                "\"s\":\"" + std::to_string(i) + " r" + std::to_string(8 - i) + ".txt\"";
+            const std::size_t at = menu.find(item);
+            if (at == std::string::npos) {
+                continue;
+            }
+            rows.push_back(item);
+            const std::size_t y = menu.find("\"y\":", at) + 4;
+            const std::size_t h = menu.find("\"h\":", at) + 4;
+            EXPECT_LE(std::stoi(menu.substr(y)) + std::stoi(menu.substr(h)), c.height)
+                << item << " is off the screen";
+        }
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.shown));
+        const std::size_t builtIn = menu.find("\"s\":\"The Built-in Book\"");
+        ASSERT_NE(builtIn, std::string::npos);
+        const std::size_t y = menu.find("\"y\":", builtIn) + 4;
+        const std::size_t h = menu.find("\"h\":", builtIn) + 4;
+        EXPECT_LE(std::stoi(menu.substr(y)) + std::stoi(menu.substr(h)), c.height);
+    }
+}
+
 TEST(OwnBook, AWordThatIsNoBookIsRefusedAtStart) {
     ReaderFolder folder;
     std::string errors;
