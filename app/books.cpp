@@ -272,6 +272,28 @@ INT_PTR OpenBookDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// A path typed as a person types it in a terminal: "~" alone or a leading
+// "~/" is the home folder; nothing else is expanded ("~name", "$HOME" and
+// the like stay as typed). Into path; as typed when there is no home folder
+// or the whole would not fit.
+void ExpandHome(LPCWSTR typed, WCHAR* path) {
+    CopyPath(path, typed);
+    if (typed[0] != u'~' || (typed[1] != 0 && typed[1] != u'/')) {
+        return;
+    }
+    WCHAR home[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(nullptr, home, CSIDL_PERSONAL, FALSE)) {
+        return;
+    }
+    const int homeUnits = lstrlenW(home);
+    const LPCWSTR rest = typed + 1;
+    if (homeUnits + lstrlenW(rest) >= MaxBookPathUnits) {
+        return;
+    }
+    CopyPath(path, home);
+    CopyPath(path + homeUnits, rest);
+}
+
 bool AskWithOwnDialog(HWND window, WCHAR* path) {
     HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(OpenBookDialog), RT_DIALOG);
     HGLOBAL loaded = found ? LoadResource(appState.instance, found) : nullptr;
@@ -285,7 +307,7 @@ bool AskWithOwnDialog(HWND window, WCHAR* path) {
     if (result != IDOK || asked.path[0] == 0) {
         return false;
     }
-    CopyPath(path, asked.path);
+    ExpandHome(asked.path, path);
     return true;
 }
 

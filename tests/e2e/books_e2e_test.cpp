@@ -463,6 +463,55 @@ TEST(OwnBook, TheFileMenuListsTheLastFiveBooksWhereTheyFit) {
     }
 }
 
+// Open Book's own path dialog takes "~" alone and a leading "~/" as the
+// home folder, as a terminal does, and nothing else: "~name" is a name.
+TEST(OwnBook, OpenBookTakesALeadingTildeAsTheHomeFolder) {
+    ReaderFolder folder;
+    const std::string home = folder.Path("home");
+    fs::create_directory(home);
+    WriteFile(home + "/two.txt", TwoArticles);
+    const char* saved = std::getenv("HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    setenv("HOME", home.c_str(), 1); // the runs take the tests' environment
+    struct Case {
+        const char* typed;
+        std::string opened;  // the book opened, or none
+        std::string refused; // the path the message names, or none
+    };
+    const std::string here = fs::current_path().string();
+    const Case cases[] = {
+        {"~/two.txt", home + "/two.txt", ""},
+        {"~/missing.txt", "", home + "/missing.txt"},
+        {"~", "", home + "\n"},
+        {"~two.txt", "", here + "/~two.txt"},
+        {"two~/x.txt", "", here + "/two~/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        folder.WriteRegistry(e2e::FaceChosenRegistry);
+        const ReaderRun run =
+            folder.Run("key ctrl+o\ntype " + std::string(c.typed) + "\nkey RETURN\nkey RETURN\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::vector<std::string> messages = Messages(run.trace);
+        if (!c.opened.empty()) {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(Text(folder, BooksKey, u"Recent1"), c.opened);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            std::string said = messages[0];
+            for (std::size_t at; (at = said.find("\\n")) != std::string::npos;) {
+                said.replace(at, 2, "\n");
+            }
+            EXPECT_NE(said.find("\n" + c.refused), std::string::npos) << said;
+        }
+    }
+    if (saved != nullptr) {
+        setenv("HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
 TEST(OwnBook, AWordThatIsNoBookIsRefusedAtStart) {
     ReaderFolder folder;
     std::string errors;
