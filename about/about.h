@@ -38,5 +38,6 @@ void CheckForUpdates(HWND mainWindow);
 // "&v=1.84a". An identifier too long for the room is cut at a whole escape;
 // false (url empty) when not even the rest fits.
 bool BuildUpdateUrl(const WCHAR* base, const WCHAR* identifier, WCHAR* url, int capacity);
-// Asks the shell to open url; what it answers is not looked at.
+// Asks the shell to open url; when no browser could be started a message
+// box owned by window says so.
 void OpenUrl(HWND window, const WCHAR* url);

@@ -2,6 +2,7 @@
 #include "about/about.h"
 #include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
+#include "platform/user/user.h"
 
 const WCHAR HomePageAddress[] = u"https://orvanet.example/";
 const WCHAR UpdateServiceAddress[] = u"https://update.orvanet.example";
@@ -12,6 +13,8 @@ namespace {
 constexpr const WCHAR* UpgradePath = u"/cgi-bin/upgrade?p=arm/";
 constexpr const WCHAR* VersionQuery = u"&v=1.84a";
 constexpr int LongestEscape = 5; // "%" and four hexadecimal digits
+constexpr const WCHAR* NoBrowserMessage = u"The page could not be opened: no web browser started.";
+constexpr const WCHAR* ReaderCaption = u"Lumavel";
 
 bool IsKeptAsItIs(WCHAR unit) {
     return (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
@@ -87,7 +90,11 @@ void OpenUrl(HWND window, const WCHAR* url) {
     info.hwnd = window;
     info.lpVerb = u"Open";
     info.lpFile = url;
-    ShellExecuteEx(&info);
+    // The shell shows nothing itself (no UI asked): a page that could not
+    // be opened is said here, so that a tap never seems to do nothing.
+    if (!ShellExecuteEx(&info)) {
+        MessageBoxW(window, NoBrowserMessage, ReaderCaption, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 void OpenHomePage(HWND window) {

@@ -10,7 +10,7 @@
 # repaint and the composition. The script pages through the article (five
 # pages), goes Home and pages through again; the second pass shows glyphs
 # from the cache, the first rasterises them on the way (reported, no
-# target). It runs at zoom 1 (target <= 500,000 instructions for each turn
+# target). It runs at zoom 1 (target <= 250,000 instructions for each turn
 # from the cache) and at zoom 2, the screen drawn at twice its pixels
 # (target <= 1,000,000).
 #
@@ -54,7 +54,7 @@ count_of_line() {
 
 status=0
 for zoom in 1 2; do
-  target=500000
+  target=250000
   [ "$zoom" = 2 ] && target=1000000
   rm -f "$profiles"/turn-"$zoom".out*
   cp "$work/r.reg" "$work/r$zoom.reg"

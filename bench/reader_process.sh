@@ -113,6 +113,7 @@ window_libraries() {
   local loaded
   loaded=$(grep -oE 'file=(libSDL2[^ ]*|libX11[^ ]*|[^ ]*lumavel-display.so)' "$work/loader.txt" |
     sed 's/^file=//' | sort -u | tr '\n' ' ')
+  loaded=${loaded% }
   echo "${loaded:-none}"
 }
 
@@ -185,7 +186,7 @@ fi
 
 printf 'whole process (start, first frame, close): %d instructions (target <= 15000000: %s)\n' \
   "$start" "$([ "$start" -le 15000000 ] && echo met || echo missed)"
-printf 'window libraries loaded:                    %s(target: none)\n' "$window"
+printf 'window libraries loaded:                    %s (target: none)\n' "$window"
 printf 'fontconfig:                                 %s (target: not started)\n' "$fontconfig"
 printf 'reader wall time, best of %d:               %s ms\n' "$runs" "$(ms "$reader_us")"
 if [ -n "$browser_us" ]; then

@@ -212,6 +212,16 @@ DWORD GetGlyphIndicesW(HDC dc, LPCWSTR text, int count, WORD* indices, DWORD fla
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents,
                            SIZE* size);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+// Each unit's advance split by its ink: abcA from the pen to the ink's left
+// edge, abcB the ink's width, abcC the rest of the advance (A + B + C is the
+// advance; a unit without ink has B 0 and A its advance). For the units
+// first to last of the selected font; FALSE without a font.
+struct ABC {
+    int abcA;
+    UINT abcB;
+    int abcC;
+};
+BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* widths);
 
 #define DT_TOP 0x0000u
 #define DT_LEFT 0x0000u

@@ -465,6 +465,21 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
     return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
 }
 
+BOOL GetCharABCWidthsW(HDC handle, UINT first, UINT last, ABC* widths) {
+    Font* font = SelectedFont(LiveDC(handle));
+    if (!font || !widths || first > last || last > 0xFFFF)
+        return FALSE;
+    FontImpl* impl = Realise(font);
+    for (UINT unit = first; unit <= last; ++unit) {
+        const Glyph& glyph = impl->GlyphOf(static_cast<WCHAR>(unit));
+        ABC& abc = widths[unit - first];
+        abc.abcA = glyph.width > 0 ? glyph.left : glyph.advance;
+        abc.abcB = glyph.width > 0 ? static_cast<UINT>(glyph.width) : 0;
+        abc.abcC = glyph.advance - abc.abcA - static_cast<int>(abc.abcB);
+    }
+    return TRUE;
+}
+
 namespace {
 
 // DrawTextW of anything but one unit on a single line: out of line, so

@@ -236,11 +236,13 @@ BOOL SHHandleWMSettingChange(HWND window, WPARAM wParam, LPARAM lParam, SHACTIVA
 // Opening a URL in the desktop's browser. Only the verb "open" (or none,
 // which means it) on an http or https address is taken; anything else is
 // refused (FALSE, hInstApp SE_ERR_NOASSOC); a browser that cannot be
-// started gives FALSE and SE_ERR_FNF. The browser is $BROWSER (its
-// first entry when it lists several, separated by ":") or else xdg-open,
-// started with the address as its one argument, without a shell and
-// without waiting for it; it is not the program's child once started, so
-// it never lingers as one. Each address taken goes into the trace as
+// started gives FALSE and SE_ERR_FNF. The browser is the first command
+// that can be started of $BROWSER's entries (separated by ":"), in order,
+// and then xdg-open. An entry is split into words at spaces and tabs, "%s"
+// in a word is replaced by the address and "%%" by "%"; without "%s" the
+// address is the last argument. It is started without a shell and without
+// waiting for it; it is not the program's child once started, so it never
+// lingers as one. Each address taken goes into the trace as
 // {"ev":"open-url","url":...} (a refused one with "refused":true). Until
 // the host allows it (a host with a display does), nothing is started: the
 // trace is all there is, which is what headless runs and tests see.

@@ -1,6 +1,7 @@
 // ShellExecuteEx for addresses: checked, traced, and handed to the
-// desktop's browser in a process of its own (started through a child that
-// ends at once, so that nothing is left for this program to reap).
+// desktop's browser ($BROWSER's commands in turn, then xdg-open) in a
+// process of its own (started through a child that ends at once, so that
+// nothing is left for this program to reap).
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/utf8.h"
 #include "platform/shell/shell.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -84,15 +86,9 @@ void Trace(LPCWSTR file, bool refused) {
     platform::TraceLine(line.c_str());
 }
 
-// The browser program's path: $BROWSER's first entry, else xdg-open, found
-// on PATH unless it names a path itself; empty when there is none.
-std::string BrowserPath() {
-    const char* chosen = std::getenv("BROWSER");
-    std::string name = chosen != nullptr ? chosen : "";
-    name = name.substr(0, name.find(':'));
-    if (name.empty()) {
-        name = DefaultBrowser;
-    }
+// A program's path: a name with a slash as it is, else found on PATH; empty
+// when there is no such program to run.
+std::string ProgramPath(const std::string& name) {
     if (name.find('/') != std::string::npos) {
         return access(name.c_str(), X_OK) == 0 ? name : std::string();
     }
@@ -106,6 +102,49 @@ std::string BrowserPath() {
         }
     }
     return {};
+}
+
+// One entry of $BROWSER as the words of a command for url: split at spaces
+// and tabs (no shell: no quotes, no expansion), "%s" in a word replaced by
+// url and "%%" by "%"; url is the last word when no word has "%s".
+std::vector<std::string> BrowserCommand(const std::string& entry, const std::string& url) {
+    std::vector<std::string> words;
+    bool placed = false;
+    std::stringstream split(entry);
+    for (std::string word; split >> word;) {
+        std::string out;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (word[i] == '%' && i + 1 < word.size() &&
+                (word[i + 1] == 's' || word[i + 1] == '%')) {
+                placed = placed || word[i + 1] == 's';
+                out += word[i + 1] == 's' ? url : "%";
+                ++i;
+            } else {
+                out += word[i];
+            }
+        }
+        words.push_back(std::move(out));
+    }
+    if (!words.empty() && !placed) {
+        words.push_back(url);
+    }
+    return words;
+}
+
+// The commands to try in turn: each entry of $BROWSER (a colon-separated
+// list), then xdg-open.
+std::vector<std::vector<std::string>> BrowserCommands(const std::string& url) {
+    std::vector<std::vector<std::string>> commands;
+    const char* chosen = std::getenv("BROWSER");
+    std::stringstream entries(chosen != nullptr ? chosen : "");
+    for (std::string entry; std::getline(entries, entry, ':');) {
+        std::vector<std::string> words = BrowserCommand(entry, url);
+        if (!words.empty()) {
+            commands.push_back(std::move(words));
+        }
+    }
+    commands.push_back({DefaultBrowser, url});
+    return commands;
 }
 
 // In the browser's process, before it becomes the browser: no input from
@@ -129,14 +168,20 @@ std::string BrowserPath() {
     _exit(127);
 }
 
-// Starts the browser with the address; false when it could not be started.
-bool StartBrowser(const std::string& url) {
-    const std::string path = BrowserPath();
+// Starts one command, detached; false when its program could not be
+// started.
+bool StartCommand(const std::vector<std::string>& words) {
+    const std::string path = ProgramPath(words[0]);
     if (path.empty()) {
         return false;
     }
-    std::string argument = url;
-    char* argv[] = {const_cast<char*>(path.c_str()), argument.data(), nullptr};
+    std::vector<std::string> arguments = words;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        argv.push_back(arguments[i].data());
+    }
+    argv.push_back(nullptr);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         return false;
@@ -144,7 +189,7 @@ bool StartBrowser(const std::string& url) {
     const pid_t child = fork();
     if (child == 0) {
         if (fork() == 0) {
-            BecomeBrowser(path.c_str(), argv, report[1]);
+            BecomeBrowser(path.c_str(), argv.data(), report[1]);
         }
         _exit(0); // the browser is nobody's child of ours from here on
     }
@@ -163,6 +208,16 @@ bool StartBrowser(const std::string& url) {
     }
     close(report[0]);
     return started;
+}
+
+// Starts the first browser command that can be started; false when none.
+bool StartBrowser(const std::string& url) {
+    for (const std::vector<std::string>& command : BrowserCommands(url)) {
+        if (StartCommand(command)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace

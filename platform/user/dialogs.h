@@ -237,6 +237,19 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 // the letter's other points. Backspace there deletes that letter (the one
 // right of the caret) and Delete the one left of it. EM_REPLACESEL is
 // never reordered: it leaves the caret after what it put in.
+//
+// A box with WS_EX_RTLREADING is a right-to-left field: its text runs right
+// to left from its first character, whatever it is (a "?" typed first
+// stays rightmost, the last unit of the text); only letters and digits of
+// left-to-right scripts keep their order, in runs of their own, and
+// anything else typed at the end of such a run goes left of the run.
+// Backspace takes the character typed last.
+//
+// The limit (EM_LIMITTEXT) never splits a character of two units (a
+// surrogate pair): typed, it is taken whole or not at all, and text put in
+// is cut before it. The caret is one pixel wide and stands clear of the
+// ink of the letter typed last, a blank column between them, and of the
+// other letter beside it when the gap leaves room.
 #define ES_LEFT 0x0000u
 #define ES_CENTER 0x0001u
 #define ES_RIGHT 0x0002u

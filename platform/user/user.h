@@ -235,6 +235,7 @@ BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* windowClass
 #define WS_EX_TOPMOST 0x00000008u
 #define WS_EX_WINDOWEDGE 0x00000100u
 #define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_RTLREADING 0x00002000u // an edit box whose text reads right to left
 #define WS_EX_NOACTIVATE 0x08000000u
 
 #define CW_USEDEFAULT (static_cast<int>(0x80000000u))

@@ -4,9 +4,12 @@
 #include "about/about.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <cstdio>
 #include <fstream>
@@ -224,6 +227,34 @@ TEST_F(AboutTest, TheLinkOpensTheHomePageAndTheBoxStays) {
     const std::string opened = "{\"ev\":\"open-url\",\"url\":\"https://orvanet.example/\"}";
     EXPECT_EQ(Lines(Trace(), "open-url"), (std::vector<std::string>{opened, opened}));
     DestroyWindow(about);
+}
+
+// A page no browser could be started for is said in a message box owned by
+// the window that asked (the shell itself shows nothing). A started one
+// says nothing.
+std::vector<std::u16string> shownTexts;
+int Record(HWND, LPCWSTR text, LPCWSTR, UINT) {
+    shownTexts.emplace_back(text);
+    return IDOK;
+}
+
+TEST_F(AboutTest, APageThatCannotBeOpenedIsSaid) {
+    shownTexts.clear();
+    platform::SetMessageBoxResponder(Record);
+    platform::AllowStartingBrowser(true);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "/usr/bin:/bin";
+    setenv("PATH", "/nowhere", 1); // neither $BROWSER's program nor xdg-open
+    setenv("BROWSER", "no-such-browser", 1);
+    CheckForUpdates(nullptr);
+    setenv("BROWSER", "/bin/true", 1);
+    CheckForUpdates(nullptr);
+    unsetenv("BROWSER");
+    setenv("PATH", savedPath.c_str(), 1);
+    platform::AllowStartingBrowser(false);
+    platform::SetMessageBoxResponder(nullptr);
+    EXPECT_EQ(shownTexts, std::vector<std::u16string>{
+                              u"The page could not be opened: no web browser started."});
 }
 
 } // namespace

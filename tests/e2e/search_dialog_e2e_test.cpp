@@ -304,6 +304,52 @@ TEST_F(SearchDialogE2E, WildcardsTypedInTheBoxAreWildcards) {
     EXPECT_EQ(shown.letters.back(), w.back());
 }
 
+// The box is right to left from its first character: a "?" or "*" typed
+// before the letters stays rightmost, the string's last code, and finds
+// what the same pattern tapped finds (a letter before the word's first).
+TEST_F(SearchDialogE2E, AWildcardTypedFirstStaysRightmost) {
+    const BookWord* word = book->FirstPointedWord(1, 4);
+    ASSERT_NE(word, nullptr);
+    for (char wildcard : {'?', '*'}) {
+        SCOPED_TRACE(std::string(1, wildcard));
+        std::string utf8(1, wildcard);
+        for (char16_t letter : word->letters) {
+            utf8.push_back(static_cast<char>(0xC0 | (letter >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (letter & 0x3F)));
+        }
+        ReaderFolder folder;
+        folder.WriteRegistry(RegistryWith(Lesson(1)));
+        ReaderRun run = folder.Run("command 116\ntype " + utf8 + "\nkey RETURN\nkey ESCAPE\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        std::vector<BYTE> expected = word->typed;
+        expected.push_back(static_cast<BYTE>(wildcard));
+        EXPECT_EQ(SavedSearchString(folder), expected);
+    }
+}
+
+// The box's 33-unit limit never splits a character: an emoji typed as
+// the 33rd unit is refused whole, and OK searches the 32 letters typed
+// ("Not Found!", as no such run of letters is in the book).
+TEST_F(SearchDialogE2E, TheLimitNeverSplitsACharacter) {
+    std::string alefs;
+    for (int i = 0; i < 32; ++i) {
+        alefs += "\xD7\x90";
+    }
+    ReaderFolder folder;
+    folder.WriteRegistry(RegistryWith(Lesson(1)));
+    ReaderRun run =
+        folder.Run("command 116\ntype " + alefs + "\xF0\x9F\x98\x80\nkey RETURN\nkey ESCAPE\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    // The box's text as it last changed: the letters alone.
+    const std::string edit = "{\"ev\":\"edit\",\"id\":1013,\"text\":\"";
+    const std::size_t at = run.trace.rfind(edit);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(run.trace.substr(at + edit.size(), alefs.size() + 1), alefs + "\"")
+        << "half of the emoji is in the box";
+    EXPECT_EQ(SavedSearchString(folder).size(), 32u);
+    EXPECT_NE(run.trace.find("\"text\":\"Not Found!\""), std::string::npos) << "no search ran";
+}
+
 // Every distinct word of the book, tapped without its points, is found:
 // no "Not Found!", and each hit shows the word's letters. The words are
 // shared among a few runs.

@@ -72,6 +72,31 @@ TEST(TestFace, AdvancesOfEachKindOfCharacter) {
     }
 }
 
+// The advance split by the ink: a letter's ink one pixel inside its cell,
+// a space without ink, a point's 2 x 2 ink left of its pen.
+TEST(TestFace, AdvancesSplitByTheirInk) {
+    Canvas c(1, 1);
+    WithFont f(c.dc, 12);
+    ABC letters[3] = {};
+    ASSERT_TRUE(GetCharABCWidthsW(c.dc, u'a', u'c', letters));
+    for (const ABC& abc : letters) {
+        EXPECT_EQ(abc.abcA, 1);
+        EXPECT_EQ(abc.abcB, 4u);
+        EXPECT_EQ(abc.abcC, 1);
+    }
+    ABC space{};
+    ASSERT_TRUE(GetCharABCWidthsW(c.dc, u' ', u' ', &space));
+    EXPECT_EQ(space.abcA, 4);
+    EXPECT_EQ(space.abcB, 0u);
+    EXPECT_EQ(space.abcC, 0);
+    ABC point{};
+    ASSERT_TRUE(GetCharABCWidthsW(c.dc, 0x05B8, 0x05B8, &point));
+    EXPECT_EQ(point.abcA, -1);
+    EXPECT_EQ(point.abcB, 2u);
+    EXPECT_EQ(point.abcC, -1);
+    EXPECT_FALSE(GetCharABCWidthsW(c.dc, u'c', u'a', letters));
+}
+
 TEST(TestFace, ExtentFitAndPartialExtents) {
     Canvas c(1, 1);
     WithFont f(c.dc, 12);

@@ -45,12 +45,33 @@ class ShellExecuteTest : public ::testing::Test {
         script.close();
         chmod(browser.c_str(), 0755);
         setenv("BROWSER", (browser + ":/usr/bin/false").c_str(), 1);
+        // The programs a browser command names, "firefox" and "xdg-open",
+        // are the test's own, first on PATH, each saying its name first:
+        // the machine's xdg-open is never started.
+        bin = folder + "/bin";
+        mkdir(bin.c_str(), 0700);
+        for (const char* name : {"firefox", "xdg-open"}) {
+            std::ofstream named(bin + "/" + name);
+            named << "#!/bin/sh\n"
+                     "out=\""
+                  << folder
+                  << "/opened.$$\"\n"
+                     "{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do echo \"$a\"; done; } > "
+                     "\"$out.part\"\n"
+                     "mv \"$out.part\" \"$out.txt\"\n";
+            named.close();
+            chmod((bin + "/" + name).c_str(), 0755);
+        }
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "/usr/bin:/bin";
+        setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
         platform::AllowStartingBrowser(true);
     }
     void TearDown() override {
         platform::AllowStartingBrowser(false);
         platform::CloseTrace();
         unsetenv("BROWSER");
+        setenv("PATH", savedPath.c_str(), 1);
         std::string remove = "rm -rf '" + folder + "'";
         EXPECT_EQ(std::system(remove.c_str()), 0);
     }
@@ -89,6 +110,8 @@ class ShellExecuteTest : public ::testing::Test {
 
     std::string folder;
     std::string browser;
+    std::string bin;
+    std::string savedPath;
 };
 
 TEST_F(ShellExecuteTest, TheBrowserGetsTheAddressAsItsOneArgument) {
@@ -174,7 +197,9 @@ TEST_F(ShellExecuteTest, EveryAddressGoesIntoTheTrace) {
     EXPECT_TRUE(Opened(0).empty());
 }
 
+// Nothing to start (xdg-open is not on PATH either).
 TEST_F(ShellExecuteTest, ABrowserThatCannotStartIsReported) {
+    setenv("PATH", "/nowhere", 1);
     for (const std::string& missing : {folder + "/nothing", std::string("no-such-browser-here")}) {
         setenv("BROWSER", missing.c_str(), 1);
         SHELLEXECUTEINFO used = {};
@@ -191,6 +216,48 @@ TEST_F(ShellExecuteTest, ABrowserThatCannotStartIsReported) {
     EXPECT_FALSE(Open(u"open", u"https://orvanet.example/"));
     int status = 0;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+}
+
+// $BROWSER in its usual forms: a colon-separated list tried in order, each
+// entry split into words (no shell), %s replaced by the address (else it is
+// the last argument), and xdg-open when no entry can be started. The
+// programs are the test's own, on a PATH of the test's own.
+TEST_F(ShellExecuteTest, BrowserEntriesAreTriedInOrderThenXdgOpen) {
+    const std::string url = "https://orvanet.example/a%20b";
+    struct Case {
+        const char* label;
+        std::string browser; // none: unset
+        bool set;
+        std::string opened; // its lines: program, arguments
+    };
+    const Case cases[] = {
+        {"a name and a flag", "firefox --new-window", true, "firefox\n--new-window\n" + url + "\n"},
+        {"%s inside a word", "firefox --url=%s --then", true,
+         "firefox\n--url=" + url + "\n--then\n"},
+        {"%% is a percent sign", "firefox 100%% %s", true, "firefox\n100%\n" + url + "\n"},
+        {"the first that starts", "no-such-browser:" + bin + "/firefox -x", true,
+         "firefox\n-x\n" + url + "\n"},
+        {"empty entries skipped", "::firefox", true, "firefox\n" + url + "\n"},
+        {"none starts: xdg-open", "no-such-browser:/nowhere/else", true, "xdg-open\n" + url + "\n"},
+        {"unset: xdg-open", "", false, "xdg-open\n" + url + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.set) {
+            setenv("BROWSER", c.browser.c_str(), 1);
+        } else {
+            unsetenv("BROWSER");
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with("opened.")) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        EXPECT_TRUE(Open(u"open", u"https://orvanet.example/a%20b"));
+        const std::vector<std::string> opened = Opened(1);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], c.opened);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // scroll, lines, taps, the blinking caret and the trace.
 #include "tests/user/dialog_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace dialogtest;
@@ -148,6 +149,74 @@ TEST_F(EditTest, HebrewTypedAtTheKeyboardLandsWhereTheOnScreenKeysPutIt) {
         EXPECT_EQ(Selection(edit).first, c.caret) << c.what;
         DestroyWindow(edit);
     }
+}
+
+// A right-to-left field (WS_EX_RTLREADING) runs right to left from its
+// first character, whatever it is: the first character typed stays
+// rightmost, the last of the text. Letters and digits of left-to-right
+// scripts keep their own order in runs; Backspace takes what was typed
+// last, Delete what follows in reading order.
+TEST_F(EditTest, ARightToLeftFieldRunsRightToLeftFromItsFirstCharacter) {
+    struct Case {
+        const char* what;
+        std::u16string keys;
+        std::u16string text;
+        DWORD caret;
+    };
+    const Case cases[] = {
+        {"a wildcard first stays rightmost", {u'?', Alef, Bet, Gimel}, {Gimel, Bet, Alef, u'?'}, 0},
+        {"a star first, then letters", {u'*', Alef}, {Alef, u'*'}, 0},
+        {"a space first", {u' ', Alef}, {Alef, u' '}, 0},
+        {"letters as ever", {Alef, Bet, u'?'}, {u'?', Bet, Alef}, 0},
+        {"digits keep their order", {Alef, u'1', u'2', Bet}, {Bet, u'1', u'2', Alef}, 0},
+        {"digits first", u"12", u"12", 2},
+        {"a Latin word, then a letter", {u'a', u'b', Alef}, {Alef, u'a', u'b'}, 0},
+        {"a wildcard after digits goes left of them", {u'1', u'2', u'?'}, {u'?', u'1', u'2'}, 0},
+        {"Backspace takes the wildcard typed first", {u'?', u'\b', Alef}, {Alef}, 0},
+        {"Backspace takes the letter typed last", {u'?', Alef, u'\b'}, {u'?'}, 0},
+        {"Backspace in digits takes the digit before", {Alef, u'1', u'2', u'\b'}, {u'1', Alef}, 1},
+        {"a point joins its letter", {Alef, Qamats, u'?'}, {u'?', Alef, Qamats}, 0},
+    };
+    for (const Case& c : cases) {
+        HWND edit = CreateWindowExW(
+            WS_EX_RTLREADING, u"EDIT", u"",
+            WS_CHILD | WS_VISIBLE | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL, 10, 10, BoxWidth, 20,
+            parent, reinterpret_cast<HMENU>(static_cast<std::intptr_t>(EditId)), nullptr, nullptr);
+        SetFocus(edit);
+        Pump();
+        TypeKeys(c.keys);
+        Pump();
+        EXPECT_EQ(Text(edit), c.text) << c.what;
+        EXPECT_EQ(Selection(edit).first, c.caret) << c.what;
+        DestroyWindow(edit);
+    }
+    // Without it, a wildcard typed first is where it would be in Latin.
+    HWND plain = Make(ES_RIGHT | ES_AUTOHSCROLL);
+    TypeKeys({u'?', Alef});
+    Pump();
+    EXPECT_EQ(Text(plain), (std::u16string{u'?', Alef}));
+}
+
+// A character of two units (an emoji) is never split by the limit: taken
+// whole or not at all, typed or replaced; a second unit alone is refused.
+TEST_F(EditTest, TheLimitNeverSplitsASurrogatePair) {
+    const std::u16string smile = u"\U0001F600";
+    HWND edit = Make(ES_AUTOHSCROLL);
+    SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+    Type(u"ab" + smile);
+    Pump();
+    EXPECT_EQ(Text(edit), u"ab") << "no room for both units";
+    SendMessageW(edit, EM_LIMITTEXT, 4, 0);
+    Type(smile);
+    Pump();
+    EXPECT_EQ(Text(edit), u"ab" + smile);
+    SetWindowTextW(edit, u"");
+    platform::InputChar(smile[1]);
+    Pump();
+    EXPECT_EQ(Text(edit), u"") << "the second unit alone";
+    SendMessageW(edit, EM_LIMITTEXT, 3, 0);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>((u"xy" + smile).c_str()));
+    EXPECT_EQ(Text(edit), u"xy") << "cut before the pair";
 }
 
 TEST_F(EditTest, AWordTypedEqualsTheSameWordTappedOnTheKeys) {
@@ -406,6 +475,65 @@ TEST_F(EditTest, TheCaretBlinksWhileTheBoxHasTheFocus) {
     Pump();
     EXPECT_EQ(menutest::ScreenPixel(caret.x, caret.y), white);
     EXPECT_EQ(platform::NextTimerDelay(), -1) << "no timer runs without the focus";
+}
+
+// The caret stands clear of the ink of the letter typed last, a blank
+// column between them (a caret touching a resh reads as a het): on the
+// test face (ink one pixel inside each cell) and in a real Hebrew face.
+TEST_F(EditTest, TheCaretStandsClearOfTheLetterTypedLast) {
+    constexpr char16_t Resh = 0x05E8, Pe = 0x05E4, Samekh = 0x05E1;
+    constexpr std::uint32_t white = 0xFFFFFF;
+    LOGFONTW david{};
+    david.lfHeight = -16;
+    const std::u16string name = u"David CLM";
+    std::copy(name.begin(), name.end(), david.lfFaceName);
+    HFONT real = CreateFontIndirectW(&david);
+    for (HFONT font : {static_cast<HFONT>(nullptr), real}) {
+        for (DWORD rtl : {DWORD{0}, DWORD{WS_EX_RTLREADING}}) {
+            SCOPED_TRACE(std::string(font ? "David CLM" : "test face") +
+                         (rtl ? ", right-to-left field" : ""));
+            HWND edit = CreateWindowExW(
+                rtl, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_RIGHT | ES_AUTOHSCROLL,
+                10, 10, BoxWidth, 24, parent,
+                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(EditId)), nullptr, nullptr);
+            if (font) {
+                SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            }
+            SetFocus(edit);
+            TypeKeys({Samekh, Pe, Resh}); // the caret in front of (left of) the resh
+            Pump();
+            ASSERT_EQ(Selection(edit).first, 0u);
+            // The resh's ink, from its pen (the caret's place).
+            HDC dc = GetDC(edit);
+            HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+            ABC resh{};
+            ASSERT_TRUE(GetCharABCWidthsW(dc, Resh, Resh, &resh));
+            SelectObject(dc, old);
+            ReleaseDC(edit, dc);
+            const LRESULT at = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+            POINT pen{static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at))};
+            ClientToScreen(edit, &pen);
+            const int inkLeft = pen.x + resh.abcA;
+            // The caret: the darkest column within four pixels left of the ink.
+            int caret = -1;
+            const int row = pen.y + 3;
+            for (int x = inkLeft - 4; x < inkLeft; ++x) {
+                if (menutest::ScreenPixel(x, row) != white) {
+                    caret = x;
+                }
+            }
+            ASSERT_GE(caret, 0) << "no caret left of the letter";
+            for (int x = caret + 1; x < inkLeft; ++x) {
+                for (int y = pen.y; y < pen.y + 16; ++y) {
+                    EXPECT_EQ(menutest::ScreenPixel(x, y), white)
+                        << "the caret at " << caret << " touches the ink at " << inkLeft;
+                }
+            }
+            EXPECT_LT(caret + 1, inkLeft) << "no clear column";
+            DestroyWindow(edit);
+        }
+    }
+    DeleteObject(real);
 }
 
 TEST_F(EditTest, EachChangeGoesToTheTrace) {

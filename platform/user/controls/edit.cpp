@@ -21,7 +21,7 @@ using edit::Measure;
 constexpr UINT BlinkInterval = 500; // milliseconds the caret is shown, then hidden
 constexpr int SideMargin = 2;
 constexpr int TopMargin = 1;
-constexpr int CaretWidth = 2;
+constexpr int CaretWidth = 1;
 constexpr std::size_t InitialLimit = 32767;
 
 struct EditData : ControlData {
@@ -138,6 +138,13 @@ edit::Fits FitsFor(HWND window, EditData* d) {
     };
 }
 
+// The caret, clear of the ink of the letters beside it (a caret touching
+// a resh would read as a het).
+RECT CaretPlace(const EditData* d, const Measure& measure) {
+    return edit::CaretRect(d->layout, d->text.text, measure, d->text.caret, CaretWidth,
+                           edit::TypedLastIsRight(d->text));
+}
+
 void BlinkCaret(HWND window, UINT, UINT_PTR, DWORD) {
     EditData* d = ControlOf<EditData>(window);
     if (!d || !d->focused) {
@@ -146,8 +153,7 @@ void BlinkCaret(HWND window, UINT, UINT_PTR, DWORD) {
     }
     d->caretOn = !d->caretOn;
     const Measure measure(d->font);
-    const POINT at = edit::PositionToPoint(d->layout, d->text.text, measure, d->text.caret);
-    const RECT caret{at.x - CaretWidth / 2, at.y, at.x + CaretWidth, at.y + d->layout.lineHeight};
+    const RECT caret = CaretPlace(d, measure);
     InvalidateRect(window, &caret, TRUE);
 }
 
@@ -186,9 +192,7 @@ void PaintLine(HDC dc, HWND window, const EditData* d, const Measure& measure, s
 void PaintCaret(HDC dc, const EditData* d, const Measure& measure) {
     if (!d->focused || !d->caretOn || d->text.HasSelection())
         return;
-    const POINT at = edit::PositionToPoint(d->layout, d->text.text, measure, d->text.caret);
-    const RECT caret{at.x - CaretWidth / 2, at.y, at.x - CaretWidth / 2 + CaretWidth,
-                     at.y + d->layout.lineHeight};
+    const RECT caret = CaretPlace(d, measure);
     FillColour(dc, caret, TextColour);
 }
 
@@ -537,6 +541,7 @@ LRESULT OnCreate(HWND window, EditData* d) {
     Window* w = Live(window);
     edit::SetText(d->text, w->title);
     d->text.limit = InitialLimit;
+    d->text.rightToLeft = (w->exStyle & WS_EX_RTLREADING) != 0;
     Refresh(window, d);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/user/user.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace user::edit {
@@ -68,6 +69,15 @@ int Measure::Width(const std::u16string& text, std::size_t from, std::size_t to)
     SIZE size{};
     GetTextExtentPoint32W(dc_, text.data() + from, static_cast<int>(to - from), &size);
     return size.cx;
+}
+
+bool Measure::Ink(char16_t unit, int* left, int* right) const {
+    ABC abc{};
+    if (!GetCharABCWidthsW(dc_, unit, unit, &abc) || abc.abcB == 0)
+        return false;
+    *left = abc.abcA;
+    *right = abc.abcA + static_cast<int>(abc.abcB);
+    return true;
 }
 
 std::size_t Measure::Fit(const std::u16string& text, std::size_t from, std::size_t to,
@@ -182,6 +192,29 @@ std::size_t PointToPosition(const Layout& layout, const std::u16string& text,
             break;
     }
     return best;
+}
+
+RECT CaretRect(const Layout& layout, const std::u16string& text, const Measure& measure,
+               std::size_t caret, int width, bool typedRight) {
+    const POINT at = PositionToPoint(layout, text, measure, caret);
+    const Line& line = layout.lines[LineOf(layout, caret)];
+    // The caret's left column may run from lowest to highest to keep one
+    // clear column to each letter's ink.
+    int lowest = INT_MIN / 2;
+    int highest = INT_MAX / 2;
+    int inkLeft = 0;
+    int inkRight = 0;
+    if (caret < line.end && measure.Ink(text[caret], &inkLeft, &inkRight))
+        highest = at.x + inkLeft - 1 - width;
+    const std::size_t before = caret > line.start ? PreviousStop(text, caret) : caret;
+    if (before < caret && measure.Ink(text[before], &inkLeft, &inkRight))
+        lowest = at.x - measure.Width(text, before, caret) + inkRight + 1;
+    int x = at.x - width / 2;
+    if (lowest <= highest)
+        x = std::clamp(x, lowest, highest);
+    else
+        x = typedRight ? highest : lowest; // no room: clear of the letter typed last
+    return RECT{x, at.y, x + width, at.y + layout.lineHeight};
 }
 
 void ScrollToCaret(Layout& layout, const std::u16string& text, const Measure& measure,

@@ -29,6 +29,9 @@ class Measure {
     // How many units from from fit within width (at least 0).
     std::size_t Fit(const std::u16string& text, std::size_t from, std::size_t to, int width) const;
     int LineHeight() const { return lineHeight_; }
+    // Where a unit's ink lies from its pen: columns [left, right); none
+    // (false) for a unit without ink.
+    bool Ink(char16_t unit, int* left, int* right) const;
 
   private:
     HDC dc_;
@@ -60,6 +63,14 @@ POINT PositionToPoint(const Layout& layout, const std::u16string& text, const Me
 // The caret stop nearest a point (client coordinates).
 std::size_t PointToPosition(const Layout& layout, const std::u16string& text,
                             const Measure& measure, POINT point);
+// Where the caret stands (width columns wide, client coordinates): between
+// the letters beside it and clear of their ink, with a column of its own
+// between it and the ink of the letter on the side typedRight says (the
+// letter typed last), and between it and the other letter's too when the
+// gap leaves room.
+RECT CaretRect(const Layout& layout, const std::u16string& text, const Measure& measure,
+               std::size_t caret, int width, bool typedRight);
+
 // Scrolls so that the caret is inside the area.
 void ScrollToCaret(Layout& layout, const std::u16string& text, const Measure& measure,
                    std::size_t caret);

@@ -23,6 +23,24 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+bool IsSurrogate(char16_t unit) {
+    return IsHighSurrogate(unit) || IsLowSurrogate(unit);
+}
+
+// A text cut short never ends in the first half of a pair.
+void DropHalfPair(std::u16string& text) {
+    if (!text.empty() && IsHighSurrogate(text.back()))
+        text.pop_back();
+}
+
+// Where the run of left-to-right letters and digits that ends at at
+// begins (at itself when none ends there).
+std::size_t LeftToRightRunStart(const std::u16string& text, std::size_t at) {
+    while (at > 0 && (IsLeftToRight(text[at - 1]) || IsSurrogate(text[at - 1])))
+        --at;
+    return at;
+}
+
 // The start of the undo step of a run of typing: taken once per run.
 void BeginTyping(EditText& e) {
     if (e.typingRun && e.canUndo)
@@ -81,6 +99,10 @@ bool IsRightToLeft(char16_t unit) {
     return unit >= 0xFB1D && unit <= 0xFB4F && unit != 0xFB1E && unit != 0xFB29;
 }
 
+bool IsLeftToRight(char16_t unit) {
+    return unit >= 0x20 && !IsRightToLeft(unit) && !IsNeutral(unit) && !IsMark(unit);
+}
+
 bool IsNeutral(char16_t unit) {
     return unit == u' ' || unit == 0x00A0 || (unit >= 0x21 && unit <= 0x2F) ||
            (unit >= 0x3A && unit <= 0x40) || (unit >= 0x5B && unit <= 0x60) ||
@@ -124,8 +146,10 @@ Outcome ReplaceSelection(EditText& e, const std::u16string& replacement, bool un
     const std::size_t room = e.limit > kept ? e.limit - kept : 0;
     std::u16string insert = replacement.substr(0, std::min(room, replacement.size()));
     bool full = insert.size() < replacement.size();
+    DropHalfPair(insert);
     while (!insert.empty() && !Fit(fits, Replaced(e, insert))) {
         insert.pop_back();
+        DropHalfPair(insert);
         full = true;
     }
     if (insert.empty() && !e.HasSelection())
@@ -144,25 +168,53 @@ Outcome TypeUnit(EditText& e, char16_t unit, const Fits& fits) {
     if (IsMark(unit) && !e.HasSelection() && e.caret < e.text.size() &&
         IsRightToLeft(e.text[e.caret]))
         return AddPointToLetter(e, unit, fits);
-    const std::size_t kept = e.text.size() - (e.End() - e.Start());
-    if (kept + 1 > e.limit)
+    const std::size_t start = e.Start();
+    // The second unit of a pair goes right after its first, or not at all.
+    if (IsLowSurrogate(unit) &&
+        (e.HasSelection() || start == 0 || !IsHighSurrogate(e.text[start - 1]) ||
+         (start < e.text.size() && IsLowSurrogate(e.text[start]))))
         return Outcome{false, true};
-    std::u16string candidate = Replaced(e, std::u16string(1, unit));
+    const std::size_t kept = e.text.size() - (e.End() - e.Start());
+    const std::size_t needed = IsHighSurrogate(unit) ? 2 : 1; // a pair's room, whole
+    if (kept + needed > e.limit)
+        return Outcome{false, true};
+    std::size_t at = start;
+    // A right-to-left field: the text runs right to left from its first
+    // character; only letters and digits of left-to-right scripts keep
+    // their order in runs of their own, so anything else typed at the end
+    // of such a run goes before (left of) the run.
+    if (e.rightToLeft && !IsLeftToRight(unit) && !IsLowSurrogate(unit) && !e.HasSelection())
+        at = LeftToRightRunStart(e.text, start);
+    std::u16string candidate = e.text;
+    candidate.replace(start, e.End() - start, u"");
+    candidate.insert(at, 1, unit);
     if (!Fit(fits, candidate))
         return Outcome{false, true};
     BeginTyping(e);
-    const std::size_t start = e.Start();
     e.text = std::move(candidate);
-    const bool inFront =
-        IsRightToLeft(unit) || (IsNeutral(unit) && RightToLeftAhead(e.text, start + 1));
-    e.anchor = e.caret = inFront ? start : start + 1;
+    const bool inFront = e.rightToLeft ? !IsLeftToRight(unit) && !IsSurrogate(unit)
+                                       : IsRightToLeft(unit) ||
+                                             (IsNeutral(unit) && RightToLeftAhead(e.text, at + 1));
+    e.anchor = e.caret = inFront ? at : at + 1;
     return Outcome{true, false};
+}
+
+// In a right-to-left field the character typed last is right of the
+// caret, unless the caret ends a run of left-to-right letters or digits.
+bool EndsLeftToRightRun(const EditText& e) {
+    return e.caret > 0 && (IsLeftToRight(e.text[e.caret - 1]) || IsSurrogate(e.text[e.caret - 1]));
+}
+
+bool TypedLastIsRight(const EditText& e) {
+    return e.rightToLeft ? !EndsLeftToRightRun(e) : RightToLeftAhead(e.text, e.caret);
 }
 
 Outcome Backspace(EditText& e) {
     if (e.HasSelection())
         return Erase(e, e.Start(), e.End());
-    if (e.caret < e.text.size() && RightToLeftAhead(e.text, e.caret))
+    if (e.rightToLeft && !EndsLeftToRightRun(e) && e.caret < e.text.size())
+        return Erase(e, e.caret, NextStop(e.text, e.caret));
+    if (!e.rightToLeft && e.caret < e.text.size() && RightToLeftAhead(e.text, e.caret))
         return Erase(e, e.caret, NextStop(e.text, e.caret));
     if (e.caret == 0)
         return {};
@@ -175,7 +227,9 @@ Outcome Backspace(EditText& e) {
 Outcome DeleteAhead(EditText& e) {
     if (e.HasSelection())
         return Erase(e, e.Start(), e.End());
-    if (e.caret < e.text.size() && RightToLeftAhead(e.text, e.caret))
+    if (e.rightToLeft && !EndsLeftToRightRun(e))
+        return Erase(e, PreviousStop(e.text, e.caret), e.caret);
+    if (!e.rightToLeft && e.caret < e.text.size() && RightToLeftAhead(e.text, e.caret))
         return Erase(e, PreviousStop(e.text, e.caret), e.caret);
     return Erase(e, e.caret, NextStop(e.text, e.caret));
 }

@@ -22,6 +22,7 @@ struct EditText {
     std::size_t anchor = 0; // where the selection started
     std::size_t caret = 0;  // its moving end, where the caret is
     std::size_t limit = LargestLimit;
+    bool rightToLeft = false; // a right-to-left field (WS_EX_RTLREADING)
     bool canUndo = false;
     bool typingRun = false; // the undo step is a run of typing still growing
     Snapshot undo;          // what EM_UNDO brings back
@@ -35,9 +36,17 @@ struct EditText {
 bool IsRightToLeft(char16_t unit); // Hebrew letters and punctuation
 bool IsMark(char16_t unit);        // combining points, which join the letter before
 bool IsNeutral(char16_t unit);     // spaces and ASCII punctuation
+// Letters and digits of left-to-right scripts: neither of the above, nor
+// a point, nor a control.
+bool IsLeftToRight(char16_t unit);
 // The first letter at or after at, past neutral characters and marks, is
 // right to left.
 bool RightToLeftAhead(const std::u16string& text, std::size_t at);
+// Whether the character typed last (the one the caret goes with) is right
+// of the caret: in a right-to-left field unless the caret ends a run of
+// left-to-right letters or digits; elsewhere when right-to-left text
+// follows the caret.
+bool TypedLastIsRight(const EditText& e);
 // Caret stops: never inside a letter's points or a surrogate pair.
 std::size_t NextStop(const std::u16string& text, std::size_t at);
 std::size_t PreviousStop(const std::u16string& text, std::size_t at);
@@ -51,11 +60,14 @@ struct Outcome {
     bool full = false; // refused or cut short: the limit or the width was reached
 };
 
-// The selection becomes replacement (cut to the limit), the caret after it.
+// The selection becomes replacement (cut to the limit, never inside a
+// surrogate pair), the caret after it.
 // undoable: one step EM_UNDO takes back; otherwise there is nothing to undo.
 Outcome ReplaceSelection(EditText& e, const std::u16string& replacement, bool undoable,
                          const Fits& fits);
 // A typed unit, with the right-to-left rule (see platform/user/dialogs.h).
+// A character of two units (a surrogate pair) is taken whole or not at all:
+// its first unit only when both fit, its second only right after its first.
 Outcome TypeUnit(EditText& e, char16_t unit, const Fits& fits);
 // Backspace and Delete: the selection, else one letter behind or ahead of
 // the caret in the direction of the text there.
