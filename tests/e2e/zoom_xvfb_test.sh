@@ -175,4 +175,29 @@ sleep 0.3
 xdotool key --window "$window" ctrl+plus
 geometry_is 482x640 || fail "the window did not grow to hold the frame at 2.25"
 close_reader
+
+# A window edge dragged out and back in steps, as a person drags it, and a
+# zoom step there and back: at the size it began at the reader shows the
+# row it began at (the saved row is the top row shown), not rows before it.
+registry_at 15 "$work/r.reg"
+"$program" --registry "$work/r.reg" --zoom 2 2>"$work/err.txt" &
+app=$!
+find_window || fail "no window at the fifth start"
+xdotool windowsize "$window" 480 640
+geometry_is 480x640 || fail "the window could not be made 480 x 640"
+sleep 0.3
+for w in $(seq 481 3 560) $(seq 557 -3 480); do
+  xdotool windowsize "$window" "$w" 640
+  sleep 0.05
+done
+xdotool windowsize "$window" 480 640
+geometry_is 480x640 || fail "the window did not come back to 480 x 640"
+sleep 0.5
+xdotool key --window "$window" ctrl+minus
+sleep 0.5
+xdotool key --window "$window" ctrl+plus
+sleep 0.8
+geometry_is 480x640 || fail "the window changed size on the zoom steps"
+close_reader
+[ "$(saved_row)" -eq 15 ] || fail "the drag and the zoom steps moved the top row from 15 to $(saved_row)"
 echo "PASS"
