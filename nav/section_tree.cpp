@@ -18,8 +18,6 @@ constexpr int GrowthRows = 128;
 constexpr int MaxRowCapacity = 0xFFFF - GrowthRows; // counts stay 16-bit
 constexpr int WideRoom = 0x7FFF;
 constexpr BYTE Space = 32;
-constexpr LONG LargeHeightDefault = 20;
-constexpr LONG SmallHeightDefault = 14;
 constexpr BYTE BlueStyles = StyleLarge | StyleBold;
 
 bool IsShown(const TreeRow& row) {
@@ -55,19 +53,9 @@ int TextHeight(HDC dc) {
 
 // --- Fonts ------------------------------------------------------------------
 
-LONG StyleHeight(LONG size, BYTE style) {
-    if (style & StyleLarge) {
-        return size == 0 ? LargeHeightDefault : size * 5 / 4;
-    }
-    if (style & StyleSmall) {
-        return size == 0 ? SmallHeightDefault : size * 6 / 8;
-    }
-    return size;
-}
-
 HFONT MakeStyleFont(const SectionTree* tree, BYTE style) {
     LOGFONTW description{};
-    description.lfHeight = StyleHeight(tree->font.size, style);
+    description.lfHeight = StyleFontHeight(tree->font.size, style);
     description.lfWeight = (style & StyleBold) ? FW_BOLD : FW_NORMAL;
     for (int i = 0; i < LF_FACESIZE - 1 && tree->font.faceName[i] != 0; ++i) {
         description.lfFaceName[i] = tree->font.faceName[i];

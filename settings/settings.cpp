@@ -8,6 +8,8 @@
 #include "state/state.h"
 #include "text/text.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr int FaceNameLimit = 31; // units kept of "FontName", before its 0
@@ -55,10 +57,27 @@ DWORD ReadDisplay() {
     return SHGetColorScheme() == SHCOLORSCHEME_DARK ? DisplayNight : 0;
 }
 
+// A stored font value the text engine cannot draw with (a negative size or
+// one whose rows are taller than the page, a coding without letters) gives
+// way to its default, said once on stderr: the default is written over it
+// at once, since a size of 0 is never written at exit.
+LONG ReadFontNumber(LPCWSTR name, const char* shown, LONG fallback, bool (*usable)(LONG)) {
+    const LONG stored = ReadSettingNumber(BookKey, name, fallback);
+    if (usable(stored)) {
+        return stored;
+    }
+    std::fprintf(stderr,
+                 "lumavel: the kept book value %s (%ld) is not usable; the default %ld takes its "
+                 "place\n",
+                 shown, static_cast<long>(stored), static_cast<long>(fallback));
+    WriteSettingNumber(name, static_cast<DWORD>(fallback));
+    return fallback;
+}
+
 void LoadNumbers() {
-    appState.font.size = ReadSettingNumber(BookKey, SettingFontSize, 0);
-    appState.font.asciiBase =
-        ReadSettingNumber(BookKey, SettingFontAsciiBase, DefaultFontAsciiBase);
+    appState.font.size = ReadFontNumber(SettingFontSize, "FontSize", 0, IsUsableFontSize);
+    appState.font.asciiBase = ReadFontNumber(SettingFontAsciiBase, "FontAsciiBase",
+                                             DefaultFontAsciiBase, IsUsableAsciiBase);
     appState.lastPosition =
         static_cast<WORD>(ReadSettingNumber(PlaceKey(), SettingLastPosition, 0));
     appState.flags = static_cast<DWORD>(

@@ -19,6 +19,16 @@ namespace {
 // Style fonts are never asked taller than this, whatever size is stored:
 // far beyond any screen, well inside the platform's coordinates.
 constexpr long long LargestFontHeight = 0x7FFF;
+// Cell heights of the large and small styles when the size is 0.
+constexpr LONG LargeStyleDefaultHeight = 20;
+constexpr LONG SmallStyleDefaultHeight = 14;
+
+// Units a letter coding's letters may not be: the control characters and
+// the space, the surrogate halves, and the last two units (no characters).
+constexpr long long SpaceUnit = 0x20;
+constexpr long long FirstSurrogateUnit = 0xD800;
+constexpr long long LastSurrogateUnit = 0xDFFF;
+constexpr long long FirstNonCharacterUnit = 0xFFFE;
 
 // The one character a code is measured by in the width table.
 WCHAR WidthCharacter(int c, DisplayMode mode) {
@@ -59,18 +69,36 @@ HFONT FallbackFont(const TextView* view) {
 
 } // namespace
 
+bool IsUsableFontSize(LONG size) {
+    return size >= 0 && size <= LargestUsableFontSize;
+}
+
+bool IsUsableAsciiBase(LONG asciiBase) {
+    const long long first = asciiBase;
+    const long long last = first + (LastLetterCode - FirstLetterCode);
+    return first > SpaceUnit && last < FirstNonCharacterUnit &&
+           (last < FirstSurrogateUnit || first > LastSurrogateUnit);
+}
+
+LONG StyleFontHeight(LONG size, BYTE key) {
+    // Scaled in 64 bits and held to the platform's range: the view's size
+    // may be any 32-bit value, and 5/4 of it must not overflow.
+    long long height = size;
+    if (key & StyleLarge) {
+        height = size != 0 ? height * 5 / 4 : LargeStyleDefaultHeight;
+    } else if (key & StyleSmall) {
+        height = size != 0 ? height * 6 / 8 : SmallStyleDefaultHeight;
+    }
+    // A small size scaled down is still asked for, not the default.
+    if (height == 0 && size != 0) {
+        height = size > 0 ? 1 : -1;
+    }
+    return static_cast<LONG>(std::clamp<long long>(height, -LargestFontHeight, LargestFontHeight));
+}
+
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key) {
     LOGFONTW lf = {};
-    // Scaled in 64 bits and held to the platform's range: a stored size is
-    // any 32-bit value, and the large style's 5/4 of it must not overflow.
-    long long size = view->font.size;
-    if (key & StyleLarge) {
-        size = size != 0 ? size * 5 / 4 : 20;
-    } else if (key & StyleSmall) {
-        size = size != 0 ? size * 6 / 8 : 14;
-    }
-    lf.lfHeight =
-        static_cast<LONG>(std::clamp<long long>(size, -LargestFontHeight, LargestFontHeight));
+    lf.lfHeight = StyleFontHeight(view->font.size, key);
     lf.lfWeight = (key & StyleBold) ? FW_BOLD : FW_NORMAL;
     for (int i = 0; i < LF_FACESIZE; ++i) {
         lf.lfFaceName[i] = view->font.faceName[i];

@@ -269,6 +269,19 @@ struct ReadingColours {
 extern const ReadingColours DayColours;
 extern const ReadingColours NightColours;
 
+// The stored font values the text engine can draw with. A size is a cell
+// height in pixels: 0 asks for the platform's own, 1 to 9 are the small
+// sizes the font dialog keeps, and up to LargestUsableFontSize a heading row
+// (5/4 of the size) still fits the handheld's page. A letter coding names
+// the character of alef: its 27 letters must each be one UTF-16 character,
+// none a control character, the space or half of a surrogate pair.
+constexpr LONG LargestUsableFontSize = 200;
+bool IsUsableFontSize(LONG size);
+bool IsUsableAsciiBase(LONG asciiBase);
+// The cell height a style of the font size asks the platform for: the large
+// style 5/4 of it, the small one 3/4, never 0 (the platform's default) for
+// a size that is not 0; for size 0 the styles' own default heights.
+LONG StyleFontHeight(LONG size, BYTE key);
 void CreateStyleFont(TextView* view, FontEntry* entry, BYTE key);
 // style: a ParagraphStyle widened to 16 bits; either bit of
 // StyleFontColourBits also sets the text colour (the view's heading colour

@@ -200,7 +200,7 @@ bool Take(FcPattern* font, FaceFile& face, bool hebrewOnly) {
 // machine. The request is edited by the configuration's rules as a whole
 // match edits it, which decide between faces the family has twice (one
 // face in two formats). False when there is no such family.
-bool MatchFamily(const std::string& family, bool bold, FaceFile& face) {
+bool RankFamily(const std::string& family, bool bold, FaceFile& face) {
     FcFontSet* faces = FacesOf(family);
     if (!faces)
         return false;
@@ -211,6 +211,32 @@ bool MatchFamily(const std::string& family, bool bold, FaceFile& face) {
     FcPattern* font = FcFontSetMatch(Fonts(), &faces, 1, pattern, &result);
     FcPatternDestroy(pattern);
     return Take(font, face, false);
+}
+
+// A family's file and index, ranked once per weight: the family's faces are
+// listed once (FacesOf), so the ranking among them gives the same face each
+// time, and the configuration's editing of the request is what costs.
+struct RankedFace {
+    bool found = false;
+    std::string path;
+    int index = 0;
+};
+
+bool MatchFamily(const std::string& family, bool bold, FaceFile& face) {
+    static std::map<std::pair<std::string, bool>, RankedFace> ranked;
+    auto [it, added] = ranked.try_emplace(std::make_pair(family, bold));
+    RankedFace& known = it->second;
+    if (added) {
+        FaceFile found;
+        known.found = RankFamily(family, bold, found);
+        known.path = found.path;
+        known.index = found.index;
+    }
+    if (!known.found)
+        return false;
+    face.path = known.path;
+    face.index = known.index;
+    return true;
 }
 
 // fontconfig's stand-in for a family it does not have, taken when it has

@@ -225,15 +225,16 @@ TEST(Restart, APositionBeyondTheEndOpensAtTheLastPage) {
 }
 
 // "FontSize" may hold any 32-bit value: the reader starts, pages and ends
-// cleanly with each, and keeps the stored value for the next start.
-TEST(Restart, AnyStoredFontSizeStartsAndIsKept) {
+// cleanly with each; a size it cannot draw with (negative, or rows taller
+// than the page) gives way to the default size for this start and the next.
+TEST(Restart, AnyStoredFontSizeStartsAndEndsCleanly) {
     for (const char* size :
          {"80000000", "80000001", "7fffffff", "c0000000", "40000000", "ffffffff", "00000400"}) {
         ReaderFolder folder;
         folder.WriteRegistry(Registry(std::string("\"FontSize\"=dword:") + size + "\n"));
         ReaderRun run = folder.Run("key NEXT\nkey RIGHT\n");
         EXPECT_EQ(run.exitCode, 0) << size << ": " << run.errors;
-        EXPECT_EQ(Number(folder, u"FontSize"), std::stoul(size, nullptr, 16)) << size;
+        EXPECT_EQ(Number(folder, u"FontSize"), 0u) << size;
     }
 }
 

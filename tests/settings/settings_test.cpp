@@ -67,7 +67,7 @@ TEST_F(LoadSaveTest, StoredFormsAndTruncations) {
     StoreDword(BookKey, SettingLastPosition, 70000);
     StoreDword(BookKey, SettingLesson, 0x10003);
     Store(BookKey, SettingFontSize, REG_SZ, Bytes(u"12"));
-    StoreDword(BookKey, SettingFontAsciiBase, 0);
+    StoreDword(BookKey, SettingFontAsciiBase, 97);
 
     LoadSettings();
     EXPECT_EQ(appState.flags, 192u);
@@ -77,7 +77,49 @@ TEST_F(LoadSaveTest, StoredFormsAndTruncations) {
     EXPECT_EQ(appState.lastPosition, 4464);
     EXPECT_EQ(appState.currentArticle, 3);
     EXPECT_EQ(appState.font.size, 12);
-    EXPECT_EQ(appState.font.asciiBase, 0) << "a stored 0 is kept, not replaced by the default";
+    EXPECT_EQ(appState.font.asciiBase, 97);
+}
+
+// A stored size or coding the text engine cannot draw with gives way to
+// its default at once, in the registry too (a size of 0 is never written
+// at exit); a usable one is kept exactly, whatever its form.
+TEST_F(LoadSaveTest, FontValuesThatCannotBeDrawnWithGiveWayToTheirDefaults) {
+    struct Case {
+        LPCWSTR name;
+        std::vector<BYTE> stored;
+        DWORD type;
+        LONG loaded;
+        std::optional<DWORD> after; // the stored DWORD after the load
+    };
+    const Case cases[] = {
+        {SettingFontSize, {0xFF, 0x7F, 0, 0}, REG_DWORD, 0, 0},
+        {SettingFontSize, {0xFF, 0xFF, 0xFF, 0xFF}, REG_DWORD, 0, 0},
+        {SettingFontSize, Bytes(u"300"), REG_SZ, 0, 0},
+        {SettingFontSize, Bytes(u"30"), REG_SZ, 30, std::nullopt},
+        {SettingFontSize, {1, 0, 0, 0}, REG_DWORD, 1, 1},
+        {SettingFontAsciiBase, {0, 0, 0, 0}, REG_DWORD, 1488, 1488},
+        {SettingFontAsciiBase, {0, 0, 1, 0}, REG_DWORD, 1488, 1488},
+        {SettingFontAsciiBase, {0, 0, 0, 0x80}, REG_DWORD, 1488, 1488},
+        {SettingFontAsciiBase, {0xE0, 0, 0, 0}, REG_DWORD, 224, 224},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.name == SettingFontSize ? "size " : "base ") << c.loaded);
+        appState = AppState{};
+        appState.instance = GetModuleHandleW(nullptr);
+        Store(BookKey, c.name, c.type, c.stored);
+        LoadSettings();
+        const LONG loaded =
+            c.name == SettingFontSize ? appState.font.size : appState.font.asciiBase;
+        EXPECT_EQ(loaded, c.loaded);
+        if (c.after) {
+            EXPECT_EQ(StoredDword(c.name), c.after);
+        } else {
+            EXPECT_EQ(Stored(BookKey, c.name)->bytes, c.stored) << "kept in its own form";
+        }
+        EXPECT_TRUE(ShownMessages().empty());
+        FreeBookmarks();
+    }
 }
 
 TEST_F(LoadSaveTest, EmptyStoredFaceNameAndSearchStringLeaveTheDefaults) {

@@ -28,10 +28,13 @@ TEST_F(FontsTest, HeightsAndWeightsFollowTheStyle) {
         LONG height;
         LONG weight;
     };
+    // A size too small to scale down still asks for its pixel, never the
+    // platform's default (the last four).
     const Case cases[] = {
         {0, 0x01, 12, 400},  {0, 0x02, 14, 400},  {0, 0x04, 20, 400},  {0, 0x06, 20, 400},
         {0, 0x08, 12, 700},  {0, 0x0C, 20, 700},  {13, 0x04, 16, 400}, {13, 0x02, 9, 400},
-        {13, 0x01, 13, 400}, {13, 0x06, 16, 400},
+        {13, 0x01, 13, 400}, {13, 0x06, 16, 400}, {1, 0x02, 1, 400},   {1, 0x04, 1, 400},
+        {2, 0x02, 1, 400},   {-1, 0x02, 3, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " " << c.style);
@@ -39,6 +42,43 @@ TEST_F(FontsTest, HeightsAndWeightsFollowTheStyle) {
         const TEXTMETRICW tm = MetricsOf(view, c.style);
         EXPECT_EQ(tm.tmHeight, c.height);
         EXPECT_EQ(tm.tmWeight, c.weight);
+    }
+}
+
+// The stored values the text engine can draw with, at the edges of each
+// range: sizes up to a heading row that fits the handheld's page, codings
+// whose 27 letters are characters of one unit.
+TEST(UsableFontValuesTest, EdgesOfTheRanges) {
+    struct Case {
+        LONG value;
+        bool size;
+        bool base;
+    };
+    const Case cases[] = {
+        {0, true, false},
+        {1, true, false},
+        {-1, false, false},
+        {0x20, true, false},
+        {0x21, true, true},
+        {97, true, true},
+        {200, true, true},
+        {201, false, true},
+        {224, false, true},
+        {1488, false, true},
+        {0xD7E5, false, true},
+        {0xD7E6, false, false},
+        {0xDFFF, false, false},
+        {0xE000, false, true},
+        {0xFFE3, false, true},
+        {0xFFE4, false, false},
+        {0x10000, false, false},
+        {0x7FFFFFFF, false, false},
+        {LONG(0x80000000), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(IsUsableFontSize(c.value), c.size);
+        EXPECT_EQ(IsUsableAsciiBase(c.value), c.base);
     }
 }
 
