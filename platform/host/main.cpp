@@ -101,6 +101,23 @@ void TraceAllocations() {
     }
 }
 
+// The end of a run, after ReaderMain has returned or from ExitProcess:
+// the last registry save, then the display, the other copies and the
+// windows let go. Returns the process's exit code.
+int EndRun(int code) {
+    TraceAllocations();
+    platform::FailAllocation(0, false);
+    host::KeepWindowForNextRun();
+    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
+
+    host::StopDisplay();
+    host::StopPeers();
+    platform::ResetShell(); // the windows left, the task bar's among them
+    platform::ResetWindowSystem();
+    platform::CloseTrace();
+    return host::ScriptFailed() && code == 0 ? 1 : code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,16 +179,10 @@ int main(int argc, char** argv) {
     if (options.failAlloc != 0) {
         platform::FailAllocation(options.failAlloc, options.failAllocFromThenOn);
     }
-    int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
-    TraceAllocations();
-    platform::FailAllocation(0, false);
-    host::KeepWindowForNextRun();
-    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
-
-    host::StopDisplay();
-    host::StopPeers();
-    platform::ResetShell(); // the windows left, the task bar's among them
-    platform::ResetWindowSystem();
-    platform::CloseTrace();
-    return host::ScriptFailed() && code == 0 ? 1 : code;
+    // The program may also end from inside a step (ExitProcess): the same end.
+    platform::SetProcessEnd(EndRun);
+    const int code =
+        ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    platform::SetProcessEnd(nullptr);
+    return EndRun(code);
 }
