@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace gdi {
 
@@ -158,6 +159,7 @@ constexpr int kLargestSide = 4096; // pixels; larger boxes are not rasterised
 
 void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
     inkRows_ = 0;
+    stretchLevels_ = 0;
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
     const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6;
@@ -169,8 +171,9 @@ void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
     left_ = static_cast<int>(x0);
     top_ = static_cast<int>(y1);
     const std::size_t bytes = static_cast<std::size_t>(width_) * rows_;
-    if (pixels_.size() < bytes)
-        pixels_.resize(bytes);
+    // A huge bitmap a broken face asked for is not kept past the next glyph.
+    if (pixels_.size() < bytes || (pixels_.size() > cap_ && bytes <= cap_))
+        std::vector<std::uint8_t>(bytes).swap(pixels_);
     std::memset(pixels_.data(), 0, bytes);
     buffer_ = pixels_.data();
     FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
@@ -191,6 +194,7 @@ void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
 
 void GlyphRaster::Take(const FT_Bitmap& bitmap, int left, int top) {
     inkRows_ = 0;
+    stretchLevels_ = 0;
     buffer_ = bitmap.buffer;
     pitch_ = bitmap.pitch;
     width_ = static_cast<int>(bitmap.width);
@@ -222,7 +226,29 @@ void GlyphRaster::Measure() {
         inkRight_ = std::max(inkRight_, end);
         inkBottom_ = r + 1;
         ++inkRows_;
+        stretchLevels_ += static_cast<std::size_t>(end - first);
     }
+}
+
+// A row's covered columns, first == end for none.
+std::pair<int, int> GlyphRaster::Covered(int r) const {
+    const unsigned char* row = Row(r);
+    int first = inkLeft_, end = inkRight_;
+    while (first < end && row[first] == 0)
+        ++first;
+    while (end > first && row[end - 1] == 0)
+        --end;
+    return {first, end};
+}
+
+std::size_t GlyphRaster::Bytes() const {
+    if (inkRows_ == 0)
+        return 0;
+    if (KeepsBox())
+        return ColoursAt() + BoxLevels() * sizeof(std::uint32_t);
+    if (stretchLevels_ > cap_ || inkRight_ - inkLeft_ > UINT16_MAX)
+        return 0;
+    return StretchBytes() + stretchLevels_;
 }
 
 void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
@@ -232,6 +258,13 @@ void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
     g.top = ascent - top_ + inkTop_;
     g.width = inkRight_ - inkLeft_;
     g.height = inkBottom_ - inkTop_;
+    if (KeepsBox())
+        StoreBox(g, memory);
+    else
+        StoreStretches(g, memory);
+}
+
+void GlyphRaster::StoreBox(Glyph& g, std::uint8_t* memory) const {
     g.pitch = Pitch();
     g.coverage = memory;
     g.colours = reinterpret_cast<std::uint32_t*>(memory + ColoursAt());
@@ -243,6 +276,21 @@ void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
         std::memset(level, 0, pad);
         std::memcpy(level + pad, Row(r) + inkLeft_, width);
     }
+}
+
+void GlyphRaster::StoreStretches(Glyph& g, std::uint8_t* memory) const {
+    auto* stretch = reinterpret_cast<GlyphStretch*>(memory);
+    std::uint8_t* levels = memory + StretchBytes();
+    std::uint32_t at = 0;
+    for (int r = inkTop_; r < inkBottom_; ++r, ++stretch) {
+        const auto [first, end] = Covered(r);
+        *stretch = GlyphStretch{static_cast<std::uint16_t>(first - inkLeft_),
+                                static_cast<std::uint16_t>(end - inkLeft_), at};
+        std::memcpy(levels + at, Row(r) + first, static_cast<std::size_t>(end - first));
+        at += static_cast<std::uint32_t>(end - first);
+    }
+    g.stretches = reinterpret_cast<const GlyphStretch*>(memory);
+    g.coverage = levels;
 }
 
 } // namespace gdi

@@ -208,6 +208,13 @@ void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clip
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
 
 // Text (font.cpp): what drawing and measuring need of a font.
+// One row of a glyph kept by its covered stretch: columns first..end of the
+// ink box, their levels from coverage + at.
+struct GlyphStretch {
+    std::uint16_t first;
+    std::uint16_t end;
+    std::uint32_t at;
+};
 struct Glyph {
     int advance = 0;
     int left = 0;  // ink box relative to the pen, x right
@@ -226,6 +233,10 @@ struct Glyph {
     // row is then a copy.
     std::uint32_t* colours = nullptr;
     mutable unsigned coloursRamp = 0; // the ramp's serial; 0: none yet
+    // A glyph whose box is too large to keep whole (a broken face's) keeps
+    // each row's covered stretch instead, one a row of the ink box, and
+    // pitch 0 and no colours: it is drawn the careful way.
+    const GlyphStretch* stretches = nullptr;
 };
 // A letter with its marks as the face shapes them, placed from the letter's
 // pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the

@@ -212,8 +212,9 @@ PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std:
     }
 }
 
-// A glyph drawn otherwise: without ink, solid, cut by the clip, on a
-// monochrome surface or too near the surface's left edge for its kept box.
+// A glyph drawn otherwise: without ink, solid, kept by its rows' stretches,
+// cut by the clip, on a monochrome surface or too near the surface's left
+// edge for its kept box.
 // The part of its ink inside the clip: over the background a look-up,
 // elsewhere a blend; on a monochrome surface the pixels covered at least
 // half. x0 and y0: the ink box's top left.
@@ -232,9 +233,20 @@ PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std:
     const int keptLeft = x0 - (g.pitch - g.width);
     const std::ptrdiff_t stride = s.width;
     for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - keptLeft);
-        std::uint32_t* d = s.pixels.data() + (y * stride + box.left);
-        std::uint32_t* const stop = d + (box.right - box.left);
+        int left = box.left, right = box.right;
+        const std::uint8_t* cov;
+        if (g.stretches) {
+            const GlyphStretch& row = g.stretches[y - y0];
+            left = std::max(left, x0 + row.first);
+            right = std::min(right, x0 + row.end);
+            if (left >= right)
+                continue;
+            cov = g.coverage + row.at + (left - x0 - row.first);
+        } else {
+            cov = g.coverage + (y - y0) * g.pitch + (left - keptLeft);
+        }
+        std::uint32_t* d = s.pixels.data() + (y * stride + left);
+        std::uint32_t* const stop = d + (right - left);
         if (s.monochrome) {
             for (; d < stop; ++d, ++cov)
                 if (*cov >= 128)
