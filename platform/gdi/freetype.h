@@ -63,13 +63,18 @@ class GlyphRaster {
     // Bytes the glyph's ink needs as kept (memory aligned to 8): its box's
     // levels and pixels, or its rows' stretches and their levels; 0 when
     // nothing is covered or the ink is past the cap.
-    std::size_t Bytes() const;
+    std::size_t Bytes() const {
+        if (inkRows_ == 0)
+            return 0;
+        return KeepsBox() ? ColoursAt() + BoxLevels() * sizeof(std::uint32_t) : StretchFormBytes();
+    }
     // Fills the glyph's ink box and its coverage in `memory` of Bytes(), for
     // a cell whose baseline is `ascent` rows below its top.
     void Store(Glyph& glyph, std::uint8_t* memory, int ascent) const;
 
   private:
     bool KeepsBox() const { return BoxLevels() <= cap_; }
+    std::size_t StretchFormBytes() const;
     void StoreBox(Glyph& glyph, std::uint8_t* memory) const;
     void StoreStretches(Glyph& glyph, std::uint8_t* memory) const;
     std::size_t StretchBytes() const {
@@ -94,8 +99,7 @@ class GlyphRaster {
     int pitch_ = 0, width_ = 0, rows_ = 0;
     int left_ = 0, top_ = 0; // the bitmap's left column, and rows from its top to the baseline
     std::size_t cap_;
-    int inkRows_ = 0;               // rows with coverage
-    std::size_t stretchLevels_ = 0; // levels of the rows' covered stretches
+    int inkRows_ = 0;                                             // rows with coverage
     int inkLeft_ = 0, inkRight_ = 0, inkTop_ = 0, inkBottom_ = 0; // in bitmap columns and rows
 };
 

@@ -159,7 +159,6 @@ constexpr int kLargestSide = 4096; // pixels; larger boxes are not rasterised
 
 void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
     inkRows_ = 0;
-    stretchLevels_ = 0;
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
     const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6;
@@ -194,7 +193,6 @@ void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
 
 void GlyphRaster::Take(const FT_Bitmap& bitmap, int left, int top) {
     inkRows_ = 0;
-    stretchLevels_ = 0;
     buffer_ = bitmap.buffer;
     pitch_ = bitmap.pitch;
     width_ = static_cast<int>(bitmap.width);
@@ -226,7 +224,6 @@ void GlyphRaster::Measure() {
         inkRight_ = std::max(inkRight_, end);
         inkBottom_ = r + 1;
         ++inkRows_;
-        stretchLevels_ += static_cast<std::size_t>(end - first);
     }
 }
 
@@ -241,14 +238,16 @@ std::pair<int, int> GlyphRaster::Covered(int r) const {
     return {first, end};
 }
 
-std::size_t GlyphRaster::Bytes() const {
-    if (inkRows_ == 0)
+// The stretch form's bytes, 0 when its levels are past the cap too.
+std::size_t GlyphRaster::StretchFormBytes() const {
+    if (inkRight_ - inkLeft_ > UINT16_MAX)
         return 0;
-    if (KeepsBox())
-        return ColoursAt() + BoxLevels() * sizeof(std::uint32_t);
-    if (stretchLevels_ > cap_ || inkRight_ - inkLeft_ > UINT16_MAX)
-        return 0;
-    return StretchBytes() + stretchLevels_;
+    std::size_t levels = 0; // counted here, not while measuring: boxes this large are rare
+    for (int r = inkTop_; r < inkBottom_ && levels <= cap_; ++r) {
+        const auto [first, end] = Covered(r);
+        levels += static_cast<std::size_t>(end - first);
+    }
+    return levels > cap_ ? 0 : StretchBytes() + levels;
 }
 
 void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
@@ -289,8 +288,7 @@ void GlyphRaster::StoreStretches(Glyph& g, std::uint8_t* memory) const {
         std::memcpy(levels + at, Row(r) + first, static_cast<std::size_t>(end - first));
         at += static_cast<std::uint32_t>(end - first);
     }
-    g.stretches = reinterpret_cast<const GlyphStretch*>(memory);
-    g.coverage = levels;
+    g.coverage = memory;
 }
 
 } // namespace gdi

@@ -233,11 +233,20 @@ struct Glyph {
     // row is then a copy.
     std::uint32_t* colours = nullptr;
     mutable unsigned coloursRamp = 0; // the ramp's serial; 0: none yet
-    // A glyph whose box is too large to keep whole (a broken face's) keeps
-    // each row's covered stretch instead, one a row of the ink box, and
-    // pitch 0 and no colours: it is drawn the careful way.
-    const GlyphStretch* stretches = nullptr;
 };
+// A glyph whose box is too large to keep whole (a broken face's) keeps each
+// row's covered stretch instead: pitch 0, no colours, and coverage starts
+// with one GlyphStretch a row of the ink box, their levels after them. It
+// is drawn the careful way.
+inline bool KeptByStretches(const Glyph& g) {
+    return g.pitch == 0 && g.coverage != nullptr;
+}
+inline const GlyphStretch* StretchesOf(const Glyph& g) {
+    return reinterpret_cast<const GlyphStretch*>(g.coverage);
+}
+inline const std::uint8_t* StretchLevelsOf(const Glyph& g) {
+    return g.coverage + static_cast<std::size_t>(g.height) * sizeof(GlyphStretch);
+}
 // A letter with its marks as the face shapes them, placed from the letter's
 // pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the
 // glyph that took its place, the others its marks. special is false when

@@ -119,12 +119,12 @@ TEST(GlyphBox, FormFollowsTheBoxAreaAndTheInkNotTheBitmap) {
         const std::size_t area = static_cast<std::size_t>((c.width + 3) & ~3) * c.height;
         switch (c.form) {
         case Case::Box:
-            EXPECT_EQ(k.glyph.stretches, nullptr);
+            EXPECT_FALSE(gdi::KeptByStretches(k.glyph));
             EXPECT_GE(k.bytes, area * 5);
             EXPECT_EQ(k.glyph.pitch, (c.width + 3) & ~3);
             break;
         case Case::Stretches:
-            ASSERT_NE(k.glyph.stretches, nullptr);
+            ASSERT_TRUE(gdi::KeptByStretches(k.glyph));
             EXPECT_EQ(k.glyph.pitch, 0);
             EXPECT_EQ(k.glyph.colours, nullptr);
             EXPECT_LE(k.bytes, kCap + c.height * sizeof(gdi::GlyphStretch));
@@ -146,8 +146,8 @@ TEST(GlyphBox, StretchesDrawTheSamePixelsAsTheWholeBox) {
     Bitmap b = FarCorners(kW, kH);
     const Kept box = Keep(b, kW * kH * 2);
     const Kept rows = Keep(b, kCap);
-    ASSERT_EQ(box.glyph.stretches, nullptr);
-    ASSERT_NE(rows.glyph.stretches, nullptr);
+    ASSERT_FALSE(gdi::KeptByStretches(box.glyph));
+    ASSERT_TRUE(gdi::KeptByStretches(rows.glyph));
     EXPECT_EQ(box.glyph.width, rows.glyph.width);
     EXPECT_EQ(box.glyph.left, rows.glyph.left);
     EXPECT_EQ(box.glyph.top, rows.glyph.top);
