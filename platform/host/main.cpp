@@ -18,7 +18,7 @@
 
 namespace {
 
-// The version of the build (the project's), for --version.
+// The program's version (the one the About box shows), for --version.
 constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 
 // Where the picture goes when there is no display to show the program on.
@@ -27,9 +27,7 @@ constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
 // The command line the program gets: the absolute path of the book given,
 // or nothing.
 std::u16string CommandLine(const host::HostOptions& options) {
-    const std::string given = !options.book.empty()  ? options.book
-                              : options.rest.empty() ? ""
-                                                     : options.rest.front();
+    const std::string& given = options.book;
     std::u16string units;
     if (given.empty()) {
         return units;
