@@ -45,12 +45,7 @@ bool Eventually(const std::function<bool()>& done) {
 class ChooserWaitE2E : public clipe2e::DesktopTest {
   protected:
     static void SetUpTestSuite() {
-        // The display's libraries keep blocks until a process ends: the
-        // copies started here are told so.
-        const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
-        const std::string suppressions =
-            std::string("suppressions=") + (source ? source : ".") + "/tests/host/lsan.supp";
-        setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
+        clipe2e::SuppressDisplayLibraryLeaks();
         DesktopTest::SetUpTestSuite();
     }
     void SetUp() override {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -37,12 +36,7 @@ std::string OwnerProgram() {
 class ClipboardWaitE2E : public clipe2e::DesktopTest {
   protected:
     static void SetUpTestSuite() {
-        // The display's libraries keep blocks until a process ends: the
-        // copies started here are told so.
-        const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
-        const std::string suppressions =
-            std::string("suppressions=") + (source ? source : ".") + "/tests/host/lsan.supp";
-        setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
+        clipe2e::SuppressDisplayLibraryLeaks();
         DesktopTest::SetUpTestSuite();
     }
     void SetUp() override {
