@@ -11,8 +11,8 @@ const WCHAR ProductIdentifier[] = u"Orvanet/Lumavel";
 namespace {
 
 constexpr const WCHAR* UpgradePath = u"/cgi-bin/upgrade?p=arm/";
-constexpr const WCHAR* VersionQuery = u"&v=1.84a";
-constexpr int LongestEscape = 5; // "%" and four hexadecimal digits
+constexpr const WCHAR* VersionQuery = u"&v=" LUMAVEL_VERSION; // the build's version
+constexpr int LongestEscape = 5;                              // "%" and four hexadecimal digits
 constexpr const WCHAR* NoBrowserMessage = u"The page could not be opened: no web browser started.";
 constexpr const WCHAR* ReaderCaption = u"Lumavel";
 

@@ -183,8 +183,10 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     BookContent* old = appState.book;
     WCHAR oldPath[MaxBookPathUnits];
     CopyPath(oldPath, appState.bookPath);
-    // The place being left is kept under its own key first.
+    // The place being left is kept under its own key first; until the new
+    // one is in appState, an end for want of memory saves no place.
     SaveBookPlace();
+    BeginPlaceChange();
     SetOpenBook(book, path);
     const Place place = StoredPlace(ArticlesInBook());
     // A book file's article is decoded without a message, so that a broken
@@ -194,6 +196,7 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     if (text == nullptr || LayoutArticle(view, text, ReplaceText) != LayoutDone) {
         HeapFree(GetProcessHeap(), 0, text);
         SetOpenBook(old, oldPath);
+        EndPlaceChange();
         return false;
     }
     if (appState.view == nullptr) {
@@ -205,6 +208,7 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     appState.currentArticle = place.article;
     appState.lastPosition = place.row;
     view->topRow = place.row < view->maxTopRow ? place.row : view->maxTopRow;
+    EndPlaceChange();
     RefreshReadingWindow(window, PaintAll);
     UpdateBookmarkCheck(window, CheckModeSet);
     return true;

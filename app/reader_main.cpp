@@ -120,6 +120,29 @@ void RunFirstFontDialog(HWND window) {
     UpdateScrollBar(window);  // the range of the new layout
 }
 
+// Whether the task bar was shown when the program started (full screen).
+bool taskBarWasVisible = false;
+
+// What the program lets go of as it ends: the articles the search kept,
+// the task bar given back, the open book.
+void EndProgram() {
+    ForgetSearchedArticles();
+    if (taskBarWindow && taskBarWasVisible) {
+        ShowWindow(taskBarWindow, SW_SHOW);
+    }
+    ReleaseBook();
+}
+
+// What follows an exhausted heap once its message has been answered: the
+// settings saved once and the end of the program, at once, whatever step
+// or loop the failure came in. Nothing of that step runs on, so no dialog
+// opens and nothing is drawn after the message.
+void EndAfterExhaustion() {
+    SaveSettingsAndQuit();
+    EndProgram();
+    ExitProcess(0);
+}
+
 } // namespace
 
 HWND CreateMainWindow(int showState) {
@@ -161,11 +184,10 @@ HWND CreateMainWindow(int showState) {
 int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showState) {
     std::memset(&appState, 0, sizeof appState);
     appState.instance = instance;
-    // What follows an exhausted heap: the settings saved once, then the end.
-    SetExhaustionHook(SaveSettingsAndQuit);
+    SetExhaustionHook(EndAfterExhaustion);
     ReadShellOptions();
     taskBarWindow = FullScreen ? FindWindowW(TaskBarClass, u"") : nullptr;
-    bool taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
+    taskBarWasVisible = taskBarWindow && IsWindowVisible(taskBarWindow);
     appState.menuBarOnBottom = ReadSettingNumber(MakerKey, SettingMenuBarOnBottom, 0);
     appState.gutter = ReadGutter();
     // The command line is the path of a book to open, or empty.
@@ -183,10 +205,6 @@ int ReaderMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showState)
             DispatchMessageW(&message);
         }
     }
-    ForgetSearchedArticles();
-    if (taskBarWindow && taskBarWasVisible) {
-        ShowWindow(taskBarWindow, SW_SHOW);
-    }
-    ReleaseBook();
+    EndProgram();
     return got < 0 ? 0 : static_cast<int>(message.wParam);
 }

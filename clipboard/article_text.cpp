@@ -124,9 +124,9 @@ void RestoreLeftToRightRuns(WCHAR* units, int count) {
 // converted for display; false when memory ran out during the conversion.
 // The program is then ending and has released its view, whose text may be
 // the article: it is not read again.
-bool AppendTextPart(TextWriter* writer, const ArticleRecord& record, int first, int count) {
+bool AppendTextPart(TextWriter* writer, const ArticleRecord& record, int first, int count,
+                    DisplayMode mode) {
     int extra = 0;
-    const DisplayMode mode = ReaderDisplayMode();
     const BYTE* text = record.text + first;
     const WCHAR* units = ConvertToDisplay(text, &appState.conversion, count, &extra, mode);
     if (!units || appState.settingsStage == SettingsReleased) {
@@ -195,6 +195,11 @@ int ArticleToText(const BYTE* article, WCHAR* out, int capacity) {
 }
 
 int RangeToText(const BYTE* article, ReadingRange range, WCHAR* out, int capacity, int* units) {
+    return RangeToTextInMode(article, range, ReaderDisplayMode(), out, capacity, units);
+}
+
+int RangeToTextInMode(const BYTE* article, ReadingRange range, DisplayMode mode, WCHAR* out,
+                      int capacity, int* units) {
     TextWriter writer = {out, capacity, 0, capacity < 1};
     ArticleRecord record;
     for (const BYTE* at = article; !writer.overflow && ReadRecord(at, &record);
@@ -206,7 +211,7 @@ int RangeToText(const BYTE* article, ReadingRange range, WCHAR* out, int capacit
         const RecordPart part = PartInRange(range, textOffset, record);
         if (part.taken && IsSeparatorRecord(record.style)) {
             AppendCopies(&writer, Dash, DashCount(record));
-        } else if (part.taken && !AppendTextPart(&writer, record, part.first, part.count)) {
+        } else if (part.taken && !AppendTextPart(&writer, record, part.first, part.count, mode)) {
             return TextNoMemory;
         }
         if (part.end && !IsSeparatorRecord(record.style)) {

@@ -49,6 +49,11 @@ int ArticleToText(const BYTE* article, WCHAR* out, int capacity);
 // units (optional) receives the text's length without its zero.
 int RangeToText(const BYTE* article, ReadingRange range, WCHAR* out, int capacity,
                 int* units = nullptr);
+// The same in a display mode of the caller's rather than the reader's own
+// (Copy's with Unicode letters: Reverse inverted), which leaves every
+// setting as it is while the text is made.
+int RangeToTextInMode(const BYTE* article, ReadingRange range, DisplayMode mode, WCHAR* out,
+                      int capacity, int* units = nullptr);
 
 // The rich-text body of a plain text and its length (without the zero
 // that ends it); none when out of memory.

@@ -2,6 +2,7 @@
 // text, then on the clipboard in the form the display font's letter coding
 // calls for.
 #include "clipboard/clipboard.h"
+#include "frame/frame.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
@@ -14,17 +15,16 @@ bool HasUnicodeLetters() {
     return appState.font.asciiBase > RichTextAsciiBaseAbove;
 }
 
-// With Unicode letters the Reverse bit is inverted while the text is made:
-// a paragraph stored in display order is then exported in reading order
-// exactly when the screen does not reverse it.
+// With Unicode letters the text is made with Reverse inverted: a paragraph
+// stored in display order is then exported in reading order exactly when
+// the screen does not reverse it. The setting itself is never touched, so
+// that an end for want of memory meanwhile saves it as the person left it.
 int ExportText(const BYTE* article, ReadingRange range, WCHAR* text, int capacity, int* units) {
-    const DWORD flags = appState.flags;
+    DisplayMode mode = ReaderDisplayMode();
     if (HasUnicodeLetters()) {
-        appState.flags ^= FlagReverse;
+        mode.reverse = !mode.reverse;
     }
-    const int result = RangeToText(article, range, text, capacity, units);
-    appState.flags = flags;
-    return result;
+    return RangeToTextInMode(article, range, mode, text, capacity, units);
 }
 
 ReadingRange CopiedRange(const TextView* view) {

@@ -33,6 +33,7 @@ const BookPart* FindPart(const BookContent* book, int n) {
 BYTE* CopyPart(const BYTE* bytes, DWORD length, int* code) {
     auto* copy = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, length + TextEndPadding));
     if (copy == nullptr) {
+        ReportExhaustion(); // an article's text, never a broken one
         StoreCode(code, ContentNoData);
         return nullptr;
     }
@@ -67,8 +68,8 @@ BYTE* LoadBookArticleQuietly(const BookContent* book, int n) {
     if (!book->packed) {
         text = CopyPart(book->bytes + part->offset, part->length, nullptr);
     } else if (part->length >= ContainerHeaderSize + MinimumRecordLength) {
-        text = UnpackRecordQuietly(book->bytes + part->offset + ContainerHeaderSize,
-                                   part->length - ContainerHeaderSize, nullptr);
+        text = UnpackArticle(book->bytes + part->offset + ContainerHeaderSize,
+                             part->length - ContainerHeaderSize, nullptr, true);
     }
     // What the layout refuses at once: an empty first record that is no rule.
     if (text != nullptr && (text[0] == 0 || (!IsSeparatorRecord(text[0]) && text[2] == 0))) {
@@ -98,5 +99,5 @@ BYTE* LoadBookPart(const BookContent* book, int n, int* code) {
         StoreCode(code, ContentBadRecord);
         return nullptr;
     }
-    return UnpackRecord(bytes + ContainerHeaderSize, part->length - ContainerHeaderSize, code);
+    return UnpackArticle(bytes + ContainerHeaderSize, part->length - ContainerHeaderSize, code);
 }

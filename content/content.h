@@ -56,6 +56,11 @@ BYTE* LoadArticle(int n, int* code);
 BYTE* UnpackRecord(const BYTE* record, DWORD length, int* code);
 // The same, for a caller that tells the user itself: no message box.
 BYTE* UnpackRecordQuietly(const BYTE* record, DWORD length, int* code);
+// UnpackRecord (quiet: UnpackRecordQuietly) of an article's text, which the
+// reader cannot do without: when the plain heap has no room for it, the
+// program's end for want of memory follows (ReportExhaustion, state/), so
+// that it is never taken for a missing or broken article; the code is 2.
+BYTE* UnpackArticle(const BYTE* record, DWORD length, int* code, bool quiet = false);
 // The decoder. Data that cannot produce outputLength bytes without reading
 // outside the packed data or before the start of the output shows the
 // message "UnCompress() buffer error!" and gives code 5.

@@ -5,6 +5,23 @@
 #include "platform/kernel/kernel.h"
 #include "state/state.h"
 
+BYTE* UnpackArticle(const BYTE* record, DWORD length, int* code, bool quiet) {
+    int reason = 0;
+    BYTE* text = quiet ? UnpackRecordQuietly(record, length, &reason)
+                       : UnpackRecord(record, length, &reason);
+    if (text != nullptr) {
+        return text;
+    }
+    // The record's lengths were checked before: code 2 is the heap's.
+    if (reason == ContentNoData) {
+        ReportExhaustion();
+    }
+    if (code != nullptr) {
+        *code = reason;
+    }
+    return nullptr;
+}
+
 BYTE* LoadArticle(int n, int* code) {
     if (n < 1) {
         return nullptr;
@@ -38,5 +55,5 @@ BYTE* LoadArticle(int n, int* code) {
         }
         return nullptr;
     }
-    return UnpackRecord(data + ContainerHeaderSize, size - ContainerHeaderSize, code);
+    return UnpackArticle(data + ContainerHeaderSize, size - ContainerHeaderSize, code);
 }

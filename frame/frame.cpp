@@ -205,7 +205,10 @@ int OpenStartArticle(HWND window) {
     appState.view->topRow = appState.lastPosition;
     BYTE* text = LoadArticle(appState.currentArticle, nullptr);
     if (!text) {
-        MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
+        // Out of memory has been said already (and ends the program).
+        if (!appState.heapExhausted) {
+            MessageBoxW(window, u"Resource not found", u"Error", MB_ICONEXCLAMATION | MB_OK);
+        }
         return 2;
     }
     // The column for the face, just before the layout (which would select

@@ -86,9 +86,11 @@ void LoadNumbers() {
     appState.display = ReadDisplay();
 }
 
-void WriteSettings() {
+// Every book setting; the place (search string, row and article) only
+// with withPlace.
+void WriteSettings(bool withPlace) {
     const BYTE* search = appState.searchString;
-    if (search[0] != 0) {
+    if (withPlace && search[0] != 0) {
         DWORD length = 0;
         while (length < sizeof appState.searchString - 1 && search[length] != 0) {
             ++length;
@@ -104,12 +106,12 @@ void WriteSettings() {
     if (appState.font.asciiBase != 0) {
         WriteSettingNumber(SettingFontAsciiBase, static_cast<DWORD>(appState.font.asciiBase));
     }
-    if (appState.view != nullptr) {
+    if (withPlace && appState.view != nullptr) {
         WriteSettingNumberAt(PlaceKey(), SettingLastPosition, appState.view->topRow);
     }
     WriteSettingNumber(SettingFlags, appState.flags);
     WriteSettingNumber(SettingDisplay, appState.display);
-    if (appState.currentArticle != 0) {
+    if (withPlace && appState.currentArticle != 0) {
         WriteSettingNumberAt(PlaceKey(), SettingLesson, appState.currentArticle);
     }
 }
@@ -148,9 +150,10 @@ void SaveSettingsAndQuit() {
     // middle of the load (an allocation failure there) would put defaults
     // over the stored values, bookmarks included.
     const bool loaded = Stage() == SettingsLoaded;
+    const bool bookSettings = loaded || Stage() == SettingsPlaceChanging;
     SetStage(SettingsReleased);
-    if (loaded) {
-        WriteSettings();
+    if (bookSettings) {
+        WriteSettings(loaded);
     }
     if (appState.view != nullptr) {
         DestroyTextView(appState.view, FreeViewRecord);
@@ -158,8 +161,22 @@ void SaveSettingsAndQuit() {
     }
     if (loaded) {
         SaveBookmarks();
+    }
+    if (bookSettings) {
         SaveRecentBooks();
     }
     FreeBookmarks();
     PostQuitMessage(0);
+}
+
+void BeginPlaceChange() {
+    if (Stage() == SettingsLoaded) {
+        SetStage(SettingsPlaceChanging);
+    }
+}
+
+void EndPlaceChange() {
+    if (Stage() == SettingsPlaceChanging) {
+        SetStage(SettingsLoaded);
+    }
 }

@@ -108,7 +108,18 @@ enum SettingsStage : BYTE {
     SettingsLoading = 1,
     SettingsLoaded = 2,
     SettingsReleased = 3, // saved (or abandoned) and released: only quit again
+    // The open book is being switched: appState's place is neither the old
+    // book's nor the new one's yet. A save writes the settings of the book
+    // key and the recent books, but no place and no bookmarks (the place
+    // left was saved under its own key as the switch began).
+    SettingsPlaceChanging = 4,
 };
+
+// Around a switch of the open book's place (from the place left saved to
+// the new place loaded): a save in between leaves every place as stored.
+// Nothing changes unless the settings are loaded.
+void BeginPlaceChange();
+void EndPlaceChange();
 
 // Loads every book setting and the bookmarks into appState, and writes
 // "Program Path".

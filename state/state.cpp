@@ -20,12 +20,16 @@ HWND taskBarWindow;
 
 void* AllocOrQuit(SIZE_T bytes) {
     void* block = LocalAlloc(LMEM_FIXED, bytes);
-    if (block != nullptr) {
-        return block;
+    if (block == nullptr) {
+        ReportExhaustion();
     }
+    return block;
+}
+
+void ReportExhaustion() {
     // Told once: the program is ending already after the first.
     if (appState.heapExhausted) {
-        return nullptr;
+        return;
     }
     appState.heapExhausted = TRUE;
     // Modal to the whole program, so that nothing else runs while it is up:
@@ -35,7 +39,6 @@ void* AllocOrQuit(SIZE_T bytes) {
     if (exhaustionHook != nullptr) {
         exhaustionHook();
     }
-    return nullptr;
 }
 
 void SetExhaustionHook(ExhaustionHook hook) {

@@ -99,13 +99,20 @@ inline int ArticlesInBook() {
 // nothing the caller holds is touched meanwhile) and is shown once a run:
 // later failures only return none.
 //
-// The program's hook (installed by app/ at start) saves the settings,
-// releases the view and the bookmark list, and ends the
-// program at the next turn of the message loop; afterwards appState holds
-// none for them, so a caller that held one of them looks at appState again
-// rather than using its own copy. Without a hook a failure only tells the
-// user and gives none.
+// The program's hook (installed by app/ at start) saves the settings and
+// ends the program there and then: AllocOrQuit does not return, and nothing
+// of the failing step, or of any loop around it, runs on. Other hooks
+// (tests) may return: SaveSettingsAndQuit releases the view and the
+// bookmark list and posts the quit; afterwards appState holds none for
+// them, so a caller that held one of them looks at appState again rather
+// than using its own copy. Without a hook a failure only tells the user and
+// gives none. What appState holds when the message comes is what is saved:
+// a step never changes it for a while around a call that can fail.
 void* AllocOrQuit(SIZE_T bytes);
+// AllocOrQuit's failure alone, for a block of the plain heap that the
+// program cannot do without (an article's text): the message, then the
+// hook; once a run.
+void ReportExhaustion();
 using ExhaustionHook = void (*)();
 void SetExhaustionHook(ExhaustionHook hook);
 void SetCurrentArticle(WORD n);

@@ -11,19 +11,30 @@
 #include <initializer_list>
 
 // By day the Parts' colours: black and blue text on white, blue on yellow
-// for a hit, red on yellow in a red, white and blue frame for the banner.
+// for a hit, red on yellow in a red, white and blue frame for the banner; a
+// chosen passage white on navy, the handheld's highlight.
 const ReadingColours DayColours = {
     0x00000000, 0x00FF0000, 0x00FFFFFF, WHITE_BRUSH, BLACK_BRUSH,
     0x00FF0000, 0x0000FFFF, 0x000000FF, 0x0000FFFF,  {0x000000FF, 0x00FFFFFF, 0x00FF0000},
+    0x00FFFFFF, 0x00800000,
 };
 // By night light grey text and soft blue headings on black, grey rules; a
 // hit in light gold on dark gold, the banner in soft red on dark indigo
-// framed soft red, black and soft blue: the two stay apart from each other
-// and from the page.
+// framed soft red, black and soft blue, a chosen passage white on steel
+// blue: they stay apart from each other and from the page.
 const ReadingColours NightColours = {
     0x00E0E0E0, 0x00FFB080, 0x00000000, BLACK_BRUSH, LTGRAY_BRUSH,
     0x0078E6FF, 0x00004A5C, 0x00A0A0FF, 0x00502424,  {0x007878FF, 0x00000000, 0x00FFB080},
+    0x00FFFFFF, 0x008F5F3A,
 };
+
+void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (brush != nullptr) {
+        FillRect(dc, rectangle, brush);
+        DeleteObject(brush);
+    }
+}
 
 namespace {
 
@@ -83,14 +94,6 @@ void DrawTextLine(TextView* view, const LineEntry& line, int y) {
         DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
     } else {
         DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
-    }
-}
-
-void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    if (brush != nullptr) {
-        FillRect(dc, rectangle, brush);
-        DeleteObject(brush);
     }
 }
 

@@ -137,11 +137,12 @@ StoredStretch StoredPart(const PlaceRecord& holder, ReadingRange range) {
 }
 
 void DrawSelectedRule(TextView* view, const LineEntry& line, int y) {
+    const ReadingColours& colours = ViewColours(view);
     const RECT back = {line.x, y, line.x + line.width, y + line.height};
-    FillRect(view->dc, &back, GetSysColorBrush(COLOR_HIGHLIGHT));
+    FillSolid(view->dc, &back, colours.selectionGround);
     const int middle = y + line.height / 2;
     const RECT rule = {line.x, middle, line.x + line.width, middle + 1};
-    FillRect(view->dc, &rule, GetSysColorBrush(COLOR_HIGHLIGHTTEXT));
+    FillSolid(view->dc, &rule, colours.selectionText);
 }
 
 // The part of a run inside the stored stretch, on the highlight.
@@ -155,7 +156,7 @@ void DrawSelectedPart(TextView* view, const ShownRun& run, StoredStretch part, i
     const int x = run.x + RunWidth(view, run.codes, first - runStart);
     const int width = RunWidth(view, view->text + first, end - first);
     const RECT back = {x, y, x + width, y + height};
-    FillRect(view->dc, &back, GetSysColorBrush(COLOR_HIGHLIGHT));
+    FillSolid(view->dc, &back, ViewColours(view).selectionGround);
     DrawRun(view, view->text + first, end - first, x, y, width, height);
 }
 
@@ -183,8 +184,9 @@ int SelectionView(TextView* view) {
     const VisibleStart start = FindFirstVisibleLine(view);
     WORD curStyle = StartStyle(*start.line);
     HFONT displaced = SelectStyleFont(view, curStyle);
-    const COLORREF oldText = SetTextColor(view->dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    const COLORREF oldBack = SetBkColor(view->dc, GetSysColor(COLOR_HIGHLIGHT));
+    const ReadingColours& colours = ViewColours(view);
+    const COLORREF oldText = SetTextColor(view->dc, colours.selectionText);
+    const COLORREF oldBack = SetBkColor(view->dc, colours.selectionGround);
     int y = start.y;
     int room = start.room;
     for (const LineEntry* line = start.line;

@@ -265,6 +265,8 @@ struct ReadingColours {
     COLORREF bannerText;
     COLORREF bannerGround;
     COLORREF bannerFrame[3]; // its outlines, outside to inside: two, one and two of them
+    COLORREF selectionText;  // a passage chosen with the pointer
+    COLORREF selectionGround;
 };
 extern const ReadingColours DayColours;
 extern const ReadingColours NightColours;

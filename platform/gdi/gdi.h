@@ -50,6 +50,10 @@ HPEN CreatePen(int style, int width, COLORREF colour); // width 0 is one pixel
 int FillRect(HDC dc, const RECT* rectangle, HBRUSH brush);
 // Outline with the pen, inside with the brush; right and bottom edges excluded.
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// The ellipse in the rectangle: outline with the pen (its width inside the
+// rectangle), inside with the brush; drawn at the surface's own pixels with
+// soft edges, so it is whole and round at every scale.
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 
 // The focus mark of a control: a dotted outline just inside the rectangle,
 // in the text colour (drawn, not inverted: drawing it again changes nothing).

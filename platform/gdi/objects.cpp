@@ -1,6 +1,8 @@
 // Object handles, stock objects, brushes, pens and the rectangle calls.
 #include "platform/gdi/internal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace gdi {
@@ -262,5 +264,121 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
         FillLogical(*dc, RECT{left, top, left + wx, bottom}, p);
         FillLogical(*dc, RECT{right - wx, top, right, bottom}, p);
     }
+    return TRUE;
+}
+
+namespace {
+
+// How much of a pixel whose centre lies (dx, dy) from an ellipse's centre
+// is inside the ellipse of half axes a and b: its distance to the edge
+// across it, exact for a circle, with one pixel of soft edge.
+double EllipseCoverage(double dx, double dy, double a, double b) {
+    if (a <= 0 || b <= 0)
+        return 0;
+    const double u = dx / a;
+    const double v = dy / b;
+    const double f = std::sqrt(u * u + v * v); // 1 on the edge
+    const double slopeX = u / a;               // of f, times f
+    const double slopeY = v / b;
+    const double slope = std::sqrt(slopeX * slopeX + slopeY * slopeY);
+    if (slope == 0)
+        return 1; // the centre
+    return std::clamp(0.5 - (f - 1) * f / slope, 0.0, 1.0);
+}
+
+std::uint32_t MixChannel(std::uint32_t under, std::uint32_t ring, std::uint32_t inside, int shift,
+                         double ringPart, double insidePart) {
+    const double value = ((under >> shift) & 0xFF) * (1 - ringPart - insidePart) +
+                         ((ring >> shift) & 0xFF) * ringPart +
+                         ((inside >> shift) & 0xFF) * insidePart;
+    return static_cast<std::uint32_t>(std::clamp(std::lround(value), 0l, 255l)) << shift;
+}
+
+// Pixels of an ellipse: what lies outside the outer curve is left, the band
+// between the curves takes ring, what is inside the inner one takes inside;
+// the parts of a pixel on a curve are mixed.
+struct EllipsePaint {
+    RECT box;         // the outer curve's box, pixels
+    double penPixels; // the band's width, pixels
+    std::uint32_t ring;
+    std::uint32_t inside;
+    bool filled; // false: the inside is left as it is
+};
+
+// One side of an ellipse's box in pixels: centred where the logical span's
+// middle falls (to the nearest half pixel), as long as the span scaled (to
+// the nearest length that keeps both ends on pixel edges). Ellipses of one
+// centre therefore stay concentric, and each is symmetric in its pixels.
+void SnapSpan(long low, long high, int quarters, int phase, LONG* start, LONG* end) {
+    const long twiceCentre =
+        static_cast<long>(std::floor(((low + high) * quarters + 2.0 * phase) / 4 + 0.5)) -
+        2 * (phase >> 1);
+    const long parity = twiceCentre & 1;
+    const double exact = (high - low) * quarters / 4.0;
+    const long length =
+        std::max(0l, 2 * static_cast<long>(std::floor((exact - parity) / 2 + 0.5)) + parity);
+    *start = static_cast<LONG>((twiceCentre - length) / 2);
+    *end = static_cast<LONG>((twiceCentre + length) / 2);
+}
+
+void PaintEllipse(Surface& s, const RECT& clip, const EllipsePaint& e) {
+    const double cx = (e.box.left + e.box.right) / 2.0;
+    const double cy = (e.box.top + e.box.bottom) / 2.0;
+    const double a = (e.box.right - e.box.left) / 2.0;
+    const double b = (e.box.bottom - e.box.top) / 2.0;
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        std::uint32_t* row = s.pixels.data() + static_cast<std::size_t>(y) * s.width;
+        for (int x = clip.left; x < clip.right; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            const double outer = EllipseCoverage(dx, dy, a, b);
+            if (outer == 0)
+                continue;
+            const double inner =
+                std::min(outer, EllipseCoverage(dx, dy, a - e.penPixels, b - e.penPixels));
+            const double insidePart = e.filled ? inner : 0;
+            const double ringPart = outer - inner;
+            const std::uint32_t under = row[x];
+            const std::uint32_t mixed =
+                MixChannel(under, e.ring, e.inside, 16, ringPart, insidePart) |
+                MixChannel(under, e.ring, e.inside, 8, ringPart, insidePart) |
+                MixChannel(under, e.ring, e.inside, 0, ringPart, insidePart);
+            row[x] = SurfacePixel(s, mixed);
+        }
+    }
+}
+
+} // namespace
+
+// Drawn at the surface's own pixels, never enlarged from logical ones: the
+// outline (the pen's width inside the rectangle) and the inside (the brush)
+// have soft edges at every scale.
+BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
+    DC* dc = LiveDC(handle);
+    if (!dc || !dc->surface)
+        return FALSE;
+    FlushText();
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    Pen* pen = dc->pen;
+    Brush* brush = dc->brush;
+    const bool outline = pen && pen->style != PS_NULL;
+    const bool filled = brush && !brush->null;
+    Surface& s = *dc->surface;
+    EllipsePaint paint{};
+    SnapSpan(left + dc->originX, right + dc->originX, s.quarters, s.phaseX, &paint.box.left,
+             &paint.box.right);
+    SnapSpan(top + dc->originY, bottom + dc->originY, s.quarters, s.phaseY, &paint.box.top,
+             &paint.box.bottom);
+    const RECT clip = Intersect(EffectiveClip(*dc, nullptr), paint.box);
+    if (IsEmpty(clip) || (!outline && !filled))
+        return TRUE;
+    paint.penPixels = outline ? pen->width * s.quarters / double(platform::UnitScale) : 0;
+    paint.ring = outline ? ToPixel(pen->colour) : 0;
+    paint.inside = filled ? ToPixel(brush->colour) : 0;
+    paint.filled = filled;
+    PaintEllipse(s, clip, paint);
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace host {
@@ -63,6 +64,41 @@ int ZoomWindowHolds(int asked, int windowWidth, int windowHeight, SIZE minimum) 
         }
     }
     return UnitZoom;
+}
+
+SIZE WindowForZoom(SIZE chosen, SIZE minimum, int zoom) {
+    return SIZE{std::max<LONG>(chosen.cx, WindowLength(static_cast<int>(minimum.cx), zoom)),
+                std::max<LONG>(chosen.cy, WindowLength(static_cast<int>(minimum.cy), zoom))};
+}
+
+void AskWindowSize(WindowSizing* sizing, SIZE size) {
+    constexpr int Room = static_cast<int>(std::size(WindowSizing{}.asked));
+    if (sizing->askedCount == Room) {
+        std::copy(sizing->asked + 1, sizing->asked + Room, sizing->asked);
+        --sizing->askedCount;
+    }
+    sizing->asked[sizing->askedCount++] = size;
+    sizing->current = size;
+}
+
+ReportedSize NoteWindowSize(WindowSizing* sizing, SIZE size) {
+    const auto same = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
+    for (int i = 0; i < sizing->askedCount; ++i) {
+        if (same(sizing->asked[i], size)) {
+            // Seen: it and the asks before it are done with.
+            const bool last = i == sizing->askedCount - 1;
+            std::copy(sizing->asked + i + 1, sizing->asked + sizing->askedCount, sizing->asked);
+            sizing->askedCount -= i + 1;
+            return last ? ReportedSize::Shown : ReportedSize::Stale;
+        }
+    }
+    if (same(sizing->current, size)) {
+        return ReportedSize::Same;
+    }
+    sizing->chosen = size;
+    sizing->current = size;
+    sizing->askedCount = 0;
+    return ReportedSize::User;
 }
 
 int ZoomForDpi(double dpi) {

@@ -30,6 +30,28 @@ int WindowLength(int devicePixels, int zoom);
 // when none does.
 int ZoomWindowHolds(int asked, int windowWidth, int windowHeight, SIZE minimum);
 
+// The window's size as the user made it, apart from what the host makes of
+// it for a while: at a zoom where the user's size cannot hold the smallest
+// screen the frame needs, the window grows just enough, and gets the user's
+// size back when the zoom comes down. Only a size the user made is kept.
+struct WindowSizing {
+    SIZE chosen{};   // the client area the user made (or the start's), window pixels
+    SIZE current{};  // the client area as last shown
+    SIZE asked[4]{}; // sizes the host asked for itself, oldest first, not seen yet
+    int askedCount = 0;
+};
+// The window's size at a zoom: the chosen size, grown where it cannot hold
+// a device screen of the minimum size.
+SIZE WindowForZoom(SIZE chosen, SIZE minimum, int zoom);
+// The host asks the window for a size of its own (the oldest ask is
+// forgotten when four are waiting).
+void AskWindowSize(WindowSizing* sizing, SIZE size);
+// What a size the window reports means, and notes it: one the host asked
+// for (Shown: the last of its asks; Stale: an earlier one, overtaken), the
+// size already shown (Same), or a size the user made, now chosen (User).
+enum class ReportedSize { Shown, Stale, Same, User };
+ReportedSize NoteWindowSize(WindowSizing* sizing, SIZE size);
+
 // The default zoom for a display of dpi dots per inch: 2x at 96, in
 // proportion elsewhere, rounded to the nearest quarter within 1x to 4x; 2x
 // when the dpi is unknown (0 or less).

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The version of the build (the project's), for --version.
+// The program's version (the one the About box shows), for --version.
 constexpr const char* ProgramVersion = LUMAVEL_VERSION;
 
 // Where the picture goes when there is no display to show the program on.
@@ -27,9 +27,7 @@ constexpr const char* NoDisplayPicture = "lumavel-first-page.png";
 // The command line the program gets: the absolute path of the book given,
 // or nothing.
 std::u16string CommandLine(const host::HostOptions& options) {
-    const std::string given = !options.book.empty()  ? options.book
-                              : options.rest.empty() ? ""
-                                                     : options.rest.front();
+    const std::string& given = options.book;
     std::u16string units;
     if (given.empty()) {
         return units;
@@ -101,6 +99,23 @@ void TraceAllocations() {
     }
 }
 
+// The end of a run, after ReaderMain has returned or from ExitProcess:
+// the last registry save, then the display, the other copies and the
+// windows let go. Returns the process's exit code.
+int EndRun(int code) {
+    TraceAllocations();
+    platform::FailAllocation(0, false);
+    host::KeepWindowForNextRun();
+    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
+
+    host::StopDisplay();
+    host::StopPeers();
+    platform::ResetShell(); // the windows left, the task bar's among them
+    platform::ResetWindowSystem();
+    platform::CloseTrace();
+    return host::ScriptFailed() && code == 0 ? 1 : code;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,16 +177,10 @@ int main(int argc, char** argv) {
     if (options.failAlloc != 0) {
         platform::FailAllocation(options.failAlloc, options.failAllocFromThenOn);
     }
-    int code = ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
-    TraceAllocations();
-    platform::FailAllocation(0, false);
-    host::KeepWindowForNextRun();
-    platform::FlushRegistryAtExit(); // the last save, and whatever else is left
-
-    host::StopDisplay();
-    host::StopPeers();
-    platform::ResetShell(); // the windows left, the task bar's among them
-    platform::ResetWindowSystem();
-    platform::CloseTrace();
-    return host::ScriptFailed() && code == 0 ? 1 : code;
+    // The program may also end from inside a step (ExitProcess): the same end.
+    platform::SetProcessEnd(EndRun);
+    const int code =
+        ReaderMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWNORMAL);
+    platform::SetProcessEnd(nullptr);
+    return EndRun(code);
 }

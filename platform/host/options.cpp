@@ -166,35 +166,75 @@ bool ParseZoom(std::string_view text, int* quarters) {
     return true;
 }
 
+namespace {
+
+// The one word the program takes is a book: a file or a folder that is
+// there. Any other word, or a second book, is a mistake, not ignored.
+bool TakeBook(std::string_view argument, HostOptions* options, std::string* error) {
+    struct stat info {};
+    if (stat(std::string(argument).c_str(), &info) != 0) {
+        *error = "unexpected argument '" + std::string(argument) +
+                 "': no such book file or folder (see --help)";
+        return false;
+    }
+    if (!options->book.empty()) {
+        *error = "unexpected argument '" + std::string(argument) + "': give only one book";
+        return false;
+    }
+    options->book = argument;
+    return true;
+}
+
+const OptionRule* RuleNamed(std::string_view name) {
+    for (const OptionRule& candidate : Rules) {
+        if (candidate.name == name) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+// The value of an option that takes one: after "=" or the next argument.
+// An argument that is itself an option is never taken as a value, so that a
+// forgotten value cannot turn the next option into a file name.
+bool TakeValue(const OptionRule& rule, std::string_view argument, std::size_t equals, int argc,
+               const char* const* argv, int* i, std::string_view* value, std::string* error) {
+    if (equals != std::string_view::npos) {
+        *value = argument.substr(equals + 1);
+    } else if (*i + 1 < argc) {
+        *value = argv[++*i];
+    } else {
+        *error = std::string(rule.name) + " needs a value: " + std::string(rule.expects);
+        return false;
+    }
+    if (value->substr(0, 2) == "--") {
+        *error = std::string(rule.name) + " needs a value (" + std::string(rule.expects) +
+                 "), not the option '" + std::string(*value) + "'";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 OptionsResult ParseHostOptions(int argc, const char* const* argv) {
     OptionsResult result;
     HostOptions& options = result.options;
     bool optionsEnded = false;
+    std::string error;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
-        if (optionsEnded) {
-            options.rest.emplace_back(argument);
-            continue;
-        }
-        if (argument == "-h") {
+        if (argument == "-h" && !optionsEnded) {
             argument = "--help";
         }
-        if (argument.size() < 2 || argument.substr(0, 2) != "--") {
-            if (argument.size() > 1 && argument[0] == '-') {
+        const bool isOption = argument.size() >= 2 && argument.substr(0, 2) == "--";
+        if (optionsEnded || !isOption) {
+            if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
                 return Fail("unknown option " + std::string(argument) + " (see --help)");
             }
-            // The one word the program takes is a book: a file or a folder
-            // that is there. Any other word is a mistake, not ignored.
-            struct stat info {};
-            if (stat(std::string(argument).c_str(), &info) != 0) {
-                return Fail("unexpected argument '" + std::string(argument) +
-                            "': no such book file or folder (see --help)");
+            if (!TakeBook(argument, &options, &error)) {
+                return Fail(error);
             }
-            if (!options.book.empty()) {
-                return Fail("unexpected argument '" + std::string(argument) +
-                            "': give only one book");
-            }
-            options.book = argument;
             continue;
         }
         if (argument == "--") {
@@ -203,12 +243,7 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
         }
         std::size_t equals = argument.find('=');
         std::string_view name = argument.substr(0, equals);
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& candidate : Rules) {
-            if (candidate.name == name) {
-                rule = &candidate;
-            }
-        }
+        const OptionRule* rule = RuleNamed(name);
         if (rule == nullptr) {
             return Fail("unknown option " + std::string(name) + " (see --help)");
         }
@@ -223,12 +258,8 @@ OptionsResult ParseHostOptions(int argc, const char* const* argv) {
             continue;
         }
         std::string_view value;
-        if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return Fail(std::string(name) + " needs a value: " + std::string(rule->expects));
+        if (!TakeValue(*rule, argument, equals, argc, argv, &i, &value, &error)) {
+            return Fail(error);
         }
         if (!ApplyOption(name, value, &options)) {
             bool twice =

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
 
@@ -31,8 +30,7 @@ struct HostOptions {
     unsigned sendValue = 0;      // the message (Message) or the command id (Command)
     unsigned long failAlloc = 0; // 0: no failure injected
     bool failAllocFromThenOn = false;
-    std::string book;              // the book to open: a file or folder named without an option
-    std::vector<std::string> rest; // the words after "--": the first is the book, when none is
+    std::string book; // the book to open: a file or folder (after "--" too), at most one
 };
 
 struct OptionsResult {

@@ -59,6 +59,7 @@ struct SdlHost {
     bool shown = false;  // the window is shown once the program has its first window
     SIZE minimum{};      // the smallest device screen, as last set on the window
     int minimumZoom = 0; // the zoom it was set at
+    WindowSizing sizing; // the user's size and the host's own asks
 };
 SdlHost sdl;
 
@@ -158,15 +159,39 @@ void ShowProgramIcon(HWND main) {
     }
 }
 
-// The window never gets smaller than the screen the frame can hold.
+// The device screen becomes the window's size divided by the zoom, and the
+// windows on it follow.
+void ShowAtSize(int width, int height) {
+    sdl.width = width;
+    sdl.height = height;
+    sdl.sizing.current = SIZE{width, height};
+    const SIZE screen = ScreenForWindow(width, height, sdl.zoom, sdl.minimum);
+    ResizeDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
+    sdl.redraw = true;
+}
+
+// The window at the zoom: never smaller than the screen the frame can hold
+// (the window manager keeps it so), and otherwise the size the user made.
+// The smallest size is set first, so that a window coming back down may.
+void FitWindowToZoom(SIZE minimum) {
+    sdl.minimum = minimum;
+    sdl.minimumZoom = sdl.zoom;
+    SDL_SetWindowMinimumSize(sdl.window, WindowLength(static_cast<int>(minimum.cx), sdl.zoom),
+                             WindowLength(static_cast<int>(minimum.cy), sdl.zoom));
+    const SIZE size = WindowForZoom(sdl.sizing.chosen, minimum, sdl.zoom);
+    if (size.cx != sdl.width || size.cy != sdl.height) {
+        AskWindowSize(&sdl.sizing, size);
+        SDL_SetWindowSize(sdl.window, static_cast<int>(size.cx), static_cast<int>(size.cy));
+    }
+    ShowAtSize(static_cast<int>(size.cx), static_cast<int>(size.cy));
+}
+
+// Whenever the frame's smallest screen or the zoom changed.
 void KeepMinimumSize() {
     const SIZE minimum = FrameMinimum();
     if (minimum.cx != sdl.minimum.cx || minimum.cy != sdl.minimum.cy ||
         sdl.minimumZoom != sdl.zoom) {
-        sdl.minimum = minimum;
-        sdl.minimumZoom = sdl.zoom;
-        SDL_SetWindowMinimumSize(sdl.window, WindowLength(static_cast<int>(minimum.cx), sdl.zoom),
-                                 WindowLength(static_cast<int>(minimum.cy), sdl.zoom));
+        FitWindowToZoom(minimum);
     }
 }
 
@@ -184,39 +209,36 @@ void ShowWindowOnce() {
     sdl.shown = true;
 }
 
-// The window was resized (by its frame or the desktop): the device screen
-// becomes its size divided by the zoom, and the windows on it follow.
+// The window was resized (by its frame, the desktop or a zoom step): a
+// size the user made is kept as theirs, one the host asked for is not; a
+// step overtaken by the next one is left out.
 void OnWindowSize(int width, int height) {
-    sdl.width = width;
-    sdl.height = height;
-    const SIZE screen = ScreenForWindow(width, height, sdl.zoom, sdl.minimum);
-    ResizeDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
-    sdl.redraw = true;
+    if (NoteWindowSize(&sdl.sizing, SIZE{width, height}) != ReportedSize::Stale) {
+        ShowAtSize(width, height);
+    }
 }
 
-// A new zoom while the program runs: the window keeps its size, the device
-// screen becomes the window divided by the zoom and the program lays its
-// windows out again, as when the window is resized. Where the window would
-// not hold the smallest screen the frame needs at that zoom, it grows just
-// enough; never past the zoom at which the display's usable area would not.
+// A new zoom while the program runs: the window keeps the user's size, the
+// device screen becomes the window divided by the zoom and the program lays
+// its windows out again, as when the window is resized. Where the user's
+// size would not hold the smallest screen the frame needs at that zoom, the
+// window grows just enough while the zoom needs it and comes back to the
+// user's size as the zoom comes down; never past the zoom at which the
+// display's usable area would not hold it.
 void SetZoom(int zoom) {
     const SIZE minimum = FrameMinimum();
     const SDL_Rect area = UsableArea();
     zoom = std::clamp(zoom, platform::UnitScale,
-                      ZoomWindowHolds(platform::LargestScale, std::max(area.w, sdl.width),
-                                      std::max(area.h, sdl.height), minimum));
+                      ZoomWindowHolds(platform::LargestScale,
+                                      std::max<int>(area.w, static_cast<int>(sdl.sizing.chosen.cx)),
+                                      std::max<int>(area.h, static_cast<int>(sdl.sizing.chosen.cy)),
+                                      minimum));
     if (zoom == sdl.zoom) {
         return;
     }
     sdl.zoom = zoom;
     platform::SetScreenScale(zoom);
-    const int width = std::max(sdl.width, WindowLength(static_cast<int>(minimum.cx), zoom));
-    const int height = std::max(sdl.height, WindowLength(static_cast<int>(minimum.cy), zoom));
-    if (width != sdl.width || height != sdl.height) {
-        SDL_SetWindowSize(sdl.window, width, height);
-    }
-    OnWindowSize(width, height);
-    KeepMinimumSize();
+    FitWindowToZoom(minimum);
 }
 
 // Ctrl with plus (or =), minus, 0 (back to the default): a quarter more or
@@ -588,6 +610,12 @@ void ChooseWindowSize(const WindowAsked& asked, const WindowPlace& kept, const S
     sdl.height = WindowLength(device.screenHeight, sdl.zoom);
 }
 
+// The size the window starts at is the user's until they make another.
+void StartSizing() {
+    sdl.sizing.chosen = SIZE{sdl.width, sdl.height};
+    sdl.sizing.current = sdl.sizing.chosen;
+}
+
 // The kept place when the window would still show on the display there,
 // else the middle of the usable area.
 SDL_Point ChooseWindowPlace(const WindowPlace& kept, const SDL_Rect& area) {
@@ -705,6 +733,7 @@ bool StartSdl(const WindowAsked& asked, std::string* error) {
     const SDL_Rect area = UsableArea();
     const WindowPlace kept = LoadWindowPlace();
     ChooseWindowSize(asked, kept, area);
+    StartSizing();
     platform::SetScreenScale(sdl.zoom);
     const SIZE screen = ScreenForWindow(sdl.width, sdl.height, sdl.zoom, SmallestScreen);
     platform::SetDeviceScreen(static_cast<int>(screen.cx), static_cast<int>(screen.cy));
@@ -741,8 +770,11 @@ void KeepSdlWindowForNextRun() {
     if (sdl.window == nullptr || !sdl.shown) {
         return; // a copy that only handed over to a running one
     }
+    // The size the user made, never one the window has only while a zoom
+    // needs it.
     WindowPlace place;
-    SDL_GetWindowSize(sdl.window, &place.width, &place.height);
+    place.width = static_cast<int>(sdl.sizing.chosen.cx);
+    place.height = static_cast<int>(sdl.sizing.chosen.cy);
     place.sized = place.width > 0 && place.height > 0;
     SDL_GetWindowPosition(sdl.window, &place.x, &place.y);
     place.placed = true;

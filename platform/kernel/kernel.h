@@ -165,6 +165,12 @@ static_assert(sizeof(OSVERSIONINFOW) == 276, "OSVERSIONINFOW is 276 bytes");
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD capacity);
 BOOL GetVersionExW(OSVERSIONINFOW* info); // checks dwOSVersionInfoSize
 
+// Ends the program at once, from whatever call or loop it is made in: the
+// host's end of a run (the last registry save, the display and the other
+// copies let go, the trace closed) runs, then the process exits with the
+// code. Nothing of the calls below it runs on; no message is dispatched.
+[[noreturn]] void ExitProcess(UINT exitCode);
+
 // ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
 namespace platform {
@@ -248,5 +254,11 @@ int RegistryWriteDueInMs();
 
 // The version GetVersionExW reports (default 4.21).
 void SetPlatformVersion(DWORD major, DWORD minor);
+
+// What ExitProcess runs before the process exits: the host's end of a run,
+// given the program's exit code, returning the process's. Without one the
+// process exits with the code as it is.
+using ProcessEnd = int (*)(int exitCode);
+void SetProcessEnd(ProcessEnd end);
 
 } // namespace platform

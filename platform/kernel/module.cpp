@@ -3,6 +3,7 @@
 #include "platform/kernel/utf8.h"
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@ namespace {
 DWORD versionMajor = 4;
 DWORD versionMinor = 21;
 constexpr DWORD PlatformIdCe = 3;
+platform::ProcessEnd processEnd = nullptr;
 
 } // namespace
 
@@ -53,7 +55,22 @@ BOOL GetVersionExW(OSVERSIONINFOW* info) {
     return TRUE;
 }
 
+void ExitProcess(UINT exitCode) {
+    int code = static_cast<int>(exitCode);
+    // Run once: an end that itself calls ExitProcess only exits.
+    const platform::ProcessEnd end = processEnd;
+    processEnd = nullptr;
+    if (end != nullptr) {
+        code = end(code);
+    }
+    std::exit(code);
+}
+
 namespace platform {
+
+void SetProcessEnd(ProcessEnd end) {
+    processEnd = end;
+}
 
 void SetPlatformVersion(DWORD major, DWORD minor) {
     versionMajor = major;

@@ -294,5 +294,38 @@ TEST_F(PlaceTest, OldDataOutOfMemoryEndsTheProgramWithTheClipboardClosed) {
     }
 }
 
+// The flags as an end for want of memory would save them.
+DWORD flagsAtTheEnd = 0;
+
+// Copy with Unicode letters makes its text with Reverse inverted. An end
+// for want of memory anywhere in Copy or Append saves the flags as the
+// person left them, Reverse on or off, and the flags stay so.
+TEST_F(PlaceTest, AnEndForWantOfMemoryInCopySavesTheFlagsAsTheyWere) {
+    SetExhaustionHook([] { flagsAtTheEnd = appState.flags; });
+    appState.font.asciiBase = UnicodeAsciiBase;
+    for (DWORD flags : {DefaultFlags & ~FlagReverse, DefaultFlags | FlagReverse}) {
+        for (bool append : {false, true}) {
+            appState.flags = flags;
+            const unsigned long n = CountAllocations([&] { Copy(AlefBet, append); });
+            for (unsigned long failing = 1; failing <= n; ++failing) {
+                SCOPED_TRACE(testing::Message() << "flags " << std::hex << flags << std::dec
+                                                << " append " << append << " failing " << failing);
+                appState.heapExhausted = FALSE;       // told once a run: each case is a run
+                LocalFree(appState.conversion.units); // counted as at first
+                appState.conversion = {};
+                flagsAtTheEnd = ~flags;
+                platform::FailAllocation(failing, false);
+                Copy(AlefBet, append);
+                platform::FailAllocation(0, false);
+                if (appState.heapExhausted) {
+                    EXPECT_EQ(flagsAtTheEnd, flags);
+                }
+                EXPECT_EQ(appState.flags, flags);
+            }
+        }
+    }
+    SetExhaustionHook(nullptr);
+}
+
 } // namespace
 } // namespace cliptest

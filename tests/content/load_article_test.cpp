@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -120,6 +121,50 @@ TEST_F(LoadArticleTest, MissingAndBrokenResourcesGiveTheirCodes) {
         EXPECT_EQ(!ShownMessages().empty(), c.message) << c.n;
     }
     EXPECT_EQ(LoadArticle(5, nullptr), nullptr) << "the code is optional";
+}
+
+// An article's text the heap has no room for is the program's end for want
+// of memory: its message, then the hook (the program's ends the run), once;
+// never a missing or broken article. Also for a book of your own, packed or
+// plain, quiet or not.
+TEST_F(LoadArticleTest, ATextTheHeapHasNoRoomForIsSaidAsMemory) {
+    static int ends = 0;
+    SetExhaustionHook([] { ++ends; });
+    BYTE plain[] = {0x80, 0, 'a', 'b', 0, 0, 0};
+    BookContent book = {};
+    book.bytes = plain;
+    book.size = sizeof plain;
+    BookPart parts[] = {{0, sizeof plain}, {0, 0}};
+    book.parts = parts;
+    book.articleCount = 1;
+    struct Case {
+        const char* what;
+        std::function<BYTE*(int*)> load;
+        bool givesCode;
+    } cases[] = {
+        {"article", [](int* code) { return LoadArticle(1, code); }, true},
+        {"index", [](int* code) { return LoadArticle(IndexContentNumber, code); }, true},
+        {"plain book part", [&](int* code) { return LoadBookPart(&book, 1, code); }, true},
+        {"plain book article", [&](int*) { return LoadBookArticleQuietly(&book, 1); }, false},
+    };
+    for (const Case& c : cases) {
+        ShownMessages().clear();
+        appState.heapExhausted = FALSE; // told once a run: each case is a run
+        ends = 0;
+        int code = -1;
+        platform::FailAllocation(1, false);
+        BYTE* text = c.load(&code);
+        platform::FailAllocation(0, false);
+        EXPECT_EQ(text, nullptr) << c.what;
+        if (c.givesCode) {
+            EXPECT_EQ(code, ContentNoData) << c.what;
+        }
+        ASSERT_EQ(ShownMessages().size(), 1u) << c.what;
+        EXPECT_EQ(ShownMessages()[0].text, u"There is not enough memory, aborting") << c.what;
+        EXPECT_EQ(ends, 1) << c.what;
+    }
+    SetExhaustionHook(nullptr);
+    appState.heapExhausted = FALSE;
 }
 
 // The packed data is bounded by the resource's size only: recordLength is

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,26 @@ ReaderRun RunReader(const std::string& script) {
     ReaderRun run = folder.Run(script);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return run;
+}
+
+// --version says the version the About box shows, and nothing else.
+TEST(AboutE2E, TheVersionOptionSaysTheAboutBoxsVersion) {
+    const ReaderRun run = RunReader("command 40004\nkey ESCAPE\n");
+    const std::string marker = "\"ev\":\"text\",\"s\":\"Lumavel ";
+    const std::vector<std::string> name = Lines(run.trace, marker);
+    ASSERT_EQ(name.size(), 1u) << run.trace;
+    const std::size_t from = name[0].find(marker) + marker.size();
+    const std::string shown = name[0].substr(from, name[0].find('"', from) - from);
+    ASSERT_FALSE(shown.empty());
+    std::FILE* pipe = popen(("'" + e2e::ReaderProgram() + "' --version").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        said += buffer;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(said, "lumavel " + shown + "\n");
 }
 
 TEST(AboutE2E, TheAboutBoxShowsTheNameTheVersionTheNoticeAndTheLink) {

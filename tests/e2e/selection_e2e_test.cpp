@@ -3,10 +3,12 @@
 // what is drawn chosen and the primary selection; and on a real display,
 // where other programs paste the primary selection (xclip, GTK).
 #include "tests/e2e/clipboard_e2e.h"
+#include "tests/e2e/snap_pixels.h"
 #include "tests/support/desktop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -144,6 +146,35 @@ TEST_F(SelectionE2E, ADragOverTwoLinesChoosesTheirWords) {
     const std::vector<std::string> primary = PrimaryLines(run.trace);
     ASSERT_EQ(primary.size(), 1u);
     EXPECT_NE(primary[0], "null");
+}
+
+// By night a chosen passage is drawn in the night's highlight, never the
+// day's navy: in what the trace says and in the picture.
+TEST_F(SelectionE2E, ByNightTheSelectionTakesTheNightsHighlight) {
+    constexpr std::uint32_t NightGround = 0x3A5F8F;
+    registry = clipe2e::Registry("\"Display\"=dword:00000002\n");
+    const std::string snap = folder.Path("night.png");
+    const ReaderRun run = Run(DragOverTwoLines(lines[4], lines[5]) + "snap " + snap + "\n");
+    const auto pages = e2e::TextPerSnap(run.trace);
+    ASSERT_GE(pages.size(), 1u);
+    int chosen = 0;
+    for (const e2e::TextDrawn& g : pages.back()) {
+        EXPECT_NE(g.bg, Navy);
+        if (g.bg == "#3A5F8F") {
+            EXPECT_EQ(g.fg, "#FFFFFF");
+            ++chosen;
+        }
+    }
+    EXPECT_GE(chosen, static_cast<int>(lines[4].glyphs.size() + lines[5].glyphs.size()));
+    int width = 0;
+    const std::vector<std::uint32_t> pixels = e2e::ReadPng(snap, &width);
+    ASSERT_GT(width, 0);
+    // The rows of the two lines (the task bar keeps its own navy).
+    const auto from = pixels.begin() + static_cast<long>(lines[4].y) * width;
+    const auto to = pixels.begin() + static_cast<long>(lines[5].y + lines[5].h) * width;
+    ASSERT_LE(to, pixels.end());
+    EXPECT_GT(std::count(from, to, NightGround), 200);
+    EXPECT_EQ(std::count(from, to, 0x000080u), 0);
 }
 
 // A click without a drag still turns the page; with a selection shown it

@@ -80,4 +80,21 @@ TEST(Start, AMissingDisplayModuleIsSaidInOneLine) {
     EXPECT_TRUE(std::filesystem::exists(folder.Path("run") + "/lumavel-first-page.png"));
 }
 
+// A forgotten value never takes the next option as a file: no registry
+// named after an option is made, the run stops with one line.
+TEST(Start, AnOptionIsNeverTakenAsAnotherOptionsFile) {
+    ReaderFolder folder;
+    std::ofstream(folder.Path("s.txt")).flush();
+    const std::string run = folder.Path("run");
+    std::string errors;
+    const int code =
+        e2e::RunProgram({e2e::ReaderProgram(), "--registry", "--headless", "--script", "s.txt"},
+                        run, 60, &errors, folder.Path(""));
+    EXPECT_EQ(code, 2) << errors;
+    EXPECT_EQ(errors.rfind("lumavel: --registry needs a value", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("--headless")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("--headless.lock")));
+}
+
 } // namespace

@@ -163,7 +163,8 @@ same_as_headless 2.25 248x337 "$work/again.png"
 
 # A zoom the window cannot hold the frame at: made 480 x 640, Ctrl+plus
 # takes 2.25, where the frame's smallest screen (214 wide) needs 482
-# pixels: the window grows just enough.
+# pixels: the window grows just enough, and 535 at 2.5. Coming down it gets
+# the user's 480 x 640 back, and that is the size saved, not a grown one.
 "$program" --registry "$work/r.reg" 2>"$work/err.txt" &
 app=$!
 find_window || fail "no window at the fourth start"
@@ -174,5 +175,27 @@ geometry_is 480x640 || fail "the window could not be made 480 x 640"
 sleep 0.3
 xdotool key --window "$window" ctrl+plus
 geometry_is 482x640 || fail "the window did not grow to hold the frame at 2.25"
+xdotool key --window "$window" ctrl+plus
+geometry_is 535x640 || fail "the window did not grow to hold the frame at 2.5"
+xdotool key --window "$window" ctrl+minus ctrl+minus
+geometry_is 480x640 || fail "zooming back down did not give the window its size back"
+xdotool key --window "$window" ctrl+plus ctrl+plus ctrl+plus ctrl+0
+geometry_is 480x640 || fail "Ctrl+0 did not give the window its size back"
+xdotool key --window "$window" ctrl+plus ctrl+plus
+geometry_is 535x640 || fail "the window did not grow again at 2.5"
 close_reader
+grep -q '^"Zoom"="2.5"' "$work/r.reg" || fail "zoom 2.5 not saved: $(cat "$work/r.reg")"
+grep -q '^"Width"=dword:000001e0' "$work/r.reg" \
+  || fail "the grown width was saved, not the user's 480: $(cat "$work/r.reg")"
+
+# The next start at 2.5 with the user's 480 x 640: grown while the zoom
+# needs it, the user's size again at Ctrl+0.
+"$program" --registry "$work/r.reg" 2>"$work/err.txt" &
+app=$!
+find_window || fail "no window at the fifth start"
+geometry_is 535x640 || fail "the window does not hold the frame at 2.5 at the start"
+xdotool key --window "$window" ctrl+0
+geometry_is 480x640 || fail "the user's size did not come back after a start at 2.5"
+close_reader
+grep -q '^"Width"=dword:000001e0' "$work/r.reg" || fail "480 not kept: $(cat "$work/r.reg")"
 echo "PASS"

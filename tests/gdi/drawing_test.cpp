@@ -147,6 +147,40 @@ TEST(Rectangles, FillRectAndTheSurfaceDCsOriginAndClip) {
     EXPECT_EQ(c.At(7, 4), kBlack);
 }
 
+// An ellipse stays inside its rectangle and the DC's clip at every scale;
+// the pen draws its ring, the brush its inside, and a null one leaves what
+// was there.
+TEST(Ellipses, RingWithThePenInsideWithTheBrushWithinRectangleAndClip) {
+    for (int quarters : {4, 6, 8}) {
+        RECT clip{0, 0, 9, 20}; // the right part of the ellipse is cut
+        Canvas c(gdi_test::Scaled{quarters}, 20, 20, 0, 0, &clip);
+        RECT all{0, 0, 20, 20};
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(c.dc, &all, green);
+        SelectObject(c.dc, GetStockObject(BLACK_PEN));
+        SelectObject(c.dc, GetStockObject(NULL_BRUSH));
+        ASSERT_TRUE(Ellipse(c.dc, 2, 2, 14, 14));
+        const int scale = quarters; // pixels of a logical pixel times 4
+        auto at = [&](int x4, int y4) { return c.At(x4 * scale / 16, y4 * scale / 16); };
+        EXPECT_EQ(at(8 * 4 / 2, 8 * 4), 0x00FF00u) << "inside, a null brush: " << quarters;
+        const std::uint32_t ring = at(2 * 4 + 2, 8 * 4); // its edges are soft
+        EXPECT_TRUE((ring >> 16) < 24 && (ring >> 8 & 0xFF) < 24 && (ring & 0xFF) < 24)
+            << "the ring's left: " << quarters << " " << std::hex << ring;
+        EXPECT_EQ(at(1 * 4, 8 * 4), 0x00FF00u) << "outside the rectangle: " << quarters;
+        EXPECT_EQ(at(1 * 4, 1 * 4), 0x00FF00u) << "the rectangle's corner: " << quarters;
+        EXPECT_EQ(at(13 * 4 + 1, 8 * 4), kWhite) << "the ring beyond the clip: " << quarters;
+        FillRect(c.dc, &all, green);
+        SelectObject(c.dc, GetStockObject(NULL_PEN));
+        SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+        ASSERT_TRUE(Ellipse(c.dc, 4, 4, 12, 12));
+        EXPECT_EQ(at(8 * 4, 8 * 4), kBlack) << "a null pen, the brush: " << quarters;
+        EXPECT_EQ(at(4 * 4 + 1, 4 * 4 + 1), 0x00FF00u) << "its corner: " << quarters;
+        SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(green);
+    }
+    EXPECT_FALSE(Ellipse(nullptr, 0, 0, 4, 4));
+}
+
 class Bitmaps : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {

@@ -60,6 +60,58 @@ TEST(DesktopWindow, TheZoomAWindowHoldsKeepsTheSmallestScreen) {
     EXPECT_EQ(host::ZoomWindowHolds(16, 100, 100, minimum), 4); // none holds it: 1x
 }
 
+// The window at a zoom is the user's size, grown only where that cannot
+// hold the frame's smallest screen (214 wide: 482 pixels at 2.25).
+TEST(DesktopWindow, AZoomGrowsTheUsersSizeOnlyWhereItMust) {
+    const SIZE minimum{214, 260};
+    struct Case {
+        int width, height, zoom, grownWidth, grownHeight;
+    };
+    const Case cases[] = {
+        {480, 640, 8, 480, 640}, {480, 640, 9, 482, 640},   {480, 640, 10, 535, 650},
+        {480, 640, 7, 480, 640}, {300, 900, 16, 856, 1040}, {900, 1200, 16, 900, 1200},
+    };
+    for (const Case& c : cases) {
+        const SIZE grown = host::WindowForZoom(SIZE{c.width, c.height}, minimum, c.zoom);
+        EXPECT_EQ(grown.cx, c.grownWidth) << c.width << " at " << c.zoom;
+        EXPECT_EQ(grown.cy, c.grownHeight) << c.height << " at " << c.zoom;
+    }
+}
+
+// The window reports sizes late and one after another: the host's own asks
+// (also when the next zoom step overtook them) never become the user's
+// size; a size the user made does, and the asks before it are forgotten.
+TEST(DesktopWindow, OnlyASizeTheUserMadeBecomesTheirs) {
+    using host::ReportedSize;
+    host::WindowSizing sizing;
+    sizing.chosen = sizing.current = SIZE{480, 640};
+    host::AskWindowSize(&sizing, SIZE{482, 640}); // Ctrl+plus: 2.25
+    host::AskWindowSize(&sizing, SIZE{535, 650}); // and again, 2.5, before the first is seen
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{482, 640}), ReportedSize::Stale);
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{535, 650}), ReportedSize::Shown);
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{535, 650}), ReportedSize::Same);
+    EXPECT_EQ(sizing.chosen.cx, 480);
+    EXPECT_EQ(sizing.chosen.cy, 640);
+    host::AskWindowSize(&sizing, SIZE{480, 640}); // back down: the user's size
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{480, 640}), ReportedSize::Shown);
+    EXPECT_EQ(sizing.chosen.cx, 480);
+    // A drag: the user's, and what was asked before it is forgotten.
+    host::AskWindowSize(&sizing, SIZE{482, 640});
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{600, 700}), ReportedSize::User);
+    EXPECT_EQ(sizing.chosen.cx, 600);
+    EXPECT_EQ(sizing.chosen.cy, 700);
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{482, 640}), ReportedSize::User)
+        << "an ask forgotten after the drag is no longer the host's";
+    // More asks than the record keeps: the oldest is let go, the rest known.
+    for (int width = 700; width < 706; ++width) {
+        host::AskWindowSize(&sizing, SIZE{width, 700});
+    }
+    EXPECT_EQ(sizing.askedCount, 4);
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{702, 700}), ReportedSize::Stale);
+    EXPECT_EQ(host::NoteWindowSize(&sizing, SIZE{705, 700}), ReportedSize::Shown);
+    EXPECT_EQ(sizing.chosen.cx, 482);
+}
+
 TEST(DesktopWindow, TheDefaultZoomFollowsTheDisplaysDpi) {
     struct Case {
         double dpi;

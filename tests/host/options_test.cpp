@@ -79,15 +79,6 @@ TEST(HostOptions, SendAndCommand) {
     EXPECT_FALSE(once.options.failAllocFromThenOn);
 }
 
-TEST(HostOptions, OnlyWordsAfterTheEndOfOptionsBecomeTheCommandLine) {
-    host::OptionsResult r = Parse({"--zoom", "1", "--", "book", "--zoom"});
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.options.zoomQuarters, 4);
-    ASSERT_EQ(r.options.rest.size(), 2u);
-    EXPECT_EQ(r.options.rest[0], "book");
-    EXPECT_EQ(r.options.rest[1], "--zoom");
-}
-
 TEST(HostOptions, ZoomsGoFromOneToFourInQuarters) {
     struct Case {
         const char* text;
@@ -113,8 +104,8 @@ TEST(HostOptions, ZoomsGoFromOneToFourInQuarters) {
 }
 
 // The one word the program takes without an option is a book that is there:
-// a file or a folder. A second one, or a word that names nothing, is an
-// error.
+// a file or a folder, after "--" too. A second one, or a word that names
+// nothing, is an error, never ignored.
 TEST(HostOptions, AWordNamingAFileOrFolderIsTheBook) {
     const std::string folder = ::testing::TempDir();
     const std::string file = folder + "/lumavel-options-book.txt";
@@ -127,9 +118,27 @@ TEST(HostOptions, AWordNamingAFileOrFolderIsTheBook) {
     host::OptionsResult dir = Parse({folder.c_str()});
     ASSERT_TRUE(dir.ok) << dir.error;
     EXPECT_EQ(dir.options.book, folder);
-    host::OptionsResult two = Parse({file.c_str(), folder.c_str()});
-    EXPECT_FALSE(two.ok);
-    EXPECT_NE(two.error.find("only one book"), std::string::npos) << two.error;
+    host::OptionsResult ended = Parse({"--zoom", "1", "--", file.c_str()});
+    ASSERT_TRUE(ended.ok) << ended.error;
+    EXPECT_EQ(ended.options.zoomQuarters, 4);
+    EXPECT_EQ(ended.options.book, file);
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;
+    };
+    const Case refused[] = {
+        {{file.c_str(), folder.c_str()}, "only one book"},
+        {{"--", file.c_str(), folder.c_str()}, "only one book"},
+        {{file.c_str(), "--", folder.c_str()}, "only one book"},
+        {{"--", file.c_str(), "--zoom"}, "unexpected argument '--zoom'"},
+        {{"--", "/no/such/lumavel-book.txt"}, "no such book"},
+    };
+    for (const Case& c : refused) {
+        host::OptionsResult wrong = Parse(c.args);
+        EXPECT_FALSE(wrong.ok) << c.mentions;
+        EXPECT_NE(wrong.error.find(c.mentions), std::string::npos) << wrong.error;
+        EXPECT_EQ(wrong.error.find('\n'), std::string::npos) << wrong.error;
+    }
     std::remove(file.c_str());
 }
 
@@ -168,6 +177,17 @@ TEST(HostOptions, WrongOptionsAndValuesAreOneLineErrors) {
         {{"no-such-book-here"}, "unexpected argument 'no-such-book-here'"},
         {{"--zoom", "1", "-"}, "unexpected argument '-'"},
         {{"--version=2"}, "--version"},
+        // A forgotten value never takes the next option as the value.
+        {{"--registry", "--headless", "--script", "s.txt"}, "--registry needs a value"},
+        {{"--registry=--headless"}, "--registry needs a value"},
+        {{"--script", "--headless"}, "--script needs a value"},
+        {{"--screen", "--zoom", "2"}, "--screen needs a value"},
+        {{"--zoom", "--headless"}, "--zoom needs a value"},
+        {{"--platform-version", "--trace"}, "--platform-version needs a value"},
+        {{"--trace", "--registry", "r.reg"}, "--trace needs a value"},
+        {{"--send", "--command"}, "--send needs a value"},
+        {{"--command", "--send"}, "--command needs a value"},
+        {{"--fail-alloc", "--help"}, "--fail-alloc needs a value"},
     };
     for (const WrongCase& c : cases) {
         host::OptionsResult r = Parse(c.args);

@@ -207,6 +207,8 @@ TEST(RcErrors, ReportFileAndLineAndLeaveNoOutput) {
         {"5 ACCELERATORS\nBEGIN\n \"ab\", 1\nEND\n", 3, "one character"},
         {"103 DIALOG 0, 0, 1, 1\nBEGIN\n  LTEXT \"a\", 1, 2, 3 4, 5\nEND\n", 3, "expected ','"},
         {"7 DIALOGEX 0, 0, 1, 1\n", 1, "not supported"},
+        {"103 DIALOG 0, 0, 1, 1\nBEGIN\n  LTEXT \"v ${NOPE}\", 1, 2, 3, 4, 5\nEND\n", 3,
+         "unknown variable ${NOPE}"},
         {"STRINGTABLE\nBEGIN\n 1 \"a\xC3(\"\nEND\n", 3, "not UTF-8"},
         {"STRINGTABLE\nBEGIN\n 1 \"\\xD800\"\nEND\n", 3, "surrogate"},
     };

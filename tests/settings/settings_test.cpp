@@ -266,6 +266,36 @@ TEST_F(LoadSaveTest, SecondSaveOnlyPostsTheQuitMessage) {
     EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, Words({2, 0}));
 }
 
+// A save while the open book's place is being switched (an end for want of
+// memory then) writes the book key's own settings but leaves the place and
+// the bookmarks as stored: appState's are then of neither book. Once the
+// switch is over, the save writes the place again.
+TEST_F(LoadSaveTest, ASaveWhileThePlaceChangesLeavesThePlaceAsStored) {
+    for (bool during : {true, false}) {
+        SCOPED_TRACE(during ? "during the switch" : "after it");
+        StoreDword(BookKey, SettingLesson, 3);
+        StoreDword(BookKey, SettingLastPosition, 12);
+        Store(BookKey, SettingBookmarks, REG_BINARY, Words({3, 0}));
+        appState = AppState{};
+        appState.instance = GetModuleHandleW(nullptr);
+        LoadSettings();
+        BeginPlaceChange();
+        appState.view = MakeView(5);
+        appState.currentArticle = 1;
+        FreeBookmarks();
+        appState.flags = 9;
+        if (!during) {
+            EndPlaceChange();
+        }
+        SaveSettingsAndQuit();
+        EXPECT_TRUE(QuitPosted());
+        EXPECT_EQ(StoredDword(SettingFlags), 9u) << "the book key's settings are written";
+        EXPECT_EQ(StoredDword(SettingLesson), during ? 3u : 1u);
+        EXPECT_EQ(StoredDword(SettingLastPosition), during ? 12u : 5u);
+        EXPECT_EQ(Stored(BookKey, SettingBookmarks)->bytes, during ? Words({3, 0}) : Words({0}));
+    }
+}
+
 TEST_F(LoadSaveTest, NoMemoryDuringTheLoadKeepsTheStoredSettings) {
     // "Flags" as a string is the only value that needs a buffer.
     Store(BookKey, SettingFlags, REG_SZ, Bytes(u"192"));

@@ -124,6 +124,31 @@ TEST_F(SelectionTest, TheSelectionIsDrawnInTheHighlightColours) {
     EXPECT_EQ(PaintSelection(nullptr), -1);
 }
 
+// By night the selection takes the night's own colours: light text on a
+// ground apart from the page, the search hit's and the banner's.
+TEST_F(SelectionTest, ByNightTheSelectionIsDrawnInTheNightsColours) {
+    const ReadingColours& night = NightColours;
+    for (COLORREF other :
+         {night.ground, night.highlightGround, night.bannerGround, DayColours.selectionGround})
+        EXPECT_NE(night.selectionGround, other);
+    ASSERT_EQ(Layout({{0x11, 0, Stored("ab cd")}, {0x07, 20, ""}}), LayoutDone);
+    view->colours = &NightColours;
+    view->selection = {3, 20}; // b to the end, the rule too
+    EXPECT_EQ(PaintTextView(view, EraseFirst), 0);
+    const std::uint32_t ground = (night.selectionGround & 0xFF) << 16 |
+                                 (night.selectionGround & 0xFF00) |
+                                 (night.selectionGround >> 16 & 0xFF);
+    EXPECT_EQ(Pixel(18, 10), ground) << "b";
+    EXPECT_EQ(Pixel(24, 10), 0x000000u) << "a is not taken: the night's page";
+    EXPECT_EQ(Pixel(Line(1).x + 10, 12 + 2), ground) << "the rule's row";
+    EXPECT_EQ(Pixel(Line(1).x + 10, 12 + 6), WhitePixel) << "the rule, in the selection's text";
+    int light = 0;
+    for (int x = 16; x < 22; ++x)
+        for (int y = 0; y < 9; ++y)
+            light += Pixel(x, y) == WhitePixel ? 1 : 0;
+    EXPECT_GT(light, 0) << "b's ink is light on the ground";
+}
+
 TEST_F(SelectionTest, ARuleAndAHangingWordAreDrawnSelectedToo) {
     ASSERT_EQ(Layout({{0x11, 1 << 6, Stored("a bbb cc")}, {0x07, 30, ""}}), LayoutDone);
     view->selection = {2, 20}; // all of it

@@ -4,6 +4,9 @@
 // CheckRadioButton, and owner-drawn buttons drawn by their parent.
 #include "tests/user/dialog_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace dialogtest;
 using usertest::Logged;
 
@@ -34,6 +37,7 @@ class ControlTest : public usertest::UserTest {
             out.emplace_back(LOWORD(l.wParam), HIWORD(l.wParam));
         return out;
     }
+    void CheckRoundMark(HWND button);
     static POINT Inside(HWND control, int x = 3, int y = 3) {
         POINT p{x, y};
         ClientToScreen(control, &p);
@@ -177,6 +181,141 @@ TEST_F(ControlTest, ThePressedButtonLooksPressed) {
     Pump();
     EXPECT_NE(up, down);
     EXPECT_EQ(menutest::ScreenPixel(face.x, face.y), up);
+}
+
+// The round mark of a radio button as the screen shows it at a scale: the
+// darkness (0 white .. 255 black) of the window pixels of its 11 x 11 box
+// (its height in a lower button) and one logical pixel round it.
+struct MarkPicture {
+    int width = 0, height = 0;
+    std::vector<int> ink;
+    int At(int x, int y) const { return ink[static_cast<std::size_t>(y * width + x)]; }
+};
+
+MarkPicture RoundMarkOf(HWND button, int quarters) {
+    platform::ComposeScreen();
+    RECT client{};
+    GetClientRect(button, &client);
+    const int size = std::min<int>(11, client.bottom);
+    POINT corner{-1, (client.bottom - size) / 2 - 1};
+    ClientToScreen(button, &corner);
+    const int left = corner.x * quarters / 4;
+    const int top = corner.y * quarters / 4;
+    const int right = ((corner.x + size + 2) * quarters + 3) / 4;
+    const int bottom = ((corner.y + size + 2) * quarters + 3) / 4;
+    MarkPicture picture;
+    picture.width = right - left;
+    picture.height = bottom - top;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t p = usertest::PixelAt(x, y);
+            picture.ink.push_back(
+                255 - static_cast<int>(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3));
+        }
+    }
+    return picture;
+}
+
+// True when the light pixels outside the ring cannot reach its middle,
+// stepping to the four neighbours that share a side (a line of dark pixels
+// that touch at their corners is a closed line): the ring is closed.
+bool RingIsClosed(const MarkPicture& p, int lightBelow) {
+    std::vector<bool> seen(p.ink.size(), false);
+    std::vector<std::pair<int, int>> next;
+    for (int x = 0; x < p.width; ++x) {
+        next.emplace_back(x, 0);
+        next.emplace_back(x, p.height - 1);
+    }
+    for (int y = 0; y < p.height; ++y) {
+        next.emplace_back(0, y);
+        next.emplace_back(p.width - 1, y);
+    }
+    while (!next.empty()) {
+        const auto [x, y] = next.back();
+        next.pop_back();
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height)
+            continue;
+        const std::size_t at = static_cast<std::size_t>(y * p.width + x);
+        if (seen[at] || p.ink[at] >= lightBelow)
+            continue;
+        seen[at] = true;
+        if (x == p.width / 2 && y == p.height / 2)
+            return false;
+        next.emplace_back(x - 1, y);
+        next.emplace_back(x + 1, y);
+        next.emplace_back(x, y - 1);
+        next.emplace_back(x, y + 1);
+    }
+    return true;
+}
+
+// The inked pixels' box: the mirror of every pixel in it is inked alike.
+bool IsSymmetric(const MarkPicture& p) {
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.At(x, y) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const int ink = p.At(x, y);
+            if (std::abs(ink - p.At(left + right - x, y)) > 2 ||
+                std::abs(ink - p.At(x, top + bottom - y)) > 2)
+                return false;
+        }
+    return right >= left;
+}
+
+// The round mark is drawn at the window's own pixels: at every scale a
+// closed ring, symmetric, with the checked dot apart from it in the middle;
+// larger scales are finer drawings, not the 1x picture's pixels repeated.
+TEST_F(ControlTest, ARadioButtonsRoundMarkIsWholeAtEveryScale) {
+    for (int height : {20, 10}) { // 10: the Choose Font dialog's, lower than the mark
+        SCOPED_TRACE(height);
+        CheckRoundMark(Make(u"BUTTON", u"Choice", BS_RADIOBUTTON, 43, 80, height));
+    }
+}
+
+void ControlTest::CheckRoundMark(HWND button) {
+    auto markAt = [&](int quarters, UINT check) {
+        SendMessageW(button, BM_SETCHECK, check, 0);
+        platform::SetScreenScale(quarters);
+        Pump();
+        return RoundMarkOf(button, quarters);
+    };
+    const MarkPicture unit = markAt(4, BST_CHECKED);
+    for (int quarters : {4, 5, 6, 8, 10, 16}) {
+        const MarkPicture empty = markAt(quarters, BST_UNCHECKED);
+        EXPECT_TRUE(RingIsClosed(empty, 128)) << quarters << " quarters";
+        EXPECT_TRUE(IsSymmetric(empty)) << quarters << " quarters";
+        const MarkPicture p = markAt(quarters, BST_CHECKED);
+        EXPECT_TRUE(IsSymmetric(p)) << quarters << " quarters";
+        // Across the middle row from the left: outside, ring, the light
+        // inside, the dot at the centre.
+        const int row = p.height / 2;
+        std::vector<bool> dark;
+        for (int x = 0; x <= p.width / 2; ++x) {
+            const bool isDark = p.At(x, row) >= 128;
+            if (dark.empty() || dark.back() != isDark)
+                dark.push_back(isDark);
+        }
+        EXPECT_EQ(dark, (std::vector<bool>{false, true, false, true})) << quarters << " quarters";
+        if (quarters % 4 != 0 || quarters == 4)
+            continue;
+        int differing = 0;
+        const int times = quarters / 4;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                differing += std::abs(p.At(x, y) - unit.At(x / times, y / times)) > 32;
+        EXPECT_GT(differing, p.width * p.height / 20)
+            << quarters << " quarters: the 1x picture enlarged";
+    }
+    platform::SetScreenScale(4);
+    DestroyWindow(button);
 }
 
 class ChoicesTest : public DialogTest {};

@@ -693,7 +693,7 @@ class Compiler {
         NameOrOrdinal title;
         if (Peek().kind == TokenKind::String) {
             const Token& t = Next();
-            title.name = Utf16(t, t.text);
+            title.name = Utf16(t, Expanded(t)); // a text may name a -D value
         } else {
             title.isOrdinal = true;
             title.ordinal = Id16("a title ordinal");

@@ -40,7 +40,7 @@ struct Resource {
     std::vector<std::uint8_t> data;
 };
 
-// The values of -D NAME=VALUE, for ${NAME} in file names.
+// The values of -D NAME=VALUE, for ${NAME} in file names and control texts.
 using Variables = std::map<std::string, std::string>;
 
 // Compiles the tokens into resources; throws ScriptError.

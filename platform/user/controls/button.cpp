@@ -6,7 +6,6 @@
 #include "platform/user/controls/control.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace user {
 namespace {
@@ -123,31 +122,40 @@ void DrawPush(HDC dc, const RECT& client, const ButtonData* data, bool isDefault
     FillColour(dc, face, data->pushed ? PushedFaceColour : FaceColour);
 }
 
+// An ellipse in r: a one-pixel ring of ring, filled with inside.
+void DrawRound(HDC dc, const RECT& r, COLORREF ring, COLORREF inside) {
+    HPEN pen = CreatePen(PS_SOLID, 1, ring);
+    HBRUSH brush = CreateSolidBrush(inside);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
 // A square box, or a round one for a radio button, with its mark.
+// A button lower than the mark gets a mark of its height, whole.
 void DrawMark(HDC dc, const RECT& client, UINT type, const ButtonData* data) {
-    const int top = (client.bottom - MarkSize) / 2;
-    const RECT box{0, top, MarkSize, top + MarkSize};
+    constexpr int MarkInset = 3; // of the check or the dot
+    const int size = std::max(0, std::min<int>(MarkSize, client.bottom));
+    const int top = (client.bottom - size) / 2;
+    const RECT box{0, top, size, top + size};
+    const RECT mark{MarkInset, top + MarkInset, size - MarkInset, top + size - MarkInset};
     const COLORREF inside = data->pushed ? FaceColour : WindowColour;
     if (IsCheckBox(type)) {
         FillColour(dc, box, TextColour);
-        FillColour(dc, RECT{1, top + 1, MarkSize - 1, top + MarkSize - 1}, inside);
+        FillColour(dc, RECT{1, top + 1, size - 1, top + size - 1}, inside);
         if (data->check == BST_CHECKED)
-            FillColour(dc, RECT{3, top + 3, MarkSize - 3, top + MarkSize - 3}, TextColour);
+            FillColour(dc, mark, TextColour);
         return;
     }
-    const int radius = MarkSize / 2;
-    const int centre = top + radius;
-    for (int dy = -radius; dy <= radius; ++dy) {
-        const int half =
-            static_cast<int>(std::sqrt(static_cast<double>(radius * radius - dy * dy)));
-        FillColour(dc, RECT{radius - half, centre + dy, radius + half + 1, centre + dy + 1},
-                   TextColour);
-        if (half > 0 && dy > -radius && dy < radius)
-            FillColour(dc, RECT{radius - half + 1, centre + dy, radius + half, centre + dy + 1},
-                       inside);
-    }
+    // Round marks are drawn as ellipses at the window's own pixels, whole and
+    // round at every scale.
+    DrawRound(dc, box, TextColour, inside);
     if (data->check == BST_CHECKED)
-        FillColour(dc, RECT{radius - 2, centre - 2, radius + 3, centre + 3}, TextColour);
+        DrawRound(dc, mark, TextColour, TextColour);
 }
 
 void DrawOwner(HWND window, HDC dc, const RECT& client, const ButtonData* data) {
