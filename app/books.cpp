@@ -24,10 +24,18 @@ constexpr UINT OpenBookDialog = 133;
 constexpr int OpenBookPathControl = 1001;
 constexpr int MessageUnits = 512;
 constexpr int MenuNameUnits = 48;
-// The handheld's screen holds the File menu with two recent books in it;
-// a taller screen (a desktop window) all five.
+// The handheld's screen, whose File menu opens above the task bar, holds
+// that menu with two recent books in it; a taller handheld screen all
+// five. The desktop window has no task bar, and its menu rows give up
+// their padding to fit: it shows all five from its default size on.
 constexpr int TallScreen = 400;
 constexpr int RecentBooksOnASmallScreen = 2;
+
+int RecentBooksShown() {
+    const bool room = IsDesktopWindow() || GetSystemMetrics(SM_CYSCREEN) >= TallScreen;
+    return room ? RecentBookCount : RecentBooksOnASmallScreen;
+}
+
 const WCHAR* const Caption = u"Lumavel";
 
 void CopyPath(WCHAR* to, LPCWSTR from) {
@@ -193,18 +201,18 @@ bool SwitchToBook(HWND window, BookContent* book, LPCWSTR path) {
     // one gives the one message of a book that cannot open.
     BYTE* text = book != nullptr ? LoadBookArticleQuietly(book, place.article)
                                  : LoadArticle(place.article, nullptr);
-    if (text == nullptr || LayoutArticle(view, text, ReplaceText) != LayoutDone) {
-        HeapFree(GetProcessHeap(), 0, text);
+    // Laid out as every article shown is, so that the desktop's title and
+    // the current article follow. A refused text is freed there; when the
+    // heap ran out the program is ending, and the book it ends with is the
+    // old one (the caller frees the new one).
+    if (text == nullptr || !LayOutArticle(place.article, text, ReplaceText)) {
         SetOpenBook(old, oldPath);
         EndPlaceChange();
         return false;
     }
-    if (appState.view == nullptr) {
-        return false; // the heap ran out: the program is ending
-    }
     FreeBook(old);
     ForgetSearchedArticles(); // the articles kept were the other book's
-    LoadBookPlace();
+    LoadBookPlace();          // its stored article may be out of range: the one shown counts
     appState.currentArticle = place.article;
     appState.lastPosition = place.row;
     view->topRow = place.row < view->maxTopRow ? place.row : view->maxTopRow;
@@ -268,6 +276,28 @@ INT_PTR OpenBookDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
+// A path typed as a person types it in a terminal: "~" alone or a leading
+// "~/" is the home folder; nothing else is expanded ("~name", "$HOME" and
+// the like stay as typed). Into path; as typed when there is no home folder
+// or the whole would not fit.
+void ExpandHome(LPCWSTR typed, WCHAR* path) {
+    CopyPath(path, typed);
+    if (typed[0] != u'~' || (typed[1] != 0 && typed[1] != u'/')) {
+        return;
+    }
+    WCHAR home[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(nullptr, home, CSIDL_PERSONAL, FALSE)) {
+        return;
+    }
+    const int homeUnits = lstrlenW(home);
+    const LPCWSTR rest = typed + 1;
+    if (homeUnits + lstrlenW(rest) >= MaxBookPathUnits) {
+        return;
+    }
+    CopyPath(path, home);
+    CopyPath(path + homeUnits, rest);
+}
+
 bool AskWithOwnDialog(HWND window, WCHAR* path) {
     HRSRC found = FindResourceW(appState.instance, MAKEINTRESOURCEW(OpenBookDialog), RT_DIALOG);
     HGLOBAL loaded = found ? LoadResource(appState.instance, found) : nullptr;
@@ -281,7 +311,7 @@ bool AskWithOwnDialog(HWND window, WCHAR* path) {
     if (result != IDOK || asked.path[0] == 0) {
         return false;
     }
-    CopyPath(path, asked.path);
+    ExpandHome(asked.path, path);
     return true;
 }
 
@@ -407,8 +437,7 @@ void UpdateBooksMenu() {
         DeleteMenu(file, static_cast<UINT>(at), MF_BYPOSITION);
     }
     AppendMenuW(file, MF_ENABLED, CmdOpenBook, u"Open &Book...\bCtrl+O");
-    const int shown =
-        GetSystemMetrics(SM_CYSCREEN) >= TallScreen ? RecentBookCount : RecentBooksOnASmallScreen;
+    const int shown = RecentBooksShown();
     for (int i = 0; i < shown; ++i) {
         if (appState.recentBooks[i][0] == 0) {
             continue;

@@ -77,7 +77,9 @@ bool HandOverToRunningCopy() {
     if (bookArgument != nullptr) {
         HandOverBook(running, bookArgument);
     } else if (running == foreground) {
-        SendMessageW(running, WM_COMMAND, CmdChooseArticle, 0);
+        // Posted: the running copy opens its Choose Section dialog after
+        // taking the request, and this start does not wait for the dialog.
+        PostMessageW(running, WM_COMMAND, CmdChooseArticle, 0);
     }
     if (running != top) {
         SetForegroundWindow(running);

@@ -26,22 +26,34 @@ const WCHAR* Tooltips[ButtonCount + 1] = {
     u"Choose Font", u"Search",           u"Search Again",
 };
 
-// The text offset of the first code read on the row at the top of the
-// view: a new layout at another size shows the line holding it at the top,
-// so that resizing keeps the reader's place rather than the row's number.
-// A right-to-left line is stored in display order: its first code read is
-// its last stored one (its lowest would be the end of the line, and a
-// narrower layout would start a line further on).
-WORD TopTextOffset(const TextView* view) {
+// The line drawn at a row of the view (a blank row after a paragraph is its
+// line's); none past the last.
+const LineEntry* LineAtRow(const TextView* view, int row) {
     int rows = 0;
     for (const LineEntry* line = view->lines; line != nullptr && line->style != 0; ++line) {
         rows += (line->style & StyleBlankAfter) ? 2 : 1;
-        if (rows > view->topRow) {
-            const bool displayOrder = (line->style & StyleRtl) && line->count > 0;
-            return static_cast<WORD>(displayOrder ? line->offset + line->count - 1 : line->offset);
+        if (rows > row) {
+            return line;
         }
     }
-    return 0;
+    return nullptr;
+}
+
+// The text offset of a line's first code read. A right-to-left line is
+// stored in display order: its first code read is its last stored one (its
+// lowest would be the end of the line, and a narrower layout would start a
+// line further on).
+WORD FirstCodeRead(const LineEntry& line) {
+    const bool displayOrder = (line.style & StyleRtl) && line.count > 0;
+    return static_cast<WORD>(displayOrder ? line.offset + line.count - 1 : line.offset);
+}
+
+// The text offset of the first code read on the row at the top of the
+// view: a new layout at another size shows the line holding it at the top,
+// so that resizing keeps the reader's place rather than the row's number.
+WORD TopTextOffset(const TextView* view) {
+    const LineEntry* line = LineAtRow(view, view->topRow);
+    return line != nullptr ? FirstCodeRead(*line) : 0;
 }
 
 TBBUTTON ReaderButton(int image, UINT command) {
@@ -132,21 +144,65 @@ RECT TextArea(HWND window) {
     return TextAreaOf(r);
 }
 
+// The place a run of resizes and zoom steps keeps. Each new layout shows on
+// top the row holding the text offset, and that row starts at or before
+// it: taking the offset afresh from every layout would creep back toward
+// the start with every step. So the offset is taken once, before the first
+// step of a run, and kept while the view shows the top row the last step
+// gave it; a scroll or a page (another top row) or another article (a new
+// layout) ends the run. Back at the size the run began at, the row it began
+// at comes back too, when it still begins with the same code: the reader
+// may have been on a blank row after a paragraph, or paged past the last
+// full page, neither of which the offset alone gives.
+struct ResizeAnchor {
+    bool held;
+    const BYTE* text; // the article the offset is of
+    WORD offset;
+    WORD topRow; // the top row the last step showed
+    WORD startRow;
+    LONG startLeft;
+    LONG startWidth;
+    LONG startHeight;
+};
+ResizeAnchor resizeAnchor{};
+
+// The anchor of a step: the run's own, or a new run from the view's place.
+ResizeAnchor AnchorFor(const TextView* view) {
+    const ResizeAnchor& anchor = resizeAnchor;
+    if (anchor.held && anchor.text == view->text && anchor.topRow == view->topRow) {
+        return anchor;
+    }
+    return ResizeAnchor{true,         view->text, TopTextOffset(view), view->topRow,
+                        view->topRow, view->left, view->width,         view->height};
+}
+
+void ShowAnchor(TextView* view, const ResizeAnchor& anchor) {
+    ShowTextOffset(view, anchor.offset);
+    const bool atStart = view->left == anchor.startLeft && view->width == anchor.startWidth &&
+                         view->height == anchor.startHeight;
+    const LineEntry* line = atStart ? LineAtRow(view, anchor.startRow) : nullptr;
+    if (line != nullptr && FirstCodeRead(*line) == anchor.offset) {
+        view->topRow = anchor.startRow;
+    }
+}
+
 // Moves the view to the column: at another place or size the article is
-// laid out again there, the row at the top kept.
+// laid out again there, the place at the top kept.
 void PlaceView(HWND window, TextView* view, const RECT& column) {
     const LONG width = column.right - column.left;
     const LONG height = column.bottom - column.top;
     if (view->left == column.left && view->width == width && view->height == height) {
         return;
     }
-    const WORD top = TopTextOffset(view);
+    ResizeAnchor anchor = AnchorFor(view);
     view->left = column.left;
     ResizeTextView(view, width, height);
     if (appState.view == nullptr) {
         return; // the layout ran out of memory and the view is gone
     }
-    ShowTextOffset(view, top);
+    ShowAnchor(view, anchor);
+    anchor.topRow = view->topRow;
+    resizeAnchor = anchor;
     UpdateScrollBar(window);
 }
 
@@ -232,7 +288,8 @@ bool LayOutArticle(WORD n, BYTE* text, int replace) {
         HeapFree(GetProcessHeap(), 0, text); // a refused text stays with its loader
         return false;
     }
-    EndSelection(); // a selection is of the article shown before
+    EndSelection();            // a selection is of the article shown before
+    resizeAnchor.held = false; // and so is the place a resize kept
     // The view took the text; after the heap ran out it may be gone already.
     if (appState.view == nullptr) {
         return false;

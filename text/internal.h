@@ -64,5 +64,3 @@ constexpr int MaxShownRuns = 2;
 int ShownRuns(TextView* view, const LineEntry& line, ShownRun* runs);
 // The width of count codes from the view's current width table.
 int RunWidth(const TextView* view, const BYTE* codes, int count);
-// Fills a rectangle with a colour (a brush made and let go).
-void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour);

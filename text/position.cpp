@@ -25,6 +25,7 @@ void ReleaseView(TextView* view, int freeRecord) {
     view->lineCount = 0;
     view->lineCapacity = 0;
     ReleaseViewFonts(view);
+    ReleaseSelectionBrushes(view);
     if (freeRecord) {
         FontEntry* entry = view->fonts;
         while (entry != nullptr) {

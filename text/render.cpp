@@ -28,14 +28,6 @@ const ReadingColours NightColours = {
     0x00FFFFFF, 0x008F5F3A,
 };
 
-void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    if (brush != nullptr) {
-        FillRect(dc, rectangle, brush);
-        DeleteObject(brush);
-    }
-}
-
 namespace {
 
 constexpr UINT RunFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX; // 0x825
@@ -94,6 +86,14 @@ void DrawTextLine(TextView* view, const LineEntry& line, int y) {
         DrawRun(view, PastHangingWord(word), line.count, line.x, y, line.width, line.height);
     } else {
         DrawRun(view, text + line.offset, line.count, line.x, y, line.width, line.height);
+    }
+}
+
+void FillSolid(HDC dc, const RECT* rectangle, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (brush != nullptr) {
+        FillRect(dc, rectangle, brush);
+        DeleteObject(brush);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -136,13 +137,25 @@ StoredStretch StoredPart(const PlaceRecord& holder, ReadingRange range) {
     return {holder.start + record.length - to, holder.start + record.length - from};
 }
 
-void DrawSelectedRule(TextView* view, const LineEntry& line, int y) {
+// The view's brushes in its selection colours, made when the colours are
+// not the ones they were made for.
+void MakeSelectionBrushes(TextView* view) {
     const ReadingColours& colours = ViewColours(view);
+    if (view->selectionBrushes.colours == &colours) {
+        return;
+    }
+    ReleaseSelectionBrushes(view);
+    view->selectionBrushes.colours = &colours;
+    view->selectionBrushes.ground = CreateSolidBrush(colours.selectionGround);
+    view->selectionBrushes.text = CreateSolidBrush(colours.selectionText);
+}
+
+void DrawSelectedRule(TextView* view, const LineEntry& line, int y) {
     const RECT back = {line.x, y, line.x + line.width, y + line.height};
-    FillSolid(view->dc, &back, colours.selectionGround);
+    FillRect(view->dc, &back, view->selectionBrushes.ground);
     const int middle = y + line.height / 2;
     const RECT rule = {line.x, middle, line.x + line.width, middle + 1};
-    FillSolid(view->dc, &rule, colours.selectionText);
+    FillRect(view->dc, &rule, view->selectionBrushes.text);
 }
 
 // The part of a run inside the stored stretch, on the highlight.
@@ -156,7 +169,7 @@ void DrawSelectedPart(TextView* view, const ShownRun& run, StoredStretch part, i
     const int x = run.x + RunWidth(view, run.codes, first - runStart);
     const int width = RunWidth(view, view->text + first, end - first);
     const RECT back = {x, y, x + width, y + height};
-    FillSolid(view->dc, &back, ViewColours(view).selectionGround);
+    FillRect(view->dc, &back, view->selectionBrushes.ground);
     DrawRun(view, view->text + first, end - first, x, y, width, height);
 }
 
@@ -184,6 +197,7 @@ int SelectionView(TextView* view) {
     const VisibleStart start = FindFirstVisibleLine(view);
     WORD curStyle = StartStyle(*start.line);
     HFONT displaced = SelectStyleFont(view, curStyle);
+    MakeSelectionBrushes(view);
     const ReadingColours& colours = ViewColours(view);
     const COLORREF oldText = SetTextColor(view->dc, colours.selectionText);
     const COLORREF oldBack = SetBkColor(view->dc, colours.selectionGround);
@@ -276,6 +290,16 @@ ReadingRange WordAround(const BYTE* article, int place) {
         ++end;
     }
     return {static_cast<WORD>(holder.start + start), static_cast<WORD>(holder.start + end)};
+}
+
+void ReleaseSelectionBrushes(TextView* view) {
+    for (HBRUSH* brush : {&view->selectionBrushes.ground, &view->selectionBrushes.text}) {
+        if (*brush != nullptr) {
+            DeleteObject(*brush);
+            *brush = nullptr;
+        }
+    }
+    view->selectionBrushes.colours = nullptr;
 }
 
 int PaintSelection(TextView* view) {

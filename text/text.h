@@ -364,6 +364,12 @@ struct TextView {
     // The passage chosen with the mouse (empty: none); kept by whoever
     // chooses it, drawn over the lines by the paint.
     ReadingRange selection;
+    // The brushes it is drawn with, made for these colours (none yet: null).
+    struct {
+        const ReadingColours* colours;
+        HBRUSH ground;
+        HBRUSH text;
+    } selectionBrushes;
 };
 
 inline const ReadingColours& ViewColours(const TextView* view) {
@@ -444,11 +450,15 @@ ReadingRange CharactersBetween(const BYTE* article, int from, int to);
 // The word a place is in: the letters, points and digits around it up to a
 // space or a mark of punctuation; the character alone when it is neither.
 ReadingRange WordAround(const BYTE* article, int place);
-// Draws the view's selection over its lines shown: the text in the
-// system's highlight colours (COLOR_HIGHLIGHTTEXT on COLOR_HIGHLIGHT), which
-// are not the search's. PaintTextView calls it after the lines and the
-// search highlight; -1 when the view, its text or its lines are missing.
+// Draws the view's selection over its lines shown, in the selection colours
+// of the view's ReadingColours (by day the handheld's highlight, white on
+// navy), which are not the search's. PaintTextView calls it after the lines
+// and the search highlight; -1 when the view, its text or its lines are
+// missing. Its brushes are the view's, made at the first paint of a
+// selection in those colours and kept (steady painting makes none).
 int PaintSelection(TextView* view);
+// Lets the view's selection brushes go (ReleaseView calls it).
+void ReleaseSelectionBrushes(TextView* view);
 
 // ---------------------------------------------------------------------------
 // Position, paging and scrolling.

@@ -194,6 +194,14 @@ Brush* LiveBrush(HBRUSH handle) {
     return o && o->kind == Kind::Brush ? static_cast<Brush*>(o) : nullptr;
 }
 
+// A shape's edges in order, whichever way round they were given.
+void OrderEdges(int* left, int* top, int* right, int* bottom) {
+    if (*right < *left)
+        std::swap(*left, *right);
+    if (*bottom < *top)
+        std::swap(*top, *bottom);
+}
+
 // Fills a logical rectangle (right and bottom excluded) within the DC's clip.
 void FillLogical(DC& dc, RECT r, std::uint32_t pixel) {
     RECT clip = EffectiveClip(dc, &r);
@@ -243,10 +251,7 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
     if (!dc)
         return FALSE;
     FlushText();
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
+    OrderEdges(&left, &top, &right, &bottom);
     Pen* pen = dc->pen;
     Brush* brush = dc->brush;
     bool outline = pen && pen->style != PS_NULL;
@@ -358,10 +363,7 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom) {
     if (!dc || !dc->surface)
         return FALSE;
     FlushText();
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
+    OrderEdges(&left, &top, &right, &bottom);
     Pen* pen = dc->pen;
     Brush* brush = dc->brush;
     const bool outline = pen && pen->style != PS_NULL;

@@ -172,6 +172,18 @@ bool SendRemote(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam
     return true;
 }
 
+// A command posted: answered as soon as the other copy has taken it, before
+// it runs there (it may open a dialog that stays open).
+bool PostRemote(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PeerRequest request = MakePeerRequest(PeerRequestKind::Deliver);
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    PeerReply reply{};
+    return PeerRequestAllowed(request) && AskOne(window, request, AskTimeoutMs, &reply) &&
+           reply.result == PeerTaken;
+}
+
 bool SetRemoteForeground(std::uint64_t window) {
     PeerReply reply{};
     return AskOne(window, MakePeerRequest(PeerRequestKind::SetForeground), AskTimeoutMs, &reply) &&
@@ -353,8 +365,8 @@ void StartPeers() {
     if (!directoryReady) {
         return; // no directory for the sockets (said at the claim)
     }
-    platform::RemoteWindowHooks hooks{FindRemote, SendRemote, RemoteForeground, RemoteParent,
-                                      SetRemoteForeground};
+    platform::RemoteWindowHooks hooks{FindRemote,   SendRemote,          RemoteForeground,
+                                      RemoteParent, SetRemoteForeground, PostRemote};
     if (role == CopyRole::Second) {
         // It only hands over to the running copy: nobody asks it anything.
         peersOpen = true;

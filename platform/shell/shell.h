@@ -88,6 +88,16 @@ void InitCommonControls();
 DWORD SHGetColorScheme();
 
 // ---------------------------------------------------------------------------
+// Special folders: CSIDL_PERSONAL, the user's own documents, is the home
+// folder ($HOME) on Linux. Writes the folder's absolute path, zero-ended,
+// into path (room for MAX_PATH units) and returns TRUE; FALSE, with path
+// "", for another folder or when there is none (HOME unset, not absolute,
+// or longer than MAX_PATH - 1 units). create is not used: the folder
+// exists or there is none.
+#define CSIDL_PERSONAL 0x0005
+BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+
+// ---------------------------------------------------------------------------
 // Set-up by the host and by tests; not calls the reader makes.
 namespace platform {
 

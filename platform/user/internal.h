@@ -187,9 +187,11 @@ void DeliverInput(MSG& message); // resolves a queued input message's target
 void ResetInput();
 
 // Other copies of the program (remote.cpp): handles standing for their
-// windows. SendToRemote is false when window is not such a handle.
+// windows. SendToRemote and PostToRemote are false when window is not such
+// a handle; PostToRemote's posted says whether the other copy took it.
 bool IsRemote(HWND window);
 bool SendToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+bool PostToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, BOOL* posted);
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName);
 HWND RemoteForeground();
 HWND RemoteParent(HWND window);

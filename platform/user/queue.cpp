@@ -338,6 +338,9 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    BOOL posted = FALSE;
+    if (PostToRemote(window, message, wParam, lParam, &posted))
+        return posted;
     if (window && !Live(window))
         return FALSE;
     PostToQueue(window, message, wParam, lParam);

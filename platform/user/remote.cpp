@@ -68,6 +68,17 @@ bool SendToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return true;
 }
 
+bool PostToRemote(HWND window, UINT message, WPARAM wParam, LPARAM lParam, BOOL* posted) {
+    const std::uint64_t id = IdOf(window);
+    if (!id)
+        return false;
+    *posted = FALSE;
+    // Data cannot be posted: the sender's copy would be gone before it travels.
+    if (S().set && S().hooks.post && message != WM_COPYDATA && Deliverable(message, lParam))
+        *posted = S().hooks.post(id, message, wParam, lParam) ? TRUE : FALSE;
+    return true;
+}
+
 HWND FindRemote(LPCWSTR className, LPCWSTR windowName) {
     if (!S().set || !S().hooks.find)
         return nullptr;

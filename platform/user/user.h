@@ -611,6 +611,10 @@ struct RemoteWindowHooks {
     std::uint64_t (*parent)(std::uint64_t window);
     // Brings a window elsewhere to the foreground.
     bool (*setForeground)(std::uint64_t window);
+    // Delivers a message without waiting for it to be handled: true once
+    // the other copy has taken it (false when it is gone, did not answer
+    // in time, or does not take it now).
+    bool (*post)(std::uint64_t window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 void SetRemoteWindowHooks(const RemoteWindowHooks& hooks);
 

@@ -303,6 +303,215 @@ TEST(OwnBook, ASecondStartHandsItsBookToTheRunningCopy) {
     EXPECT_EQ(Text(folder, BooksKey, u"Open"), book);
 }
 
+// The window manager's titles given, in order ("s" of each desktop-title).
+std::vector<std::string> DesktopTitles(const std::string& trace) {
+    std::vector<std::string> titles;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("{\"ev\":\"desktop-title\",\"s\":\"");
+        if (at != std::string::npos) {
+            const std::size_t from = at + 27;
+            titles.push_back(line.substr(from, line.rfind('"') - from));
+        }
+    }
+    return titles;
+}
+
+// A book of two articles whose titles have no marks the reader leaves out.
+constexpr const char* TwoArticles = "# בְּרֵאשִׁית\nבְּרֵאשִׁית בָּרָא.\n\n# נֹחַ\nאֵלֶּה תּוֹלְדֹת נֹחַ.\n";
+
+// The titles of its two articles as a start with the book on the command
+// line gives them (the book's letters as the reader converts them), from a
+// run in a folder of its own.
+std::vector<std::string> TitlesOfTwo() {
+    ReaderFolder folder;
+    const std::string book = folder.Path("two.txt");
+    WriteFile(book, TwoArticles);
+    const ReaderRun run = folder.Run("key RIGHT\n", {book});
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::vector<std::string> titles = DesktopTitles(run.trace);
+    EXPECT_EQ(titles.size(), 2u);
+    titles.resize(2);
+    EXPECT_EQ(titles[0].rfind("Lumavel — ", 0), 0u) << titles[0];
+    EXPECT_NE(titles[0], titles[1]);
+    return titles;
+}
+
+// Every switch of book titles the window with the article it shows: a
+// book opened with Open Book..., one of the recent books (at its kept
+// article), and the program's own book again (at its kept article, the
+// title it had before).
+TEST(OwnBook, TheWindowTitleFollowsEveryBookSwitch) {
+    ReaderFolder folder;
+    const std::string book = folder.Path("two.txt");
+    WriteFile(book, TwoArticles);
+    const std::vector<std::string> two = TitlesOfTwo();
+    const std::string& FirstOfTwo = two[0];
+    const std::string& SecondOfTwo = two[1];
+    const std::string open = "key ctrl+o\ntype " + book + "\nkey RETURN\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<int> built; // which of the built-in titles come where (-1: none)
+        std::vector<std::string> own;
+    };
+    // The built-in book's titles are those its own articles showed first
+    // (index n: the n-th title of the run): the run shows articles 1, 2, 3.
+    const std::string start = "key RIGHT\nkey RIGHT\n";
+    const Case cases[] = {
+        {"Open Book..., the next article, the built-in book",
+         start + open + "key RIGHT\ncommand 139\n",
+         {0, 1, 2, -1, -1, 2},
+         {"", "", "", FirstOfTwo, SecondOfTwo, ""}},
+        {"the recent book, at the article it was left at",
+         start + open + "key RIGHT\ncommand 139\ncommand 134\nkey LEFT\n",
+         {0, 1, 2, -1, -1, 2, -1, -1},
+         {"", "", "", FirstOfTwo, SecondOfTwo, "", SecondOfTwo, FirstOfTwo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.WriteRegistry(e2e::FaceChosenRegistry);
+        const ReaderRun run = folder.Run(c.script);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::vector<std::string> titles = DesktopTitles(run.trace);
+        ASSERT_EQ(titles.size(), c.own.size());
+        for (std::size_t i = 0; i < titles.size(); ++i) {
+            const std::string& expected =
+                c.built[i] >= 0 ? titles[static_cast<std::size_t>(c.built[i])] : c.own[i];
+            EXPECT_EQ(titles[i], expected) << "title " << i;
+        }
+        EXPECT_NE(titles[0], titles[1]);
+        EXPECT_NE(titles[1], titles[2]);
+    }
+}
+
+// A second start's book, handed over to a copy showing its second
+// article, titles the window with the book's first.
+TEST(OwnBook, TheWindowTitleNamesTheBookAHandOverOpened) {
+    ReaderFolder folder;
+    const std::string book = folder.Path("two.txt");
+    WriteFile(book, TwoArticles);
+    const std::vector<std::string> two = TitlesOfTwo();
+    e2e::RunningReader first(folder);
+    first.Send("key RIGHT\n");
+    ASSERT_TRUE(e2e::TraceShows(folder, "\"ev\":\"desktop-title\"", 2));
+    std::string errors;
+    const int second = e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--registry",
+                                        folder.Path("registry.reg"), "--script", "/dev/null", book},
+                                       folder.Path("run"), 30, &errors);
+    EXPECT_EQ(second, 0) << errors;
+    EXPECT_TRUE(e2e::TraceShows(folder, "\"ev\":\"desktop-title\"", 3));
+    first.Send("key RIGHT\n");
+    EXPECT_TRUE(e2e::TraceShows(folder, "\"ev\":\"desktop-title\"", 4));
+    EXPECT_EQ(first.Finish(30), 0);
+    const std::vector<std::string> titles =
+        DesktopTitles(e2e::ReadFile(folder.Path("trace.jsonl")));
+    ASSERT_EQ(titles.size(), 4u);
+    EXPECT_EQ(titles[2], two[0]);
+    EXPECT_EQ(titles[3], two[1]);
+}
+
+// The File menu holds the last five books in the desktop window from its
+// default size (240 x 320 device pixels, no task bar) and on a tall
+// handheld screen, every row of it on the screen; the handheld's own
+// 240 x 320 screen, under its task bar, keeps two.
+TEST(OwnBook, TheFileMenuListsTheLastFiveBooksWhereTheyFit) {
+    ReaderFolder folder;
+    std::string opens;
+    for (int i = 1; i <= 7; ++i) {
+        const std::string book = folder.Path(("r" + std::to_string(i) + ".txt").c_str());
+        WriteFile(book, TwoArticles + std::string(static_cast<std::size_t>(i), '\n'));
+        opens += "key ctrl+o\ntype " + book + "\nkey RETURN\n";
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int height;
+        int shown;
+    };
+    const Case cases[] = {
+        {"the desktop window", {"--desktop"}, 320, 5},
+        {"a tall handheld screen", {"--screen", "240x600"}, 600, 5},
+        {"the handheld", {}, 320, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.WriteRegistry(e2e::FaceChosenRegistry);
+        const ReaderRun run = folder.Run(opens + "key F10\nkey ESCAPE\n", c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::string menu = run.trace.substr(run.trace.rfind("\"s\":\"Open Book...\""));
+        std::vector<std::string> rows;
+        for (int i = 1; i <= 5; ++i) {
+            const std::string item =
+                "\"s\":\"" + std::to_string(i) + " r" + std::to_string(8 - i) + ".txt\"";
+            const std::size_t at = menu.find(item);
+            if (at == std::string::npos) {
+                continue;
+            }
+            rows.push_back(item);
+            const std::size_t y = menu.find("\"y\":", at) + 4;
+            const std::size_t h = menu.find("\"h\":", at) + 4;
+            EXPECT_LE(std::stoi(menu.substr(y)) + std::stoi(menu.substr(h)), c.height)
+                << item << " is off the screen";
+        }
+        EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.shown));
+        const std::size_t builtIn = menu.find("\"s\":\"The Built-in Book\"");
+        ASSERT_NE(builtIn, std::string::npos);
+        const std::size_t y = menu.find("\"y\":", builtIn) + 4;
+        const std::size_t h = menu.find("\"h\":", builtIn) + 4;
+        EXPECT_LE(std::stoi(menu.substr(y)) + std::stoi(menu.substr(h)), c.height);
+    }
+}
+
+// Open Book's own path dialog takes "~" alone and a leading "~/" as the
+// home folder, as a terminal does, and nothing else: "~name" is a name.
+TEST(OwnBook, OpenBookTakesALeadingTildeAsTheHomeFolder) {
+    ReaderFolder folder;
+    const std::string home = folder.Path("home");
+    fs::create_directory(home);
+    WriteFile(home + "/two.txt", TwoArticles);
+    const char* saved = std::getenv("HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    setenv("HOME", home.c_str(), 1); // the runs take the tests' environment
+    struct Case {
+        const char* typed;
+        std::string opened;  // the book opened, or none
+        std::string refused; // the path the message names, or none
+    };
+    const std::string here = fs::current_path().string();
+    const Case cases[] = {
+        {"~/two.txt", home + "/two.txt", ""},
+        {"~/missing.txt", "", home + "/missing.txt"},
+        {"~", "", home + "\n"},
+        {"~two.txt", "", here + "/~two.txt"},
+        {"two~/x.txt", "", here + "/two~/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        folder.WriteRegistry(e2e::FaceChosenRegistry);
+        const ReaderRun run =
+            folder.Run("key ctrl+o\ntype " + std::string(c.typed) + "\nkey RETURN\nkey RETURN\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::vector<std::string> messages = Messages(run.trace);
+        if (!c.opened.empty()) {
+            EXPECT_TRUE(messages.empty()) << messages[0];
+            EXPECT_EQ(Text(folder, BooksKey, u"Recent1"), c.opened);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            std::string said = messages[0];
+            for (std::size_t at; (at = said.find("\\n")) != std::string::npos;) {
+                said.replace(at, 2, "\n");
+            }
+            EXPECT_NE(said.find("\n" + c.refused), std::string::npos) << said;
+        }
+    }
+    if (saved != nullptr) {
+        setenv("HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+}
+
 TEST(OwnBook, AWordThatIsNoBookIsRefusedAtStart) {
     ReaderFolder folder;
     std::string errors;

@@ -443,7 +443,7 @@ TEST(SingleCopy, ASecondStartHandsOverAndEnds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // The second copy of the same settings finds the first, hands over and
-    // ends once the first has handled the hand-over (its Choose Section
+    // ends once the first has taken the hand-over (its Choose Section
     // dialog, closed here by Escape); its script would have moved down a
     // page had it run.
     std::string errors;

@@ -52,7 +52,7 @@ std::vector<std::size_t> WaitUntilAtMost(std::vector<std::unique_ptr<RunningRead
 // Copies started together on one registry: one becomes its reader and
 // draws; every other one hands over to it and ends with code 0 without
 // drawing anything. (The first hand-over opens the Choose Section dialog
-// in the reader and waits for it; the reader's script closes it.)
+// in the reader; the reader's script closes it.)
 TEST(SingleCopy, CopiesStartedTogetherMakeOneReader) {
     ReaderFolder folder;
     std::vector<std::unique_ptr<RunningReader>> racers;
@@ -92,6 +92,34 @@ TEST(SingleCopy, CopiesStartedTogetherMakeOneReader) {
             << "a second reader drew its screen";
     }
     EXPECT_EQ(racers[reader]->Finish(30), 0);
+}
+
+// A plain second start while the reader is in front: the reader opens its
+// Choose Section dialog, and the second start ends once the reader has
+// taken the request, while that dialog is still open there (it does not
+// wait for the dialog, which stays until the person closes it).
+TEST(SingleCopy, ASecondStartEndsWhileTheDialogItOpenedStaysOpen) {
+    // Well below the time a sent command may take there (a dialog's life).
+    constexpr int Seconds = 10;
+    ReaderFolder folder;
+    RunningReader first(folder);
+    ASSERT_TRUE(e2e::TraceShows(folder, Drawn));
+    folder.WriteText("second.txt", "key NEXT\n"); // what a second reader would do
+    std::string errors;
+    const int second =
+        e2e::RunProgram({e2e::ReaderProgram(), "--headless", "--script", folder.Path("second.txt"),
+                         "--registry", folder.Path("registry.reg")},
+                        folder.Path("run"), Seconds, &errors);
+    EXPECT_EQ(second, 0) << "-1: still waiting after " << Seconds << " s; " << errors;
+    ASSERT_TRUE(e2e::TraceShows(folder, ChooseSection));
+    const std::string trace = e2e::ReadFile(folder.Path("trace.jsonl"));
+    EXPECT_EQ(trace.find("\"caption\":\"Choose Section\",\"result\""), std::string::npos)
+        << "the dialog had closed before the second start ended";
+    first.Send("key ESCAPE\nkey DOWN\n");
+    EXPECT_EQ(first.Finish(30), 0);
+    std::uint32_t row = 0;
+    ASSERT_TRUE(folder.ReadNumber(e2e::BookKey, u"LastPosition", &row));
+    EXPECT_EQ(row, 1u) << "the reader does not go on after the dialog";
 }
 
 // A first copy that is frozen (stopped) holds its registry: plain second

@@ -198,4 +198,29 @@ xdotool key --window "$window" ctrl+0
 geometry_is 480x640 || fail "the user's size did not come back after a start at 2.5"
 close_reader
 grep -q '^"Width"=dword:000001e0' "$work/r.reg" || fail "480 not kept: $(cat "$work/r.reg")"
+
+# A window edge dragged out and back in steps, as a person drags it, and a
+# zoom step there and back: at the size it began at the reader shows the
+# row it began at (the saved row is the top row shown), not rows before it.
+registry_at 15 "$work/r.reg"
+"$program" --registry "$work/r.reg" --zoom 2 2>"$work/err.txt" &
+app=$!
+find_window || fail "no window at the sixth start"
+xdotool windowsize "$window" 480 640
+geometry_is 480x640 || fail "the window could not be made 480 x 640"
+sleep 0.3
+for w in $(seq 481 3 560) $(seq 557 -3 480); do
+  xdotool windowsize "$window" "$w" 640
+  sleep 0.05
+done
+xdotool windowsize "$window" 480 640
+geometry_is 480x640 || fail "the window did not come back to 480 x 640"
+sleep 0.5
+xdotool key --window "$window" ctrl+minus
+sleep 0.5
+xdotool key --window "$window" ctrl+plus
+sleep 0.8
+geometry_is 480x640 || fail "the window changed size on the zoom steps"
+close_reader
+[ "$(saved_row)" -eq 15 ] || fail "the drag and the zoom steps moved the top row from 15 to $(saved_row)"
 echo "PASS"

@@ -230,6 +230,132 @@ TEST_F(FrameTest, ANarrowerResizeKeepsTheFirstWordOfARightToLeftTopLine) {
     EXPECT_GT(top.offset + top.count, firstRead) << "the top line lost the first word";
 }
 
+// The first code of the row at the top of a left-to-right view.
+WORD TopRowOffset(const TextView* view) {
+    int rows = 0;
+    for (const LineEntry* line = view->lines; line->style != 0; ++line) {
+        rows += (line->style & StyleBlankAfter) ? 2 : 1;
+        if (rows > view->topRow) {
+            return line->offset;
+        }
+    }
+    return 0;
+}
+
+// Paragraphs of words of uneven lengths, so that every width wraps them
+// differently.
+std::vector<std::string> UnevenParagraphs() {
+    const char* const words[] = {"a", "bcd", "ef", "ghijk", "ab", "cdefgh", "i", "jk"};
+    std::vector<std::string> paragraphs;
+    for (int p = 0; p < 40; ++p) {
+        std::string text;
+        for (int w = 0; w < 12 + p % 5; ++w) {
+            text += words[(p + w * 3) % 8];
+            text += ' ';
+        }
+        paragraphs.push_back(text);
+    }
+    return paragraphs;
+}
+
+// The window's size changing as WM_SIZE tells it, and the new layout
+// painted as WM_PAINT does.
+void ResizeAndPaint(HWND window, int width, int height) {
+    ResizeReadingArea(window, MAKELPARAM(width, height));
+    ASSERT_NE(appState.view, nullptr);
+    PaintTextView(appState.view, EraseFirst);
+}
+
+// Any run of resizes and zoom steps (a zoom step changes the device screen
+// as a resize does) that ends at the size it began at shows the same top
+// row again: each step lays out from the place taken before the first
+// step, not from the row the step before put on top, which starts at or
+// before it and would creep back toward the article's start. Paged past
+// the last full page, the reader is there again too.
+TEST_F(FrameTest, ResizesAndZoomStepsThereAndBackKeepTheTopRow) {
+    constexpr int PastTheLastPage = -3; // rows before the last row
+    struct Case {
+        const char* name;
+        int scrolled;                           // rows down from the top, or PastTheLastPage
+        std::vector<std::pair<int, int>> sizes; // the last is the starting size
+    };
+    std::vector<std::pair<int, int>> drag;
+    for (int w = Width - 3; w >= 150; w -= 3) {
+        drag.push_back({w, Height});
+    }
+    for (int w = 153; w <= Width; w += 3) {
+        drag.push_back({w, Height});
+    }
+    // At a fixed window of 480 x 480 pixels, zoom 2 -> 2.5 -> 3 -> 2.5 -> 2
+    // -> 2.25 -> 2 (the device screen is the window over the zoom).
+    const std::vector<std::pair<int, int>> zoom = {{192, 192}, {160, 160}, {192, 192},
+                                                   {240, 240}, {213, 213}, {Width, Height}};
+    const std::vector<std::pair<int, int>> roundTrip = {
+        {330, Height}, {Width, Height}, {200, Height}, {Width, 150}, {Width, Height}};
+    const Case cases[] = {
+        {"a window edge dragged in and out", 37, drag},
+        {"wider, narrower, shorter, back", 37, roundTrip},
+        {"tiny and back", 37, {{40, 40}, {Width, Height}}},
+        {"zoom steps", 37, zoom},
+        {"paged past the last full page, round trip", PastTheLastPage, roundTrip},
+        {"paged past the last full page, zoom steps", PastTheLastPage, zoom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResizeAndPaint(window, Width, Height);
+        ASSERT_TRUE(LayOutArticle(1, Article(UnevenParagraphs()), ReplaceText));
+        TextView* view = appState.view;
+        view->topRow = 0;
+        PaintTextView(view, EraseFirst);
+        const int scroll = c.scrolled == PastTheLastPage ? view->totalRows - 3 : c.scrolled;
+        ScrollTextView(view, scroll, ScrollNoPaint, ScrollGuardEnd);
+        if (c.scrolled == PastTheLastPage) {
+            ASSERT_GT(view->topRow, view->maxTopRow);
+        }
+        const WORD row = view->topRow;
+        const WORD offset = TopRowOffset(view);
+        ASSERT_GT(offset, 0);
+        for (const auto& [w, h] : c.sizes) {
+            ResizeAndPaint(window, w, h);
+        }
+        EXPECT_EQ(view->topRow, row);
+        EXPECT_EQ(TopRowOffset(view), offset);
+    }
+}
+
+// A scroll or a page after a resize is the reader's new place: a page
+// turns from the row shown, and the next resizes keep the row paged to.
+TEST_F(FrameTest, AfterAResizeAPageTurnsFromTheRowShownAndIsKept) {
+    ASSERT_TRUE(LayOutArticle(1, Article(UnevenParagraphs()), ReplaceText));
+    TextView* view = appState.view;
+    PaintTextView(view, EraseFirst);
+    ScrollTextView(view, 30, ScrollNoPaint, ScrollGuardEnd);
+    ResizeAndPaint(window, 170, Height);
+    const WORD shown = view->topRow;
+    ASSERT_EQ(TapPage(window, view, 85, 200, ScrollNoPaint), 1);
+    ASSERT_EQ(view->topRow, shown + RowsShown - 1);
+    const WORD paged = TopRowOffset(view);
+    const WORD pagedRow = view->topRow;
+    ResizeAndPaint(window, Width, Height);
+    // The wide line holding the first code paged to is on top.
+    const LineEntry* top = &view->lines[0];
+    for (int rows = 0; rows < view->topRow; ++rows) {
+        ++top;
+    }
+    EXPECT_LE(top->offset, paged);
+    EXPECT_GE(top->offset + top->count, paged) << "the page turned to is not on top";
+    ResizeAndPaint(window, 170, Height);
+    EXPECT_EQ(view->topRow, pagedRow);
+    // Scrolled from there, a resize takes its place from the row now shown.
+    ScrollTextView(view, -4, ScrollNoPaint, ScrollGuardEnd);
+    const WORD scrolled = TopRowOffset(view);
+    const WORD scrolledRow = view->topRow;
+    ResizeAndPaint(window, Width, Height);
+    ResizeAndPaint(window, 170, Height);
+    EXPECT_EQ(view->topRow, scrolledRow);
+    EXPECT_EQ(TopRowOffset(view), scrolled);
+}
+
 // The column is the text area up to the measure (70 mean advances of the
 // body face's letters, as the platform measures them), centred.
 TEST_F(FrameTest, TheColumnKeepsAMeasureCentredOnAWideArea) {

@@ -1,12 +1,14 @@
 // The task bar and full-screen mode: the window the reader looks for, what
 // SHFullScreen hides and shows, and what the task bar draws.
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/shell/shell.h"
 #include "platform/user/user.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -237,6 +239,54 @@ TEST_F(Shell, TheFileChooserAnswersOrIsMissing) {
     asked.nMaxFile = 10;
     EXPECT_FALSE(GetOpenFileNameW(&asked));
     platform::SetFileChooser(nullptr);
+}
+
+// The user's own documents are the home folder when HOME names an absolute
+// one that fits; every other case is FALSE with an empty path.
+TEST_F(Shell, ThePersonalFolderIsTheHomeFolder) {
+    const char* saved = std::getenv("HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    struct Case {
+        const char* name;
+        const char* home; // none: unset
+        int folder;
+        BOOL found;
+        std::u16string path;
+    };
+    const std::string longest(MAX_PATH - 1, 'h');
+    const std::string tooLong(MAX_PATH, 'h');
+    const Case cases[] = {
+        {"a home folder", "/home/reader", CSIDL_PERSONAL, TRUE, u"/home/reader"},
+        {"Hebrew letters in it", "/home/\xD7\x90", CSIDL_PERSONAL, TRUE, u"/home/\u05D0"},
+        {"unset", nullptr, CSIDL_PERSONAL, FALSE, u""},
+        {"empty", "", CSIDL_PERSONAL, FALSE, u""},
+        {"relative", "home/reader", CSIDL_PERSONAL, FALSE, u""},
+        {"not UTF-8", "/home/\xFF", CSIDL_PERSONAL, FALSE, u""},
+        {"another folder", "/home/reader", 0x0026, FALSE, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.home != nullptr) {
+            setenv("HOME", c.home, 1);
+        } else {
+            unsetenv("HOME");
+        }
+        WCHAR path[MAX_PATH] = {u'x'};
+        EXPECT_EQ(SHGetSpecialFolderPathW(nullptr, path, c.folder, FALSE), c.found);
+        EXPECT_EQ(std::u16string(path), c.path);
+    }
+    WCHAR path[MAX_PATH] = {};
+    setenv("HOME", ("/" + longest.substr(1)).c_str(), 1);
+    EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_PERSONAL, FALSE));
+    EXPECT_EQ(std::u16string(path).size(), static_cast<std::size_t>(MAX_PATH - 1));
+    setenv("HOME", ("/" + tooLong.substr(1)).c_str(), 1);
+    EXPECT_FALSE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_PERSONAL, FALSE)) << "too long";
+    EXPECT_EQ(path[0], 0);
+    if (saved != nullptr) {
+        setenv("HOME", kept.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
 }
 
 } // namespace

@@ -147,6 +147,16 @@ TEST_F(SelectionTest, ByNightTheSelectionIsDrawnInTheNightsColours) {
         for (int y = 0; y < 9; ++y)
             light += Pixel(x, y) == WhitePixel ? 1 : 0;
     EXPECT_GT(light, 0) << "b's ink is light on the ground";
+    // Its brushes are made once and kept from paint to paint; by day the
+    // day's are made in their place.
+    const HBRUSH made = view->selectionBrushes.ground;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(PaintTextView(view, EraseFirst), 0);
+    EXPECT_EQ(view->selectionBrushes.ground, made);
+    view->colours = nullptr;
+    EXPECT_EQ(PaintTextView(view, EraseFirst), 0);
+    EXPECT_EQ(view->selectionBrushes.colours, &DayColours);
+    EXPECT_EQ(Pixel(18, 10), 0x000080u) << "b, by day";
 }
 
 TEST_F(SelectionTest, ARuleAndAHangingWordAreDrawnSelectedToo) {

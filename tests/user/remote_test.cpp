@@ -12,6 +12,7 @@ namespace {
 // in front.
 struct Peer {
     std::vector<std::pair<UINT, WPARAM>> sent;
+    std::vector<std::pair<UINT, WPARAM>> posted;
     std::uint64_t foreground = 9;
     std::uint64_t broughtForward = 0;
 };
@@ -34,6 +35,13 @@ const platform::RemoteWindowHooks Hooks = {
     [](std::uint64_t window) -> std::uint64_t { return window == 9 ? 7 : 0; },
     [](std::uint64_t window) {
         peer.broughtForward = window;
+        return true;
+    },
+    // The other copy takes what is posted to its main window, at once.
+    [](std::uint64_t window, UINT message, WPARAM wParam, LPARAM) {
+        if (window != 7)
+            return false;
+        peer.posted.emplace_back(message, wParam);
         return true;
     },
 };
@@ -71,9 +79,17 @@ TEST_F(RemoteTest, TheSingleCopyHandOverReachesTheOtherCopy) {
     // Anything else stays here: nothing with a pointer leaves the program.
     EXPECT_EQ(SendMessageW(running, WM_COMMAND, 119, 1234), 0);
     EXPECT_EQ(SendMessageW(running, WM_SETTEXT, 0, 0), 0);
-    EXPECT_EQ(PostMessageW(running, WM_COMMAND, 119, 0), FALSE);
     const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_COMMAND, 119}, {WM_USER - 1, 0}};
     EXPECT_EQ(peer.sent, expected);
+    // Posted, a command goes without waiting for it to be handled; what
+    // the other copy does not take, or what carries data, is not posted.
+    EXPECT_EQ(PostMessageW(running, WM_COMMAND, 119, 0), TRUE);
+    EXPECT_EQ(PostMessageW(running, WM_COMMAND, 119, 1234), FALSE);
+    COPYDATASTRUCT data{1, 0, nullptr};
+    EXPECT_EQ(PostMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), FALSE);
+    EXPECT_EQ(PostMessageW(foreground, WM_COMMAND, 119, 0), FALSE) << "not taken there";
+    EXPECT_EQ(peer.posted, (std::vector<std::pair<UINT, WPARAM>>{{WM_COMMAND, 119}}));
+    EXPECT_EQ(peer.sent, expected) << "a post is no send";
     RECT r;
     EXPECT_FALSE(GetWindowRect(running, &r));
     EXPECT_FALSE(DestroyWindow(running));
