@@ -42,7 +42,7 @@ class OutlineReader {
 
 // A glyph's coverage from its outline, rendered by FreeType's
 // anti-aliasing rasteriser into a bitmap kept from glyph to glyph, then
-// kept as the glyph's runs (glyph_raster.cpp). One glyph at a time: the
+// kept as the glyph's ink box (glyph_raster.cpp). One glyph at a time: the
 // bitmap stays until the next Render or Take.
 class GlyphRaster {
   public:
@@ -51,21 +51,24 @@ class GlyphRaster {
     // A bitmap FreeType rendered itself, its top row `top` rows above the
     // baseline and its left column at `left`; it must outlive Store.
     void Take(const FT_Bitmap& bitmap, int left, int top);
-    // Bytes the glyph's runs, levels and their pixels need (memory aligned
-    // to 8); 0 when nothing is covered.
-    std::size_t Bytes() const { return ColoursAt() + levelCount_ * sizeof(std::uint32_t); }
-    // Fills the glyph's ink box, runs and room for its pixels, in `memory`
-    // of Bytes(), for a cell whose baseline is `ascent` rows below its top.
+    // Bytes the glyph's ink box needs, as levels and as pixels (memory
+    // aligned to 8); 0 when nothing is covered.
+    std::size_t Bytes() const {
+        return inkRows_ == 0 ? 0 : ColoursAt() + BoxLevels() * sizeof(std::uint32_t);
+    }
+    // Fills the glyph's ink box, its levels and room for its pixels, in
+    // `memory` of Bytes(), for a cell whose baseline is `ascent` rows below
+    // its top.
     void Store(Glyph& glyph, std::uint8_t* memory, int ascent) const;
 
   private:
-    // Where the pixels start: after the runs and levels, aligned to 4.
-    std::size_t ColoursAt() const {
-        return (runCount_ * sizeof(GlyphRun) + levelCount_ + 3) & ~std::size_t{3};
+    // The ink box's row length as kept: its width rounded up to four.
+    int Pitch() const { return (inkRight_ - inkLeft_ + 3) & ~3; }
+    std::size_t BoxLevels() const {
+        return static_cast<std::size_t>(Pitch()) * static_cast<std::size_t>(inkBottom_ - inkTop_);
     }
-    struct Covered {
-        int first, end; // columns; first == end for none
-    };
+    // Where the pixels start: after the levels, aligned to 8.
+    std::size_t ColoursAt() const { return (BoxLevels() + 7) & ~std::size_t{7}; }
     void Measure();
     const unsigned char* Row(int r) const {
         return pitch_ >= 0 ? buffer_ + static_cast<std::ptrdiff_t>(r) * pitch_
@@ -73,12 +76,10 @@ class GlyphRaster {
     }
 
     std::vector<std::uint8_t> pixels_; // Render's bitmap
-    std::vector<Covered> covered_;     // each row's covered columns
     const unsigned char* buffer_ = nullptr;
     int pitch_ = 0, width_ = 0, rows_ = 0;
-    int left_ = 0, top_ = 0;     // the bitmap's left column, and rows from its top to the baseline
-    std::size_t runCount_ = 0;   // rows with coverage
-    std::size_t levelCount_ = 0; // their levels, first to last covered column
+    int left_ = 0, top_ = 0; // the bitmap's left column, and rows from its top to the baseline
+    int inkRows_ = 0;        // rows with coverage
     int inkLeft_ = 0, inkRight_ = 0, inkTop_ = 0, inkBottom_ = 0; // in bitmap columns and rows
 };
 

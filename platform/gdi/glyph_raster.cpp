@@ -157,7 +157,7 @@ constexpr int kLargestSide = 4096; // pixels; larger boxes are not rasterised
 } // namespace
 
 void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
-    runCount_ = levelCount_ = 0;
+    inkRows_ = 0;
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);
     const FT_Pos x0 = box.xMin >> 6, y0 = box.yMin >> 6;
@@ -190,7 +190,7 @@ void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
 }
 
 void GlyphRaster::Take(const FT_Bitmap& bitmap, int left, int top) {
-    runCount_ = levelCount_ = 0;
+    inkRows_ = 0;
     buffer_ = bitmap.buffer;
     pitch_ = bitmap.pitch;
     width_ = static_cast<int>(bitmap.width);
@@ -201,10 +201,9 @@ void GlyphRaster::Take(const FT_Bitmap& bitmap, int left, int top) {
         Measure();
 }
 
-// Each row from its first covered column to its last, and the box of them.
+// The box of the covered pixels: each row from its first covered column to
+// its last.
 void GlyphRaster::Measure() {
-    if (covered_.size() < static_cast<std::size_t>(rows_))
-        covered_.resize(static_cast<std::size_t>(rows_));
     for (int r = 0; r < rows_; ++r) {
         const unsigned char* row = Row(r);
         int first = 0, end = width_;
@@ -212,10 +211,9 @@ void GlyphRaster::Measure() {
             ++first;
         while (end > first && row[end - 1] == 0)
             --end;
-        covered_[static_cast<std::size_t>(r)] = Covered{first, end};
         if (first == end)
             continue;
-        if (runCount_ == 0) {
+        if (inkRows_ == 0) {
             inkLeft_ = first;
             inkRight_ = end;
             inkTop_ = r;
@@ -223,34 +221,27 @@ void GlyphRaster::Measure() {
         inkLeft_ = std::min(inkLeft_, first);
         inkRight_ = std::max(inkRight_, end);
         inkBottom_ = r + 1;
-        ++runCount_;
-        levelCount_ += static_cast<std::size_t>(end - first);
+        ++inkRows_;
     }
 }
 
 void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
-    if (runCount_ == 0)
+    if (inkRows_ == 0)
         return;
     g.left = left_ + inkLeft_;
     g.top = ascent - top_ + inkTop_;
     g.width = inkRight_ - inkLeft_;
     g.height = inkBottom_ - inkTop_;
-    auto* run = reinterpret_cast<GlyphRun*>(memory);
-    std::uint8_t* level = memory + runCount_ * sizeof(GlyphRun);
-    g.runs = run;
-    g.runCount = static_cast<int>(runCount_);
-    g.coverage = level;
+    g.pitch = Pitch();
+    g.coverage = memory;
     g.colours = reinterpret_cast<std::uint32_t*>(memory + ColoursAt());
     g.coloursRamp = 0;
-    for (int r = inkTop_; r < inkBottom_; ++r) {
-        const Covered c = covered_[static_cast<std::size_t>(r)];
-        if (c.first == c.end)
-            continue;
-        *run++ = GlyphRun{static_cast<std::int16_t>(r - inkTop_),
-                          static_cast<std::int16_t>(c.first - inkLeft_),
-                          static_cast<std::uint16_t>(c.end - c.first), 0};
-        std::memcpy(level, Row(r) + c.first, static_cast<std::size_t>(c.end - c.first));
-        level += c.end - c.first;
+    const auto width = static_cast<std::size_t>(g.width);
+    const auto pad = static_cast<std::size_t>(g.pitch - g.width);
+    std::uint8_t* level = memory;
+    for (int r = inkTop_; r < inkBottom_; ++r, level += g.pitch) {
+        std::memset(level, 0, pad);
+        std::memcpy(level + pad, Row(r) + inkLeft_, width);
     }
 }
 

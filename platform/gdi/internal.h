@@ -208,30 +208,22 @@ void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clip
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
 
 // Text (font.cpp): what drawing and measuring need of a font.
-struct GlyphRun {
-    std::int16_t dy;      // row, from the ink box's top
-    std::int16_t dx;      // first covered column, from the ink box's left
-    std::uint16_t length; // covered columns
-    std::int32_t offset;  // dy * stride + dx for the glyph's runStride
-};
 struct Glyph {
     int advance = 0;
     int left = 0;  // ink box relative to the pen, x right
     int top = 0;   // ink box top relative to the cell top (y down)
     int width = 0; // ink box size; 0 for no ink
     int height = 0;
-    bool solid = false; // the whole ink box is covered (no runs)
-    // Coverage (0..255) as runs of the covered part of each ink row, top
-    // down, their levels one after the other in coverage.
-    GlyphRun* runs = nullptr;
-    int runCount = 0;
+    bool solid = false; // the whole ink box is covered (no coverage kept)
+    // Coverage (0..255) of the ink box, top row first, each row `pitch`
+    // levels: the width rounded up to four, the extra columns uncovered and
+    // on the left, so that a row is drawn four pixels at a time (text drawn
+    // right to left meets the background there, not the glyph drawn before).
     const std::uint8_t* coverage = nullptr;
-    // The surface width the runs' offsets were worked out for: drawing
-    // nearly always goes to surfaces of one width.
-    mutable int runStride = 0;
-    // Room for the levels as pixels in the colours of the ramp they were
+    int pitch = 0;
+    // Room for the same box as pixels in the colours of the ramp they were
     // last drawn in (text.cpp), made with the glyph: over the background a
-    // span is then a copy.
+    // row is then a copy.
     std::uint32_t* colours = nullptr;
     mutable unsigned coloursRamp = 0; // the ramp's serial; 0: none yet
 };

@@ -124,49 +124,11 @@ struct Paint {
         *d = *d == p.bg ? colour[*cov] : BlendOver(*d, p.fg, *cov);
 }
 
-// One span of a glyph's row over d..stop, its pixels in the ramp's colours
-// at hand: over the background a copy, four pixels at a time, then two;
-// over anything else a blend.
-[[gnu::always_inline]] inline void CopySpan(std::uint32_t* d, std::uint32_t* const stop,
-                                            const std::uint32_t* pixels, const std::uint8_t* cov,
-                                            const Paint& p) {
-#if defined(__SSE2__)
-    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(p.bg));
-    for (; stop - d >= 4; d += 4, pixels += 4, cov += 4) {
-        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(under, bg4)) != 0xFFFF)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
-    }
-#endif
-    if (stop - d >= 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, d, sizeof pair);
-        if (pair == p.bg2) {
-            std::memcpy(d, pixels, sizeof pair);
-            d += 2;
-            pixels += 2;
-            cov += 2;
-        }
-    }
-    for (; d < stop; ++d, ++pixels, ++cov)
-        *d = *d == p.bg ? *pixels : BlendOver(*d, p.fg, *cov);
-}
-
-// How many levels the glyph's runs hold, with its pixels beside them.
-inline std::size_t LevelCount(const Glyph& g) {
-    std::size_t n = 0;
-    for (int i = 0; i < g.runCount; ++i)
-        n += g.runs[i].length;
-    return n;
-}
-
-// The glyph's levels as pixels in the ramp's colours, made again when it
-// was last drawn in others.
+// The glyph's box as pixels in the ramp's colours, made again when it was
+// last drawn in others.
 [[gnu::always_inline]] inline const std::uint32_t* PixelsIn(const Glyph& g, const Ramp& ramp) {
     if (g.coloursRamp != ramp.serial) {
-        const std::size_t levels = LevelCount(g);
+        const std::size_t levels = static_cast<std::size_t>(g.pitch) * g.height;
         for (std::size_t i = 0; i < levels; ++i)
             g.colours[i] = ramp.colour[g.coverage[i]];
         g.coloursRamp = ramp.serial;
@@ -174,62 +136,105 @@ inline std::size_t LevelCount(const Glyph& g) {
     return g.colours;
 }
 
-// Draws one glyph with its pen at (penX, cellTop), surface coordinates.
-[[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
-                                             const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
+// Four pixels of a glyph's box over d, each covered one over what is
+// there: over the background the glyph's pixel, else a blend. An uncovered
+// pixel is left as it is; as its colour over the background is the
+// background, a row may be copied past the ink box and past the clip.
+[[gnu::always_inline]] inline void BlendFour(std::uint32_t* d, const std::uint32_t* pixels,
+                                             const std::uint8_t* cov, std::uint32_t fg,
+                                             std::uint32_t bg) {
+    for (int i = 0; i < 4; ++i)
+        if (cov[i] != 0)
+            d[i] = d[i] == bg ? pixels[i] : BlendOver(d[i], fg, cov[i]);
+}
+
+// A glyph's box rows of `Chunks` times four pixels from d down, wholly on
+// the surface: a row lying on the background is a copy of the glyph's
+// pixels, four at a time; any other row is put four pixels at a time, each
+// four a copy when it lies on the background. `Chunks` 0: the glyph's pitch.
+template <int Chunks>
+[[gnu::always_inline]] inline void
+PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std::uint32_t* pixels,
+        const std::uint8_t* cov, std::uint32_t fg, std::uint32_t bg) {
+    const int chunks = Chunks > 0 ? Chunks : pitch / 4;
+    if constexpr (Chunks > 0)
+        pitch = 4 * Chunks;
+#if defined(__SSE2__)
+    const __m128i bg4 = _mm_set1_epi32(static_cast<int>(bg));
+    auto under = [&](int c) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * c)), bg4);
+    };
+    auto copy = [&](int c) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * c),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * c)));
+    };
+    for (; rows > 0; --rows, d += stride, pixels += pitch, cov += pitch) {
+        __m128i onBackground = under(0);
+        for (int c = 1; c < chunks; ++c)
+            onBackground = _mm_and_si128(onBackground, under(c));
+        if (_mm_movemask_epi8(onBackground) == 0xFFFF) {
+            for (int c = 0; c < chunks; ++c)
+                copy(c);
+            continue;
+        }
+        for (int c = 0; c < chunks; ++c) {
+            if (_mm_movemask_epi8(under(c)) == 0xFFFF)
+                copy(c);
+            else
+                BlendFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, fg, bg);
+        }
+    }
+#else
+    for (; rows > 0; --rows, d += stride, pixels += pitch, cov += pitch)
+        for (int c = 0; c < chunks; ++c)
+            BlendFour(d + 4 * c, pixels + 4 * c, cov + 4 * c, fg, bg);
+#endif
+}
+
+// The glyph's whole box from d: boxes of one to three fours (the text's
+// glyphs) get loops of their own, unrolled.
+[[gnu::always_inline]] inline void PutBox(std::uint32_t* d, std::ptrdiff_t stride, const Glyph& g,
+                                          const Ramp& ramp, std::uint32_t fg) {
+    const std::uint32_t* pixels = PixelsIn(g, ramp);
+    const std::uint8_t* cov = g.coverage;
+    switch (g.pitch) {
+    case 4:
+        PutRows<1>(d, stride, g.height, 4, pixels, cov, fg, ramp.bg);
+        return;
+    case 8:
+        PutRows<2>(d, stride, g.height, 8, pixels, cov, fg, ramp.bg);
+        return;
+    case 12:
+        PutRows<3>(d, stride, g.height, 12, pixels, cov, fg, ramp.bg);
+        return;
+    default:
+        PutRows<0>(d, stride, g.height, g.pitch, pixels, cov, fg, ramp.bg);
+    }
+}
+
+// A glyph drawn otherwise: without ink, solid, cut by the clip, on a
+// monochrome surface or too near the surface's left edge for its kept box.
+// The part of its ink inside the clip: over the background a look-up,
+// elsewhere a blend; on a monochrome surface the pixels covered at least
+// half. x0 and y0: the ink box's top left.
+[[gnu::noinline]] void DrawGlyphOtherwise(Surface& s, const Glyph& g, int x0, int y0,
+                                          const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
     if (g.width <= 0 || g.height <= 0)
         return;
-    const int x0 = penX + g.left, y0 = cellTop + g.top;
-    const bool clipped =
-        clip.left > x0 || clip.right < x0 + g.width || clip.top > y0 || clip.bottom < y0 + g.height;
-    RECT box{x0, y0, x0 + g.width, y0 + g.height};
-    if (clipped) {
-        box = Intersect(box, clip);
-        if (IsEmpty(box))
-            return;
-    }
+    const RECT box = Intersect(RECT{x0, y0, x0 + g.width, y0 + g.height}, clip);
+    if (IsEmpty(box))
+        return;
     if (g.solid) {
         FillSurfaceRect(s, box, fg);
         return;
     }
     const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
+    const int keptLeft = x0 - (g.pitch - g.width);
     const std::ptrdiff_t stride = s.width;
-    std::uint32_t* const origin = s.pixels.data() + (y0 * stride + x0); // the ink box's top left
-    const std::uint8_t* levels = g.coverage;
-    const GlyphRun* const end = g.runs + g.runCount;
-    if (!clipped && !s.monochrome) { // the common case, kept short
-        if (g.runStride != stride) {
-            for (GlyphRun* r = g.runs; r != end; ++r)
-                r->offset = static_cast<std::int32_t>(r->dy * stride + r->dx);
-            g.runStride = static_cast<int>(stride);
-        }
-        if (g.colours) {
-            const std::uint32_t* pixels = PixelsIn(g, ramp);
-            for (const GlyphRun* r = g.runs; r != end;
-                 pixels += r->length, levels += r->length, ++r) {
-                std::uint32_t* d = origin + r->offset;
-                CopySpan(d, d + r->length, pixels, levels, paint);
-            }
-            return;
-        }
-        for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
-            std::uint32_t* d = origin + r->offset;
-            PaintSpan(d, d + r->length, levels, paint);
-        }
-        return;
-    }
-    for (const GlyphRun* r = g.runs; r != end; levels += r->length, ++r) {
-        int left = r->dx, right = r->dx + r->length; // from the ink box's left
-        const int y = y0 + r->dy;
-        if (y < box.top || y >= box.bottom)
-            continue;
-        left = std::max<int>(box.left - x0, left);
-        right = std::min<int>(box.right - x0, right);
-        if (right <= left)
-            continue;
-        const std::uint8_t* cov = levels + (left - r->dx);
-        std::uint32_t* d = origin + (r->dy * stride + left);
-        std::uint32_t* const stop = d + (right - left);
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - keptLeft);
+        std::uint32_t* d = s.pixels.data() + (y * stride + box.left);
+        std::uint32_t* const stop = d + (box.right - box.left);
         if (s.monochrome) {
             for (; d < stop; ++d, ++cov)
                 if (*cov >= 128)
@@ -238,6 +243,23 @@ inline std::size_t LevelCount(const Glyph& g) {
         }
         PaintSpan(d, stop, cov, paint);
     }
+}
+
+// Draws one glyph with its pen at (penX, cellTop), surface coordinates.
+// The common case is kept short: a glyph with coverage wholly inside the
+// clip on a colour surface, its kept box (the uncovered columns on the
+// left included) on the surface's row.
+[[gnu::always_inline]] inline void DrawGlyph(Surface& s, const Glyph& g, int penX, int cellTop,
+                                             const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
+    const int x0 = penX + g.left, y0 = cellTop + g.top;
+    const int keptLeft = x0 - (g.pitch - g.width);
+    if (g.pitch > 0 && keptLeft >= 0 && clip.left <= x0 && x0 + g.width <= clip.right &&
+        clip.top <= y0 && y0 + g.height <= clip.bottom && !s.monochrome) {
+        PutBox(s.pixels.data() + (static_cast<std::ptrdiff_t>(y0) * s.width + keptLeft), s.width, g,
+               ramp, fg);
+        return;
+    }
+    DrawGlyphOtherwise(s, g, x0, y0, clip, fg, ramp);
 }
 
 int Width(FontImpl* font, const WCHAR* text, int count, const int* dx) {

@@ -155,11 +155,48 @@ FrameKey KeyOf(const Window* w) {
         static_cast<int>(at.top * quarters) & 3};
 }
 
+// True when the frames drawn for the two keys differ only by the scroll
+// position (the position and the one a drag shows).
+bool OnlyThePositionMoved(FrameKey& now, const FrameKey& before) {
+    const int pos = now.scroll[3], track = now.scroll[4];
+    now.scroll[3] = before.scroll[3];
+    now.scroll[4] = before.scroll[4];
+    const bool same = now == before;
+    now.scroll[3] = pos;
+    now.scroll[4] = track;
+    return same;
+}
+
+// The rows of the bar that a moved thumb changes: the thumb where it was
+// and where it is, and the track between (window coordinates). Empty when
+// there was or is no thumb.
+RECT MovedThumb(const Window* w, const FrameKey& before, const FrameKey& now) {
+    auto shown = [](const FrameKey& k) {
+        return k.scroll[5] == static_cast<int>(ScrollPart::Thumb) ? k.scroll[4] : k.scroll[3];
+    };
+    const RECT was = ScrollThumbAt(w, shown(before));
+    const RECT is = ScrollThumbAt(w, shown(now));
+    if (EmptyRect(was) || EmptyRect(is))
+        return RECT{0, 0, 0, 0};
+    return RECT{std::min(was.left, is.left), std::min(was.top, is.top),
+                std::max(was.right, is.right), std::max(was.bottom, is.bottom)};
+}
+
 // The frame, caption and scroll bar of w, in a surface of the window's size.
+// A page turn moves only the scroll thumb: then only the rows of the bar it
+// moved over are drawn again.
 platform::Surface* FrameOf(Window* w) {
     FrameKey key = KeyOf(w);
     if (w->frame && key == w->frameKey)
         return w->frame;
+    if (w->frame && OnlyThePositionMoved(key, w->frameKey)) {
+        const RECT moved = MovedThumb(w, w->frameKey, key);
+        if (!EmptyRect(moved)) {
+            DrawScrollBar(w, w->frame, moved, POINT{0, 0});
+            w->frameKey = std::move(key);
+            return w->frame;
+        }
+    }
     if (!w->frame)
         w->frame = platform::CreateSurface(key.width, key.height, key.quarters);
     else if (platform::SurfaceScale(w->frame) != key.quarters)

@@ -168,6 +168,9 @@ void ScrollBarRelease(Window* w, POINT inWindow);
 // Draws the bar of w (whose window's top left lies at origin on target),
 // within clip (target coordinates).
 void DrawScrollBar(const Window* w, platform::Surface* target, const RECT& clip, POINT origin);
+// The thumb as the bar draws it at position pos (window coordinates);
+// empty when the bar cannot scroll or the window has none.
+RECT ScrollThumbAt(const Window* w, int pos);
 // Fills r (target coordinates) within clip.
 void FillPixels(platform::Surface* target, const RECT& clip, RECT r, std::uint32_t pixel);
 RECT IntersectRects(const RECT& a, const RECT& b);

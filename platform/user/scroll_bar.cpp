@@ -171,6 +171,10 @@ void DrawScrollBar(const Window* w, platform::Surface* target, const RECT& clip,
         Box(target, clip, shift(l.thumb), FaceColour);
 }
 
+RECT ScrollThumbAt(const Window* w, int pos) {
+    return HasScrollBar(w) ? LayOut(w, pos).thumb : RECT{0, 0, 0, 0};
+}
+
 void ScrollBarPress(Window* w, POINT p) {
     ScrollBar& s = w->scroll;
     if (!HasScrollBar(w) || !CanScroll(s))

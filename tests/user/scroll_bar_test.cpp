@@ -205,4 +205,48 @@ TEST_F(ScrollBarTest, TheThumbIsDrawnAtThePosition) {
     EXPECT_EQ(PixelAt(BarX, 300), face);
 }
 
+// The bar's pixels on the screen, x 227..239, y 26..319.
+std::vector<std::uint32_t> BarPixels() {
+    std::vector<std::uint32_t> out;
+    for (int y = 26; y < 320; ++y)
+        for (int x = 227; x < 240; ++x)
+            out.push_back(PixelAt(x, y));
+    return out;
+}
+
+// A frame drawn again only where the thumb moved shows what the whole
+// frame drawn again shows: the thumb moved by its position, up and down, to
+// the ends, and by a drag.
+TEST_F(ScrollBarTest, AMovedThumbLeavesTheBarAsTheWholeFrameDrawsIt) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 20, 0, 0};
+    SetScrollInfo(w_, SB_VERT, &info, TRUE);
+    platform::ComposeScreen();
+    WCHAR title[64] = {};
+    GetWindowTextW(w_, title, 64);
+    auto drawnWhole = [&] {
+        SetWindowTextW(w_, u"another title"); // the frame is drawn again whole
+        platform::ComposeScreen();
+        SetWindowTextW(w_, title);
+        platform::ComposeScreen();
+        return BarPixels();
+    };
+    for (int pos : {20, 40, 35, 80, 0, 79, 3}) {
+        SetScrollPos(w_, SB_VERT, pos, TRUE);
+        platform::ComposeScreen();
+        const std::vector<std::uint32_t> moved = BarPixels();
+        EXPECT_EQ(moved, drawnWhole()) << "thumb moved to " << pos;
+    }
+    platform::InputPointer(BarX, 60, true); // on the thumb (y 47..99), dragged down and up
+    Pump();
+    for (int y : {120, 200, 90}) {
+        platform::InputPointer(BarX, y, true);
+        Pump();
+        platform::ComposeScreen();
+        const std::vector<std::uint32_t> dragged = BarPixels();
+        EXPECT_EQ(dragged, drawnWhole()) << "thumb dragged to y " << y;
+    }
+    platform::InputPointer(BarX, 90, false);
+    Pump();
+}
+
 } // namespace
