@@ -202,7 +202,9 @@ grep -q '^"Width"=dword:000001e0' "$work/r.reg" || fail "480 not kept: $(cat "$w
 # A window edge dragged out and back in steps, as a person drags it, and a
 # zoom step there and back: at the size it began at the reader shows the
 # row it began at (the saved row is the top row shown), not rows before it.
-registry_at 15 "$work/r.reg"
+# Row 12 is in the middle of a paragraph, where each new layout's line
+# starts before the place.
+registry_at 12 "$work/r.reg"
 "$program" --registry "$work/r.reg" --zoom 2 2>"$work/err.txt" &
 app=$!
 find_window || fail "no window at the sixth start"
@@ -222,5 +224,5 @@ xdotool key --window "$window" ctrl+plus
 sleep 0.8
 geometry_is 480x640 || fail "the window changed size on the zoom steps"
 close_reader
-[ "$(saved_row)" -eq 15 ] || fail "the drag and the zoom steps moved the top row from 15 to $(saved_row)"
+[ "$(saved_row)" -eq 12 ] || fail "the drag and the zoom steps moved the top row from 12 to $(saved_row)"
 echo "PASS"
