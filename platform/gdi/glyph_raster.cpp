@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace gdi {
 
@@ -169,8 +170,9 @@ void GlyphRaster::Render(FT_Library library, FT_Outline& outline) {
     left_ = static_cast<int>(x0);
     top_ = static_cast<int>(y1);
     const std::size_t bytes = static_cast<std::size_t>(width_) * rows_;
-    if (pixels_.size() < bytes)
-        pixels_.resize(bytes);
+    // A huge bitmap a broken face asked for is not kept past the next glyph.
+    if (pixels_.size() < bytes || (pixels_.size() > cap_ && bytes <= cap_))
+        std::vector<std::uint8_t>(bytes).swap(pixels_);
     std::memset(pixels_.data(), 0, bytes);
     buffer_ = pixels_.data();
     FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
@@ -225,6 +227,29 @@ void GlyphRaster::Measure() {
     }
 }
 
+// A row's covered columns, first == end for none.
+std::pair<int, int> GlyphRaster::Covered(int r) const {
+    const unsigned char* row = Row(r);
+    int first = inkLeft_, end = inkRight_;
+    while (first < end && row[first] == 0)
+        ++first;
+    while (end > first && row[end - 1] == 0)
+        --end;
+    return {first, end};
+}
+
+// The stretch form's bytes, 0 when its levels are past the cap too.
+std::size_t GlyphRaster::StretchFormBytes() const {
+    if (inkRight_ - inkLeft_ > UINT16_MAX)
+        return 0;
+    std::size_t levels = 0; // counted here, not while measuring: boxes this large are rare
+    for (int r = inkTop_; r < inkBottom_ && levels <= cap_; ++r) {
+        const auto [first, end] = Covered(r);
+        levels += static_cast<std::size_t>(end - first);
+    }
+    return levels > cap_ ? 0 : StretchBytes() + levels;
+}
+
 void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
     if (inkRows_ == 0)
         return;
@@ -232,6 +257,13 @@ void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
     g.top = ascent - top_ + inkTop_;
     g.width = inkRight_ - inkLeft_;
     g.height = inkBottom_ - inkTop_;
+    if (KeepsBox())
+        StoreBox(g, memory);
+    else
+        StoreStretches(g, memory);
+}
+
+void GlyphRaster::StoreBox(Glyph& g, std::uint8_t* memory) const {
     g.pitch = Pitch();
     g.coverage = memory;
     g.colours = reinterpret_cast<std::uint32_t*>(memory + ColoursAt());
@@ -243,6 +275,20 @@ void GlyphRaster::Store(Glyph& g, std::uint8_t* memory, int ascent) const {
         std::memset(level, 0, pad);
         std::memcpy(level + pad, Row(r) + inkLeft_, width);
     }
+}
+
+void GlyphRaster::StoreStretches(Glyph& g, std::uint8_t* memory) const {
+    auto* stretch = reinterpret_cast<GlyphStretch*>(memory);
+    std::uint8_t* levels = memory + StretchBytes();
+    std::uint32_t at = 0;
+    for (int r = inkTop_; r < inkBottom_; ++r, ++stretch) {
+        const auto [first, end] = Covered(r);
+        *stretch = GlyphStretch{static_cast<std::uint16_t>(first - inkLeft_),
+                                static_cast<std::uint16_t>(end - inkLeft_), at};
+        std::memcpy(levels + at, Row(r) + first, static_cast<std::size_t>(end - first));
+        at += static_cast<std::uint32_t>(end - first);
+    }
+    g.coverage = memory;
 }
 
 } // namespace gdi

@@ -208,6 +208,13 @@ void FillSurfaceRect(Surface& s, RECT r, std::uint32_t pixel); // r already clip
 void ResizeSurface(Surface& s, int width, int height, std::uint32_t fill);
 
 // Text (font.cpp): what drawing and measuring need of a font.
+// One row of a glyph kept by its covered stretch: columns first..end of the
+// ink box, their levels from coverage + at.
+struct GlyphStretch {
+    std::uint16_t first;
+    std::uint16_t end;
+    std::uint32_t at;
+};
 struct Glyph {
     int advance = 0;
     int left = 0;  // ink box relative to the pen, x right
@@ -227,6 +234,19 @@ struct Glyph {
     std::uint32_t* colours = nullptr;
     mutable unsigned coloursRamp = 0; // the ramp's serial; 0: none yet
 };
+// A glyph whose box is too large to keep whole (a broken face's) keeps each
+// row's covered stretch instead: pitch 0, no colours, and coverage starts
+// with one GlyphStretch a row of the ink box, their levels after them. It
+// is drawn the careful way.
+inline bool KeptByStretches(const Glyph& g) {
+    return g.pitch == 0 && g.coverage != nullptr;
+}
+inline const GlyphStretch* StretchesOf(const Glyph& g) {
+    return reinterpret_cast<const GlyphStretch*>(g.coverage);
+}
+inline const std::uint8_t* StretchLevelsOf(const Glyph& g) {
+    return g.coverage + static_cast<std::size_t>(g.height) * sizeof(GlyphStretch);
+}
 // A letter with its marks as the face shapes them, placed from the letter's
 // pen and its cell's top (font_shaping.cpp): glyphs[0] is the letter or the
 // glyph that took its place, the others its marks. special is false when

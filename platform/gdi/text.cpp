@@ -212,11 +212,40 @@ PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std:
     }
 }
 
-// A glyph drawn otherwise: without ink, solid, cut by the clip, on a
-// monochrome surface or too near the surface's left edge for its kept box.
-// The part of its ink inside the clip: over the background a look-up,
-// elsewhere a blend; on a monochrome surface the pixels covered at least
-// half. x0 and y0: the ink box's top left.
+// One row of a glyph's coverage over columns left..right of row y: over
+// the background a look-up, elsewhere a blend; on a monochrome surface the
+// pixels covered at least half.
+[[gnu::always_inline]] inline void PaintRow(Surface& s, int y, int left, int right,
+                                            const std::uint8_t* cov, const Paint& p) {
+    std::uint32_t* d = s.pixels.data() + (y * static_cast<std::ptrdiff_t>(s.width) + left);
+    std::uint32_t* const stop = d + (right - left);
+    if (s.monochrome) {
+        for (; d < stop; ++d, ++cov)
+            if (*cov >= 128)
+                *d = p.fg;
+        return;
+    }
+    PaintSpan(d, stop, cov, p);
+}
+
+// A glyph kept by its rows' stretches, the part of each inside box.
+[[gnu::noinline]] void DrawStretches(Surface& s, const Glyph& g, int x0, int y0, const RECT& box,
+                                     const Paint& paint) {
+    const GlyphStretch* stretches = StretchesOf(g);
+    const std::uint8_t* levels = StretchLevelsOf(g);
+    for (int y = box.top; y < box.bottom; ++y) {
+        const GlyphStretch& row = stretches[y - y0];
+        const int left = std::max<int>(box.left, x0 + row.first);
+        const int right = std::min<int>(box.right, x0 + row.end);
+        if (left < right)
+            PaintRow(s, y, left, right, levels + row.at + (left - x0 - row.first), paint);
+    }
+}
+
+// A glyph drawn otherwise: without ink, solid, kept by its rows' stretches,
+// cut by the clip, on a monochrome surface or too near the surface's left
+// edge for its kept box: the part of its ink inside the clip. x0 and y0:
+// the ink box's top left.
 [[gnu::noinline]] void DrawGlyphOtherwise(Surface& s, const Glyph& g, int x0, int y0,
                                           const RECT& clip, std::uint32_t fg, const Ramp& ramp) {
     if (g.width <= 0 || g.height <= 0)
@@ -229,20 +258,14 @@ PutRows(std::uint32_t* d, std::ptrdiff_t stride, int rows, int pitch, const std:
         return;
     }
     const Paint paint{fg, ramp.bg, ramp.bg | (std::uint64_t{ramp.bg} << 32), ramp.colour};
-    const int keptLeft = x0 - (g.pitch - g.width);
-    const std::ptrdiff_t stride = s.width;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* cov = g.coverage + (y - y0) * g.pitch + (box.left - keptLeft);
-        std::uint32_t* d = s.pixels.data() + (y * stride + box.left);
-        std::uint32_t* const stop = d + (box.right - box.left);
-        if (s.monochrome) {
-            for (; d < stop; ++d, ++cov)
-                if (*cov >= 128)
-                    *d = fg;
-            continue;
-        }
-        PaintSpan(d, stop, cov, paint);
+    if (KeptByStretches(g)) {
+        DrawStretches(s, g, x0, y0, box, paint);
+        return;
     }
+    const int keptLeft = x0 - (g.pitch - g.width);
+    for (int y = box.top; y < box.bottom; ++y)
+        PaintRow(s, y, box.left, box.right, g.coverage + (y - y0) * g.pitch + (box.left - keptLeft),
+                 paint);
 }
 
 // Draws one glyph with its pen at (penX, cellTop), surface coordinates.
