@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
 #include <string>
 
 namespace host {
@@ -104,7 +106,7 @@ DWORD SchemeOf(dbus_uint32_t value) {
 constexpr const char* FileChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* Request = "org.freedesktop.portal.Request";
 constexpr int CallTimeoutMs = 5000;
-constexpr int PollMs = 100;
+constexpr int KeepAliveEveryMs = 50;
 constexpr unsigned ResponseChosen = 0;
 
 // One connection to the session bus for one question, closed after.
@@ -246,21 +248,90 @@ int ReadResponse(DBusMessage* response, std::string* path) {
     return LocalPathOfUri(FirstUri(&results), path) ? 1 : 0;
 }
 
-// Waits for the request's Response; -1 when the bus goes away first.
-int AwaitResponse(DBusConnection* connection, const std::string& requestPath, std::string* path) {
-    while (dbus_connection_read_write(connection, PollMs)) {
+// The host's keep-alive while the desktop's dialog is up (none: the wait
+// only sleeps).
+struct Waiting {
+    int (*wakeFd)() = nullptr;
+    void (*keepAlive)() = nullptr;
+};
+Waiting waiting;
+
+// Whether the message says the portal's name has left the bus (from the
+// bus itself, with no new owner).
+bool PortalLeft(DBusMessage* message) {
+    if (!dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") ||
+        dbus_message_get_sender(message) == nullptr ||
+        std::strcmp(dbus_message_get_sender(message), DBUS_SERVICE_DBUS) != 0) {
+        return false;
+    }
+    const char* name = nullptr;
+    const char* before = nullptr;
+    const char* after = nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    const bool read =
+        dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before,
+                              DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID);
+    dbus_error_free(&error);
+    return read && std::strcmp(name, PortalName) == 0 && after[0] == 0;
+}
+
+// The request's Response, sent by the portal that took the call.
+bool IsOurResponse(DBusMessage* message, const std::string& requestPath,
+                   const std::string& portal) {
+    const char* path = dbus_message_get_path(message);
+    const char* sender = dbus_message_get_sender(message);
+    return dbus_message_is_signal(message, Request, "Response") && path != nullptr &&
+           requestPath == path && sender != nullptr && portal == sender;
+}
+
+// Sleeps until the bus or the host's descriptor has something, at most a
+// slice, then lets the host keep the program alive (its screen shown, other
+// copies answered).
+void SleepKeepingAlive(DBusConnection* connection) {
+    int busFd = -1;
+    dbus_connection_get_socket(connection, &busFd);
+    const int wake = waiting.wakeFd != nullptr ? waiting.wakeFd() : -1;
+    pollfd entries[2] = {{busFd, POLLIN, 0}, {wake, POLLIN, 0}};
+    poll(entries, 2, KeepAliveEveryMs);
+    if (waiting.keepAlive != nullptr) {
+        waiting.keepAlive();
+    }
+}
+
+// Waits for the request's Response for as long as the person takes; -1
+// when the portal leaves the bus or the connection drops first.
+int AwaitResponse(DBusConnection* connection, const std::string& requestPath,
+                  const std::string& portal, std::string* path) {
+    for (;;) {
+        dbus_connection_read_write(connection, 0); // what has come, without waiting
         while (DBusMessage* message = dbus_connection_pop_message(connection)) {
-            const bool answer = dbus_message_is_signal(message, Request, "Response") &&
-                                dbus_message_get_path(message) != nullptr &&
-                                requestPath == dbus_message_get_path(message);
-            const int result = answer ? ReadResponse(message, path) : 0;
+            const bool answer = IsOurResponse(message, requestPath, portal);
+            const bool left = PortalLeft(message) ||
+                              dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected");
+            const int result = answer ? ReadResponse(message, path) : -1;
             dbus_message_unref(message);
-            if (answer) {
+            if (answer || left) {
                 return result;
             }
         }
+        if (!dbus_connection_get_is_connected(connection)) {
+            return -1;
+        }
+        SleepKeepingAlive(connection);
     }
-    return -1;
+}
+
+// Match rules: our request's Response from the portal (any sender while
+// the portal is not known yet), and the portal's name leaving the bus.
+std::string ResponseRule(const std::string& requestPath, const char* portal) {
+    std::string rule = "type='signal',interface='" + std::string(Request) +
+                       "',member='Response',path='" + requestPath + "'";
+    return portal != nullptr ? rule + ",sender='" + portal + "'" : rule;
+}
+std::string PortalLeavesRule() {
+    return "type='signal',sender='" + std::string(DBUS_SERVICE_DBUS) + "',interface='" +
+           DBUS_INTERFACE_DBUS + "',member='NameOwnerChanged',arg0='" + PortalName + "'";
 }
 
 int HexDigit(char c) {
@@ -333,9 +404,11 @@ int AskPortalForFile(const char* title, const char* patterns, std::string* path)
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::string token = "lumavel" + std::to_string(static_cast<unsigned long long>(now));
     const std::string requestPath = RequestPath(dbus_bus_get_unique_name(bus.connection), token);
-    const std::string rule = "type='signal',interface='" + std::string(Request) +
-                             "',member='Response',path='" + requestPath + "'";
-    dbus_bus_add_match(bus.connection, rule.c_str(), &error);
+    // Listened for before the call, so that neither can be missed.
+    dbus_bus_add_match(bus.connection, ResponseRule(requestPath, nullptr).c_str(), &error);
+    if (!dbus_error_is_set(&error)) {
+        dbus_bus_add_match(bus.connection, PortalLeavesRule().c_str(), &error);
+    }
     DBusMessage* call = OpenFileCall(title, patterns, token);
     DBusMessage* reply = dbus_error_is_set(&error) || call == nullptr
                              ? nullptr
@@ -353,17 +426,24 @@ int AskPortalForFile(const char* title, const char* patterns, std::string* path)
         dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
     // An older portal names the request itself: listen there too.
     const std::string waitOn = answered && handle != nullptr ? handle : requestPath;
+    // Only the portal that took the call answers it: a Response of anyone
+    // else on the bus is not taken.
+    const char* sender = dbus_message_get_sender(reply);
+    const std::string portal = sender != nullptr ? sender : "";
     dbus_message_unref(reply);
     dbus_error_free(&error);
-    if (!answered) {
+    if (!answered || portal.empty()) {
         return -1;
     }
     if (waitOn != requestPath) {
-        const std::string other = "type='signal',interface='" + std::string(Request) +
-                                  "',member='Response',path='" + waitOn + "'";
-        dbus_bus_add_match(bus.connection, other.c_str(), nullptr);
+        dbus_bus_add_match(bus.connection, ResponseRule(waitOn, portal.c_str()).c_str(), nullptr);
     }
-    return AwaitResponse(bus.connection, waitOn, path);
+    return AwaitResponse(bus.connection, waitOn, portal, path);
+}
+
+void SetPortalWaiting(int (*wakeFd)(), void (*keepAlive)()) {
+    waiting.wakeFd = wakeFd;
+    waiting.keepAlive = keepAlive;
 }
 
 } // namespace host

@@ -30,8 +30,17 @@ DWORD ReadPortalColorScheme(int waitMs = PortalWaitMs);
 // is listened for (on our own request's path only) before the call. 1
 // chosen (its local path in path), 0 cancelled or not a local file, -1 no
 // portal to ask (no bus, no portal there, or no answer to the call in
-// time). While the desktop's dialog is up, nothing else of the program runs.
+// time, or the portal left the bus or the connection dropped while the
+// dialog was up). The dialog is waited for as long as the person takes;
+// meanwhile the host keeps the program alive (SetPortalWaiting). Only the
+// Response of the portal that took the call is taken.
 int AskPortalForFile(const char* title, const char* patterns, std::string* path);
+// While the desktop's dialog is up, keepAlive is called at least every
+// 50 ms and soon after wakeFd() (when not -1) is readable. It must return
+// at once and run no message of the program: it shows the screen again as
+// it was drawn and answers other copies; input waits for the end of the
+// wait. None: the wait only sleeps.
+void SetPortalWaiting(int (*wakeFd)(), void (*keepAlive)());
 
 // A file:// URI's local path, its %XX escapes undone; false for any other
 // URI, a file on another host, or a path with a NUL in it.

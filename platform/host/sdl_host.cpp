@@ -678,15 +678,22 @@ bool ExposedMeanwhile() {
     return false;
 }
 
-// While the desktop's clipboard waits for another program in the middle of
-// a message: the window shows the screen as it was drawn, and other copies
-// are answered; keys and clicks wait in SDL's queue.
+// While the desktop's clipboard or file chooser waits for another program
+// in the middle of a message: the window shows the screen as it was drawn,
+// and other copies are answered; keys and clicks wait in SDL's queue.
 void KeepAliveWhileWaiting() {
     ServePeersWhileWaiting();
     if (ExposedMeanwhile()) {
         sdl.redraw = true;
     }
     Present();
+}
+
+// While the file chooser is up, other programs asking for what we put on
+// the clipboard are answered too (the dialog itself may paste it).
+void KeepAliveWhileChoosing() {
+    ServeDesktopClipboard();
+    KeepAliveWhileWaiting();
 }
 
 } // namespace
@@ -756,6 +763,7 @@ void WatchSdlInput() {
     sdl.scriptInputOpen = ScriptInputFd() >= 0;
     std::thread(Watch, PeerWakeFd(), ScriptInputFd(), DesktopClipboardFd()).detach();
     SetDesktopClipboardWaiting(PeerWakeFd, KeepAliveWhileWaiting);
+    SetPortalWaiting(PeerWakeFd, KeepAliveWhileChoosing);
 }
 
 void KeepSdlWindowForNextRun() {

@@ -390,6 +390,13 @@ std::string Registry(const std::string& bookValues) {
            bookValues + "\n";
 }
 
+void SuppressDisplayLibraryLeaks() {
+    const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
+    const std::string suppressions =
+        std::string("suppressions=") + (source ? source : ".") + "/tests/host/lsan.supp";
+    setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
+}
+
 desktop::Xvfb* DesktopTest::server = nullptr;
 std::string DesktopTest::startError;
 

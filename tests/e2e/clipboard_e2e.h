@@ -26,6 +26,10 @@ class DesktopTest : public ::testing::Test {
     static std::string startError;
 };
 
+// The display's libraries keep blocks until a process ends: the copies of
+// the reader started from here on are told so (LSAN_OPTIONS).
+void SuppressDisplayLibraryLeaks();
+
 // The trace's {"ev":"clipboard"} lines that placed data, in order.
 struct Placed {
     std::string format;

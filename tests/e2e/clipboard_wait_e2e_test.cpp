@@ -6,21 +6,19 @@
 // answered, and no second window opens.
 #include "tests/e2e/clipboard_e2e.h"
 #include "tests/support/desktop.h"
+#include "tests/support/x_screen.h"
 
 #include <gtest/gtest.h>
 
-// After gtest, whose names Xlib's macros (None) would otherwise replace.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using e2e::ReaderFolder;
+using xscreen::Screen;
+using xscreen::WindowId;
 
 // The start of the program's rich text header: what a fresh document
 // starts with (the trickling owner's data is a run of "x").
@@ -35,100 +33,10 @@ std::string OwnerProgram() {
     return reader.substr(0, reader.rfind('/')) + "/tests/clipboard_owner";
 }
 
-// The test's own connection to the display, to see windows and pixels.
-class Screen {
-  public:
-    Screen() : display_(XOpenDisplay(nullptr)) {}
-    ~Screen() {
-        if (display_ != nullptr) {
-            XCloseDisplay(display_);
-        }
-    }
-    bool Open() const { return display_ != nullptr; }
-
-    bool ClipboardOwned() const {
-        const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
-        return XGetSelectionOwner(display_, clipboard) != 0;
-    }
-
-    // The top-level windows that are shown, once there are at least
-    // atLeast of them (or a few seconds have passed).
-    std::vector<Window> ShownWindows(std::size_t atLeast = 0) const {
-        for (int i = 0; i < 300 && Shown().size() < atLeast; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Shown();
-    }
-
-    // The pixels of a window as they are on the screen.
-    std::vector<unsigned long> Pixels(Window window) const {
-        XWindowAttributes a{};
-        XGetWindowAttributes(display_, window, &a);
-        XImage* image = XGetImage(display_, DefaultRootWindow(display_), a.x, a.y,
-                                  static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                                  AllPlanes, ZPixmap);
-        std::vector<unsigned long> pixels;
-        if (image == nullptr) {
-            return pixels;
-        }
-        for (int y = 0; y < a.height; ++y) {
-            for (int x = 0; x < a.width; ++x) {
-                pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-            }
-        }
-        XDestroyImage(image);
-        return pixels;
-    }
-
-    // Covers a window with a black one of another program and takes it
-    // away again: the window must draw itself anew.
-    void CoverAndUncover(Window window) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(display_, window, &a);
-        XSetWindowAttributes cover{};
-        cover.override_redirect = True;
-        cover.background_pixel = BlackPixel(display_, DefaultScreen(display_));
-        const Window over = XCreateWindow(
-            display_, DefaultRootWindow(display_), a.x, a.y, static_cast<unsigned>(a.width),
-            static_cast<unsigned>(a.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-            CWOverrideRedirect | CWBackPixel, &cover);
-        XMapRaised(display_, over);
-        XSync(display_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        XDestroyWindow(display_, over);
-        XSync(display_, False);
-    }
-
-  private:
-    std::vector<Window> Shown() const {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> shown;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(display_, children[i], &attributes) &&
-                attributes.map_state == IsViewable) {
-                shown.push_back(children[i]);
-            }
-        }
-        XFree(children);
-        return shown;
-    }
-    Display* display_;
-};
-
 class ClipboardWaitE2E : public clipe2e::DesktopTest {
   protected:
     static void SetUpTestSuite() {
-        // The display's libraries keep blocks until a process ends: the
-        // copies started here are told so.
-        const char* source = std::getenv("LUMAVEL_SOURCE_DIR");
-        const std::string suppressions =
-            std::string("suppressions=") + (source ? source : ".") + "/tests/host/lsan.supp";
-        setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
+        clipe2e::SuppressDisplayLibraryLeaks();
         DesktopTest::SetUpTestSuite();
     }
     void SetUp() override {
@@ -225,7 +133,7 @@ TEST_F(ClipboardWaitE2E, TheWindowIsRepaintedWhileAppendWaits) {
     clipe2e::DesktopReader reader(folder);
     ASSERT_TRUE(e2e::TraceShows(folder, "\"ev\":\"text\""));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::vector<Window> shown = screen.ShownWindows(1);
+    const std::vector<WindowId> shown = screen.ShownWindows(1);
     ASSERT_EQ(shown.size(), 1u);
     const std::vector<unsigned long> before = screen.Pixels(shown[0]);
     reader.Send("command 40009\n");

@@ -62,7 +62,69 @@ DBusMessage* Reply(DBusMessage* call, const Portal& portal) {
     return reply;
 }
 
+// The handle_token of OpenFile's options, "t" without one.
+std::string HandleToken(DBusMessage* call) {
+    DBusMessageIter args;
+    DBusMessageIter options;
+    if (!dbus_message_iter_init(call, &args)) {
+        return "t";
+    }
+    dbus_message_iter_next(&args); // parent
+    dbus_message_iter_next(&args); // title
+    if (dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_ARRAY) {
+        return "t";
+    }
+    for (dbus_message_iter_recurse(&args, &options);
+         dbus_message_iter_get_arg_type(&options) == DBUS_TYPE_DICT_ENTRY;
+         dbus_message_iter_next(&options)) {
+        DBusMessageIter entry;
+        DBusMessageIter value;
+        const char* key = nullptr;
+        dbus_message_iter_recurse(&options, &entry);
+        dbus_message_iter_get_basic(&entry, &key);
+        dbus_message_iter_next(&entry);
+        dbus_message_iter_recurse(&entry, &value);
+        if (std::strcmp(key, "handle_token") == 0 &&
+            dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+            const char* token = nullptr;
+            dbus_message_iter_get_basic(&value, &token);
+            return token;
+        }
+    }
+    return "t";
+}
+
 } // namespace
+
+// The Response signal: 0 with the file's URI, or 1 (cancelled) for no file.
+DBusMessage* ResponseSignal(const std::string& requestPath, const std::string& file) {
+    DBusMessage* signal =
+        dbus_message_new_signal(requestPath.c_str(), "org.freedesktop.portal.Request", "Response");
+    DBusMessageIter args;
+    DBusMessageIter results;
+    dbus_message_iter_init_append(signal, &args);
+    const dbus_uint32_t code = file.empty() ? 1 : 0;
+    dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &code);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &results);
+    if (!file.empty()) {
+        const std::string uri = "file://" + file; // the tests' paths need no escapes
+        const char* key = "uris";
+        const char* text = uri.c_str();
+        DBusMessageIter entry;
+        DBusMessageIter variant;
+        DBusMessageIter uris;
+        dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
+        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &uris);
+        dbus_message_iter_append_basic(&uris, DBUS_TYPE_STRING, &text);
+        dbus_message_iter_close_container(&variant, &uris);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&results, &entry);
+    }
+    dbus_message_iter_close_container(&args, &results);
+    return signal;
+}
 
 PrivateBus::PrivateBus() {
     char folder[] = "/tmp/lumavel-portal-XXXXXX";
@@ -100,11 +162,16 @@ PrivateBus::PrivateBus() {
     }
 }
 
-PrivateBus::~PrivateBus() {
+void PrivateBus::Stop() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        pid_ = -1;
     }
+}
+
+PrivateBus::~PrivateBus() {
+    Stop();
     if (!folder_.empty()) {
         std::system(("rm -rf " + folder_).c_str());
     }
@@ -133,11 +200,64 @@ StandInPortal::~StandInPortal() {
     }
 }
 
+std::string StandInPortal::RequestPath() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return requestPath_;
+}
+
+void StandInPortal::Choose(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    chosen_ = path;
+}
+
+void StandInPortal::AnswerOpenFile(DBusMessage* call) {
+    std::string sender = dbus_message_get_sender(call) + 1; // past the ':'
+    for (char& c : sender) {
+        c = c == '.' ? '_' : c;
+    }
+    const std::string path =
+        "/org/freedesktop/portal/desktop/request/" + sender + "/" + HandleToken(call);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        requestPath_ = path;
+    }
+    DBusMessage* reply = dbus_message_new_method_return(call);
+    const char* handle = path.c_str();
+    dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
+    dbus_connection_send(bus_, reply, nullptr);
+    dbus_connection_flush(bus_);
+    dbus_message_unref(reply);
+    ++filesAsked_;
+}
+
+void StandInPortal::SendResponseWhenDue() {
+    std::string path;
+    std::string file;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (requestPath_.empty() || !chosen_) {
+            return;
+        }
+        path = requestPath_;
+        file = *chosen_;
+        requestPath_.clear();
+        chosen_.reset();
+    }
+    DBusMessage* signal = ResponseSignal(path, file);
+    dbus_connection_send(bus_, signal, nullptr);
+    dbus_connection_flush(bus_);
+    dbus_message_unref(signal);
+}
+
 void StandInPortal::Serve() {
     while (!stop_ && dbus_connection_read_write(bus_, 20)) {
+        SendResponseWhenDue();
         while (DBusMessage* call = dbus_connection_pop_message(bus_)) {
-            if (dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_CALL &&
-                portal_.answer != Answer::Never) {
+            if (dbus_message_is_method_call(call, "org.freedesktop.portal.FileChooser",
+                                            "OpenFile")) {
+                AnswerOpenFile(call);
+            } else if (dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_CALL &&
+                       portal_.answer != Answer::Never) {
                 DBusMessage* reply = Reply(call, portal_);
                 dbus_connection_send(bus_, reply, nullptr);
                 dbus_connection_flush(bus_);
